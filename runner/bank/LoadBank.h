@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/bank/Question.h"
+
+// The largest answer count the reader accepts. A larger count (or one that does not
+// fit 32 bits) can only be a typing slip, and honouring it at the end of a file would
+// make millions of empty answers.
+constexpr int32_t kMaxAnswerCount = 1000;
+
+// One read takes at most this many characters, the line feed included.
+constexpr int kMaxReadLength = 254;
+
+// Why loading stopped.
+enum class TLoadStop {
+  EndOfData,      // the data ended where a record would begin
+  NoCount,        // no number where the answer count was expected
+  NegativeCount,  // the count was below zero
+  CountTooLarge,  // the count was above kMaxAnswerCount or overflowed
+};
+
+// Where each part of one loaded record stands: 1-based line numbers in the file,
+// counting line feeds only (CR bytes are dropped before lines are counted).
+struct TRecordLines {
+  int Question = 0;
+  int Count = 0;
+  std::vector<int> Answers;
+  int Separator = 0;
+};
+
+// What the reader saw besides the questions, for the authors' checker. Filled only
+// when asked for; the runner never asks.
+struct TBankTrace {
+  std::vector<TRecordLines> Records;  // one per question in the bank
+  TLoadStop Stop = TLoadStop::EndOfData;
+  int StopLine = 0;              // where the count was expected (or the data ended)
+  int StopQuestionLine = 0;      // the question line of the record that was dropped
+  bool StopQuestionEmpty = false;
+  std::string StopFound;         // the text found where the count was expected
+  int64_t StopCount = 0;         // the count that was refused
+  std::vector<int> CutLines;     // lines of more than 253 characters, cut by a read
+  std::vector<int> NulLines;     // lines whose text ends early at a NUL byte
+  int CtrlZLine = 0;             // the line of the first Ctrl-Z, 0 when there is none
+  bool TextAfterCtrlZ = false;   // anything but blanks and line ends follows that Ctrl-Z
+  int64_t DataEnd = 0;           // bytes before the first Ctrl-Z
+};
+
+// Reads a question bank from the bytes of a bank file. Never fails: bytes that stop
+// the reading leave the bank with the questions read before them, possibly none.
+// With a trace, also records where everything stood and why the reading stopped.
+TBank LoadBank(std::string_view bytes, TBankTrace* trace = nullptr);
+
+// Reads the whole file into bytes. False (and bytes empty) when it cannot be opened
+// or read.
+bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes);
+
+// The bank of a file; empty when the file is missing or unreadable.
+TBank LoadBankFile(const std::filesystem::path& path);

@@ -1,0 +1,171 @@
+#include "runner/bank/LoadBank.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+struct TExpected {
+  std::string Text;
+  std::vector<std::string> Answers;
+};
+
+std::vector<TExpected> Load(std::string_view bytes) {
+  std::vector<TExpected> out;
+  for (const TQuestion& q : LoadBank(bytes)) out.push_back({q.Text, q.Answers});
+  return out;
+}
+
+bool operator==(const TExpected& a, const TExpected& b) {
+  return a.Text == b.Text && a.Answers == b.Answers;
+}
+
+void PrintTo(const TExpected& e, std::ostream* os) {
+  *os << "{\"" << e.Text << "\", [";
+  for (const auto& a : e.Answers) *os << "\"" << a << "\" ";
+  *os << "]}";
+}
+
+const std::string kTwo = "Q1\n2\nA\nB\n\nQ2\n3\nC\nD\nE\n\n";
+const std::vector<TExpected> kTwoBank = {{"Q1", {"A", "B"}}, {"Q2", {"C", "D", "E"}}};
+
+struct TCase {
+  const char* Name;
+  std::string Bytes;
+  std::vector<TExpected> Bank;
+};
+
+TEST(LoadBank, ReadsRecordsAsWritten) {
+  const std::string l254(254, 'x');
+  const std::string l300(300, 'y');
+  const TCase cases[] = {
+      {"two records, separator and LF", kTwo, kTwoBank},
+      {"no last separator", "Q1\n2\nA\nB\n\nQ2\n3\nC\nD\nE\n", kTwoBank},
+      {"no last LF", "Q1\n2\nA\nB\n\nQ2\n3\nC\nD\nE", kTwoBank},
+      {"three empty lines after", kTwo + "\n\n\n", kTwoBank},
+      {"CR LF line ends", "Q1\r\n2\r\nA\r\nB\r\n\r\nQ2\r\n3\r\nC\r\nD\r\nE\r\n\r\n", kTwoBank},
+      {"lone CR vanishes", "Q\r1\n1\nA\rB\n", {{"Q1", {"AB"}}}},
+      {"spaces kept", " \tQ \n1\n  A\t\n", {{" \tQ ", {"  A\t"}}}},
+      {"text after count", "Q\n3 answers follow\nA\nB\nC\n", {{"Q", {"A", "B", "C"}}}},
+      {"empty lines before count", "Q\n\n\n1\nA\n", {{"Q", {"A"}}}},
+      {"count 0", "Q\n0\n\nR\n1\nA\n", {{"Q", {}}, {"R", {"A"}}}},
+      {"file cut inside answers", "Q\n4\nA\nB", {{"Q", {"A", "B", "", ""}}}},
+      {"Ctrl-Z ends data", "Q\n2\nA\x1A" "B\n\nR\n1\nX\n", {{"Q", {"A", ""}}}},
+      {"Ctrl-Z first", "\x1AQ\n1\nA\n", {}},
+      {"empty file", "", {}},
+      {"only CRs", "\r\r\r", {}},
+      {"0xFF is a letter", "\xFF\xFF\n1\n\xFF\n\n", {{"\xFF\xFF", {"\xFF"}}}},
+      {"NUL ends a line's text", "Q\0tail\n1\nA\n"s, {{"Q", {"A"}}}},
+      {"word instead of count", "Q\n1\nA\n\nR\nfour\nB\n", {{"Q", {"A"}}}},
+      {"sign without digits", "Q\n1\nA\n\nR\n-\n", {{"Q", {"A"}}}},
+      {"negative count ends loading", "Q\n1\nA\n\nR\n-1\nB\n\nS\n1\nC\n", {{"Q", {"A"}}}},
+      {"question at end without count", "Q\n1\nA\n\nR\n", {{"Q", {"A"}}}},
+      {"two empty lines between records", "Q\n1\nA\n\n\nR\n1\nB\n", {{"Q", {"A"}}}},
+      {"254-character answer", "Q\n2\n" + l254 + "\nB\n\nR\n1\nC\n",
+       {{"Q", {l254, ""}}}},
+      {"300-character question", l300 + "\n1\nA\n", {}},
+      {"300-character question with number tail", l300.substr(0, 254) + "2" + l300.substr(0, 45) +
+                                                       "\nA\nB\n",
+       {{l300.substr(0, 254), {"A", "B"}}}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Load(c.Bytes), c.Bank) << c.Name;
+  }
+}
+
+TEST(LoadBank, CountSyntax) {
+  struct TCount {
+    std::string Line;
+    int Count;  // -1: no count, loading ends
+  };
+  const TCount counts[] = {
+      {"4", 4},     {"+4", 4},  {"010", 8},  {"0x0A", 10}, {"0X1f", 31}, {"08", 0},
+      {"0", 0},     {"09", 0},  {"00", 0},   {"0x", -1},   {"0xg", -1},  {"four", -1},
+      {"- 4", -1},  {"+", -1},  {"007", 7},  {"4four", 4}, {"1\r2", 12}, {"\t\v\f 3", 3},
+      {"-0", 0},    {"1000", 1000},
+  };
+  for (const TCount& c : counts) {
+    // Enough answer lines follow for any count, then a record that must stay in step.
+    std::string bytes = "Q\n" + c.Line + "\n";
+    TBank bank = LoadBank(bytes + std::string(1010, '\n'));
+    if (c.Count < 0) {
+      EXPECT_TRUE(bank.empty()) << c.Line;
+    } else {
+      ASSERT_EQ(bank.size(), 1u) << c.Line;
+      EXPECT_EQ(bank[0].AnswerCount(), c.Count) << c.Line;
+    }
+  }
+}
+
+TEST(LoadBank, OctalCountReadsEightAnswers) {
+  const TBank bank = LoadBank("Q\n010\n1\n2\n3\n4\n5\n6\n7\n8\n\nR\n1\nA\n");
+  ASSERT_EQ(bank.size(), 2u);
+  EXPECT_EQ(bank[0].Answers.back(), "8");
+  EXPECT_EQ(bank[1].Text, "R");
+}
+
+TEST(LoadBank, ZeroThenDigitEightLeavesTheEightToTheRestOfTheLine) {
+  const TBank bank = LoadBank("Q\n08\n\nR\n1\nA\n");
+  ASSERT_EQ(bank.size(), 2u);
+  EXPECT_EQ(bank[0].AnswerCount(), 0);
+}
+
+TEST(LoadBank, HugeCountsEndLoadingInsteadOfFillingMemory) {
+  for (const char* line : {"1001", "2147483647", "99999999999999999999", "0x7fffffff"}) {
+    TBankTrace trace;
+    EXPECT_TRUE(LoadBank(std::string("Q\n") + line + "\n", &trace).empty()) << line;
+    EXPECT_EQ(trace.Stop, TLoadStop::CountTooLarge) << line;
+  }
+}
+
+TEST(LoadBank, RestOfLongCountLineIsReadInPieces) {
+  // The rest of a count line is one read like any line: past 254 characters its
+  // remainder becomes the first answer.
+  const std::string tail(260, 'z');
+  const TBank bank = LoadBank("Q\n1" + tail + "\nA\n");
+  ASSERT_EQ(bank.size(), 1u);
+  EXPECT_EQ(bank[0].Answers[0], std::string(6, 'z'));
+}
+
+TEST(LoadBank, TraceTellsWhereAndWhyLoadingStopped) {
+  TBankTrace trace;
+  const std::string bytes = "Q\r\n2\r\nA\r\nB\r\n\r\nR\r\nfour\r\nX\r\n";
+  ASSERT_EQ(LoadBank(bytes, &trace).size(), 1u);
+  ASSERT_EQ(trace.Records.size(), 1u);
+  EXPECT_EQ(trace.Records[0].Question, 1);
+  EXPECT_EQ(trace.Records[0].Count, 2);
+  EXPECT_EQ(trace.Records[0].Answers, (std::vector<int>{3, 4}));
+  EXPECT_EQ(trace.Records[0].Separator, 5);
+  EXPECT_EQ(trace.Stop, TLoadStop::NoCount);
+  EXPECT_EQ(trace.StopQuestionLine, 6);
+  EXPECT_EQ(trace.StopLine, 7);
+  EXPECT_EQ(trace.StopFound, "four");
+}
+
+TEST(LoadBank, TraceNotesCutLinesNulsAndCtrlZ) {
+  TBankTrace trace;
+  const TBank bank = LoadBank("Q\0x\n2\n"s + std::string(300, 'a') + "\n\n\x1A junk"s, &trace);
+  ASSERT_EQ(bank.size(), 1u);
+  EXPECT_EQ(bank[0].Text, "Q");
+  EXPECT_EQ(bank[0].Answers[1], std::string(46, 'a'));
+  EXPECT_EQ(trace.CutLines, (std::vector<int>{3}));
+  EXPECT_EQ(trace.NulLines, (std::vector<int>{1}));
+  EXPECT_EQ(trace.CtrlZLine, 5);
+  EXPECT_TRUE(trace.TextAfterCtrlZ);
+}
+
+TEST(LoadBank, SameBytesGiveTheSameBank) {
+  const std::string bytes = "Q\n3\nA\nB\n\xFF\n\nR\n0x2\nC\n";
+  EXPECT_EQ(Load(bytes), Load(bytes));
+}
+
+TEST(LoadBank, MissingFileGivesEmptyBank) {
+  EXPECT_TRUE(LoadBankFile("/nonexistent/tests.dat").empty());
+  EXPECT_TRUE(LoadBankFile("/").empty());
+}
+
+}  // namespace

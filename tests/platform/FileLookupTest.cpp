@@ -1,0 +1,60 @@
+#include "platform/FileLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("lookup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Банки");
+    Touch("TESTS.DAT");
+    Touch("aa.bmp");
+    Touch("Банки/ГЕОГРАФИЯ.DAT");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
+  fs::path dir_;
+};
+
+TEST_F(FileLookupTest, FindsExactThenOtherCaseThenBackslashedNames) {
+  const struct {
+    const char* Name;
+    const char* Found;  // relative to the directory, "" for none
+    TLookupMatch Match;
+  } cases[] = {
+      {"aa.bmp", "aa.bmp", TLookupMatch::Exact},
+      {"AA.BMP", "aa.bmp", TLookupMatch::OtherCase},
+      {"tests.dat", "TESTS.DAT", TLookupMatch::OtherCase},
+      {"Банки/ГЕОГРАФИЯ.DAT", "Банки/ГЕОГРАФИЯ.DAT", TLookupMatch::Exact},
+      {"банки\\география.dat", "Банки/ГЕОГРАФИЯ.DAT", TLookupMatch::OtherCase},
+      {"Банки\\ГЕОГРАФИЯ.DAT", "Банки/ГЕОГРАФИЯ.DAT", TLookupMatch::OtherCase},
+      {"missing.dat", "", TLookupMatch::None},
+      {"", "", TLookupMatch::None},
+      {"банки\\нет.dat", "", TLookupMatch::None},
+  };
+  for (const auto& c : cases) {
+    const TLookup found = FindKitFile(dir_, c.Name);
+    EXPECT_EQ(found.Match, c.Match) << c.Name;
+    if (*c.Found) {
+      EXPECT_TRUE(fs::equivalent(found.Path, dir_ / c.Found)) << c.Name;
+    } else {
+      EXPECT_TRUE(found.Path.empty()) << c.Name;
+    }
+  }
+}
+
+TEST(FoldCase, LowersLatinAndCyrillic) {
+  EXPECT_EQ(FoldCase("ABC.Dat"), "abc.dat");
+  EXPECT_EQ(FoldCase("ГЕОГРАФИЯ Ё"), "география ё");
+}
+
+}  // namespace
