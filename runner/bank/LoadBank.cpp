@@ -197,8 +197,14 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
   if (trace) TraceCtrlZ(bytes, dataEnd, trace);
 
   TBank bank;
+  // A record takes three lines at the least: room for that many spares the
+  // copying of a growing array, and pages never written cost nothing.
+  const std::string_view data = bytes.substr(0, dataEnd);
+  bank.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) / 3 + 1);
   TBankReader reader(bytes.substr(0, dataEnd), trace);
   std::string text;
+  std::string rest;
+  std::vector<std::string> answers;  // reused: no allocation a record once warmed up
   for (;;) {
     const int questionLine = reader.Line();
     if (!reader.ReadLine(&text)) {
@@ -231,21 +237,25 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
       break;
     }
     const auto n = static_cast<int32_t>(count);
-    TQuestion& question = bank.emplace_back(std::move(text), n);
     TRecordLines* lines = nullptr;
     if (trace) {
       lines = &trace->Records.emplace_back();
       lines->Question = questionLine;
       lines->Count = countLine;
     }
-    reader.ReadLine(&text);  // the rest of the count line
+    std::string& question = text;
+    reader.ReadLine(&rest);  // the rest of the count line
+    if (answers.size() < static_cast<size_t>(n)) answers.resize(static_cast<size_t>(n));
+    size_t answerBytes = 0;
     for (int32_t i = 0; i < n; ++i) {
       if (lines) lines->Answers.push_back(reader.Line());
-      reader.ReadLine(&text);
-      question.AddAnswer(text);
+      reader.ReadLine(&answers[static_cast<size_t>(i)]);
+      answerBytes += answers[static_cast<size_t>(i)].size();
     }
+    TQuestion& added = bank.emplace_back(question, n, answerBytes);
+    for (int32_t i = 0; i < n; ++i) added.AddAnswer(answers[static_cast<size_t>(i)]);
     if (lines) lines->Separator = reader.Line();
-    reader.ReadLine(&text);  // the separator
+    reader.ReadLine(&rest);  // the separator
   }
   return bank;
 }

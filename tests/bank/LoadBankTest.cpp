@@ -16,7 +16,7 @@ struct TExpected {
 
 std::vector<TExpected> Load(std::string_view bytes) {
   std::vector<TExpected> out;
-  for (const TQuestion& q : LoadBank(bytes)) out.push_back({q.Text, q.Answers});
+  for (const TQuestion& q : LoadBank(bytes)) out.push_back({std::string(q.Text()), q.Answers()});
   return out;
 }
 
@@ -104,8 +104,8 @@ TEST(LoadBank, CountSyntax) {
 TEST(LoadBank, OctalCountReadsEightAnswers) {
   const TBank bank = LoadBank("Q\n010\n1\n2\n3\n4\n5\n6\n7\n8\n\nR\n1\nA\n");
   ASSERT_EQ(bank.size(), 2u);
-  EXPECT_EQ(bank[0].Answers.back(), "8");
-  EXPECT_EQ(bank[1].Text, "R");
+  EXPECT_EQ(bank[0].Answer(7), "8");
+  EXPECT_EQ(bank[1].Text(), "R");
 }
 
 TEST(LoadBank, ZeroThenDigitEightLeavesTheEightToTheRestOfTheLine) {
@@ -128,7 +128,7 @@ TEST(LoadBank, RestOfLongCountLineIsReadInPieces) {
   const std::string tail(260, 'z');
   const TBank bank = LoadBank("Q\n1" + tail + "\nA\n");
   ASSERT_EQ(bank.size(), 1u);
-  EXPECT_EQ(bank[0].Answers[0], std::string(6, 'z'));
+  EXPECT_EQ(bank[0].Answer(0), std::string(6, 'z'));
 }
 
 TEST(LoadBank, TraceTellsWhereAndWhyLoadingStopped) {
@@ -150,8 +150,8 @@ TEST(LoadBank, TraceNotesCutLinesNulsAndCtrlZ) {
   TBankTrace trace;
   const TBank bank = LoadBank("Q\0x\n2\n"s + std::string(300, 'a') + "\n\n\x1A junk"s, &trace);
   ASSERT_EQ(bank.size(), 1u);
-  EXPECT_EQ(bank[0].Text, "Q");
-  EXPECT_EQ(bank[0].Answers[1], std::string(46, 'a'));
+  EXPECT_EQ(bank[0].Text(), "Q");
+  EXPECT_EQ(bank[0].Answer(1), std::string(46, 'a'));
   EXPECT_EQ(trace.CutLines, (std::vector<int>{3}));
   EXPECT_EQ(trace.NulLines, (std::vector<int>{1}));
   EXPECT_EQ(trace.CtrlZLine, 5);

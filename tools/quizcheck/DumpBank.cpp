@@ -9,10 +9,10 @@ void DumpBank(std::string_view fileBytes, std::ostream& out) {
   const TBank bank = LoadBank(fileBytes);
   out << "{\"questions\": [";
   for (size_t q = 0; q < bank.size(); ++q) {
-    out << (q ? ", " : "") << "{\"text\": " << JsonString(DecodeText(bank[q].Text, encoding))
+    out << (q ? ", " : "") << "{\"text\": " << JsonString(DecodeText(bank[q].Text(), encoding))
         << ", \"answers\": [";
-    for (size_t a = 0; a < bank[q].Answers.size(); ++a) {
-      out << (a ? ", " : "") << JsonString(DecodeText(bank[q].Answers[a], encoding));
+    for (size_t a = 0; a < static_cast<size_t>(bank[q].AnswerCount()); ++a) {
+      out << (a ? ", " : "") << JsonString(DecodeText(bank[q].Answer(static_cast<int32_t>(a)), encoding));
     }
     out << "]}";
   }
