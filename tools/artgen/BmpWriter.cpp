@@ -18,7 +18,8 @@ void PutU16(QByteArray* out, uint16_t value) {
 }
 
 void PutU32(QByteArray* out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out->append(static_cast<char>((value >> shift) & 0xFF));
+  for (int shift = 0; shift < 32; shift += 8)
+    out->append(static_cast<char>((value >> shift) & 0xFF));
 }
 
 }  // namespace

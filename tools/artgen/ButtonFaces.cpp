@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kBitsPerPixel = 4;
 constexpr QSize kFaceSize(92, 17);
-constexpr char kFontFamily[] = "Liberation Sans";
+// DejaVu's hinting keeps small unsmoothed bold letters apart; Liberation's run together.
+constexpr char kFontFamily[] = "DejaVu Sans";
 constexpr int kWordSize = 11;
 // The faces use VGA colours only and unsmoothed text, so they need no quantizing.
 constexpr QRgb kBlack = qRgb(0, 0, 0);

@@ -109,21 +109,33 @@ constexpr int kAboutTitleSize = 24;
 constexpr QRect kAboutText(24, 72, 312, 50);
 constexpr int kAboutTextSize = 16;
 constexpr QRgb kAboutInk = qRgb(40, 44, 52);
-constexpr char kAboutLine[] = "Тестирование с выбором ответа: 35 вопросов, итог в конце.";
+// A no-break space keeps the number with its noun when the line wraps.
+constexpr char kAboutLine[] = "Тестирование с выбором ответа: 35\u00A0вопросов, итог в конце.";
 constexpr int kAboutKeysTop = 132;
 constexpr int kAboutKeySide = 28;
 constexpr int kAboutKeyGap = 10;
 constexpr QRect kAboutRule(24, 178, 312, 1);
-constexpr QRect kAboutHint(0, 184, 360, 28);
+constexpr QRect kAboutHintBox(0, 184, 360, 28);
 constexpr int kAboutHintSize = 14;
 constexpr char kAboutHint[] = "Щёлкните, чтобы закрыть";
 
 // Every colour drawn, and the pairs that meet at antialiased edges.
 QList<QRgb> ExactColours() {
-  QList<QRgb> colours = {kPaper,          kFrame,          kCaptionInk,    kDesk,
-                         kDeskLight,      kCounterTagEdge, kVerdictDisplayFill,
-                         kVerdictDisplayEdge, kPanelEdge,  kPanelShadow,   kBarTroughFill,
-                         kGrooveShade,    kGrooveRim,      kAboutBandFill, kAboutInk};
+  QList<QRgb> colours = {kPaper,
+                         kFrame,
+                         kCaptionInk,
+                         kDesk,
+                         kDeskLight,
+                         kCounterTagEdge,
+                         kVerdictDisplayFill,
+                         kVerdictDisplayEdge,
+                         kPanelEdge,
+                         kPanelShadow,
+                         kBarTroughFill,
+                         kGrooveShade,
+                         kGrooveRim,
+                         kAboutBandFill,
+                         kAboutInk};
   for (const TKeyLook& key : {kPassiveKey, kLitKey}) {
     colours << key.Top << key.Bottom << key.Edge << key.Ink << key.Surround;
   }
@@ -133,12 +145,12 @@ QList<QRgb> ExactColours() {
 
 QList<TBlendPair> BlendPairs() {
   QList<TBlendPair> pairs = {
-      {kCounterTagEdge, kDesk},       {kCounterTagEdge, kCounterTagFill},
-      {kVerdictDisplayEdge, kDesk},   {kVerdictDisplayEdge, kVerdictDisplayFill},
-      {kPanelEdge, kDesk},            {kPanelEdge, kPaper},
-      {kPanelShadow, kDesk},          {kCaptionInk, kDesk},
-      {kCaptionInk, kPaper},          {kAboutInk, kPaper},
-      {kWhite, kAboutBandFill},       {kLitKey.Surround, kAboutBandFill},
+      {kCounterTagEdge, kDesk},     {kCounterTagEdge, kCounterTagFill},
+      {kVerdictDisplayEdge, kDesk}, {kVerdictDisplayEdge, kVerdictDisplayFill},
+      {kPanelEdge, kDesk},          {kPanelEdge, kPaper},
+      {kPanelShadow, kDesk},        {kCaptionInk, kDesk},
+      {kCaptionInk, kPaper},        {kAboutInk, kPaper},
+      {kWhite, kAboutBandFill},     {kLitKey.Surround, kAboutBandFill},
   };
   for (const TKeyLook& key : {kPassiveKey, kLitKey}) {
     pairs << TBlendPair(key.Top, key.Bottom) << TBlendPair(key.Ink, key.Top)
@@ -320,8 +332,8 @@ QImage DrawAbout() {
   painter.drawText(kAboutText, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                    QString::fromUtf8(kAboutLine));
 
-  const int rowWidth = static_cast<int>(kSlotLetters.size()) * (kAboutKeySide + kAboutKeyGap) -
-                       kAboutKeyGap;
+  const int rowWidth =
+      static_cast<int>(kSlotLetters.size()) * (kAboutKeySide + kAboutKeyGap) - kAboutKeyGap;
   int left = (kAboutSize.width() - rowWidth) / 2;
   for (const char* letter : kSlotLetters) {
     PaintKey(painter, QRect(left, kAboutKeysTop, kAboutKeySide, kAboutKeySide),
@@ -332,7 +344,7 @@ QImage DrawAbout() {
   painter.fillRect(kAboutRule, QColor(kPanelEdge));
   painter.setFont(BoldFont(kAboutHintSize));
   painter.setPen(QColor(kCaptionInk));
-  painter.drawText(kAboutHint, Qt::AlignCenter, QString::fromUtf8(kAboutHint));
+  painter.drawText(kAboutHintBox, Qt::AlignCenter, QString::fromUtf8(kAboutHint));
   return image;
 }
 

@@ -51,9 +51,10 @@ bool WriteHandPointer(const QString& dir, QString* failed) {
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const char cell = kHand[y][x];
-      hand.setPixel(x, y, cell == '#' ? qRgba(0, 0, 0, 255)
-                          : cell == 'o' ? qRgba(255, 255, 255, 255)
-                                        : qRgba(0, 0, 0, 0));
+      hand.setPixel(x, y,
+                    cell == '#'   ? qRgba(0, 0, 0, 255)
+                    : cell == 'o' ? qRgba(255, 255, 255, 255)
+                                  : qRgba(0, 0, 0, 0));
     }
   }
   const QString path = QDir(dir).filePath(QStringLiteral("hand.png"));
