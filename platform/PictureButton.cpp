@@ -1,0 +1,27 @@
+#include "platform/PictureButton.h"
+
+#include <QPainter>
+
+namespace {
+
+// Around the face: the button's own light grey and a black frame.
+constexpr QRgb kButtonFace = qRgb(192, 192, 192);
+constexpr QRgb kButtonFrame = qRgb(0, 0, 0);
+
+}  // namespace
+
+TPictureButton::TPictureButton(int command, const QImage& upFace, const QImage& pressedFace,
+                               QWidget* parent)
+    : QAbstractButton(parent), command_(command), upFace_(upFace), pressedFace_(pressedFace) {
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::clicked, this, [this] { emit CommandClicked(command_); });
+}
+
+void TPictureButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(kButtonFace));
+  painter.setPen(QColor(kButtonFrame));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QImage& face = isDown() ? pressedFace_ : upFace_;
+  painter.drawImage((width() - face.width()) / 2, (height() - face.height()) / 2, face);
+}

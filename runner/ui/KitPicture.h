@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+#include <string_view>
+
+// Reads a picture of the kit by its name, exact first, then in another case (old kits
+// carry upper-case names). Throws TPlatformFailure with the picture's failure number
+// when it is missing or cannot be read.
+QImage LoadKitPicture(const std::filesystem::path& kitDirectory, std::string_view name,
+                      QVector<QRgb>* colorTable = nullptr);

@@ -1,0 +1,33 @@
+#include "runner/ui/MainApp.h"
+
+#include "platform/FailureReport.h"
+#include "runner/ui/MainWindow.h"
+
+namespace {
+
+constexpr int kFailureStatus = -1;
+
+}  // namespace
+
+TMainApp::TMainApp(const char* name, int& argc, char** argv) : application_(argc, argv) {
+  QApplication::setApplicationName(QString::fromUtf8(name));
+}
+
+TMainApp::~TMainApp() = default;
+
+// The picture buttons are our own widgets: there is no library to enable.
+void TMainApp::InitApplication() {}
+
+void TMainApp::InitMainWindow() { mainWindow_ = std::make_unique<TMainWindow>(); }
+
+int TMainApp::Run() {
+  try {
+    InitApplication();
+    InitMainWindow();
+  } catch (const TPlatformFailure& failure) {
+    ReportFailure(failure.Number());
+    return kFailureStatus;
+  }
+  mainWindow_->show();
+  return application_.exec();
+}

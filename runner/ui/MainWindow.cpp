@@ -1,0 +1,178 @@
+#include "runner/ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <ctime>
+
+#include "platform/FailureReport.h"
+#include "platform/FileLookup.h"
+#include "platform/PictureButton.h"
+#include "runner/bank/LoadBank.h"
+#include "runner/ui/KitPicture.h"
+
+// The resources live in a static library: their initialiser must be named to be kept.
+// It must stand outside any namespace.
+static void InitResources() { Q_INIT_RESOURCE(quizrun); }
+
+namespace {
+
+// The picture files, slot k's passive and active pictures at rows 2k and 2k + 1.
+const char* const kSlotFiles[] = {"ap.bmp", "aa.bmp", "bp.bmp", "ba.bmp",
+                                  "cp.bmp", "ca.bmp", "dp.bmp", "da.bmp"};
+// Mark m's image and mask at rows 2m and 2m + 1.
+const char* const kMarkFiles[] = {"mr.bmp", "mr_.bmp", "mw.bmp", "mw_.bmp", "mp.bmp", "mp_.bmp"};
+constexpr char kBackgroundFile[] = "backgrnd.bmp";
+constexpr char kPaletteFile[] = "aa.bmp";
+constexpr char kBankFile[] = "tests.dat";
+
+// The three buttons along the top edge, in the order they are made.
+struct TButtonPlace {
+  int Command;
+  int Left;
+};
+constexpr TButtonPlace kButtons[] = {{CM_ABOUT, 324}, {CM_RESTART, 430}, {CM_EXIT, 536}};
+constexpr int kButtonTop = 10;
+constexpr int kButtonWidth = 100;
+constexpr int kButtonHeight = 25;
+constexpr int kUpFace = 1000;
+constexpr int kPressedFace = 3000;
+
+constexpr char kHandCursor[] = ":/cursors/hand.png";
+constexpr QPoint kHandHotSpot(8, 2);
+
+QImage FaceResource(int id) {
+  return QImage(QStringLiteral(":/faces/face%1.bmp").arg(id));
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSource* random)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), kit_(kitDirectory) {
+  InitResources();
+  if (!random) {
+    SeedProcessRandom(static_cast<uint32_t>(std::time(nullptr)));
+    random = &ProcessRandom();
+  }
+  Background = LoadKitPicture(kit_, kBackgroundFile);
+  LoadKitPicture(kit_, kPaletteFile, &Palette);
+
+  const QSize size = Background.size();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  move(CentredOrigin(screen ? screen->geometry().size() : size, size));
+  setFixedSize(size);
+  setWindowTitle(QString());
+
+  for (int k = 0; k < kSlotCount; ++k) {
+    for (int v = 0; v < 2; ++v) SlotBitmaps[k][v] = LoadKitPicture(kit_, kSlotFiles[2 * k + v]);
+    SlotPos[k] = QPoint(kSlotLeft, kSlotTop + kSlotStep * k);
+  }
+  for (int m = 0; m < 3; ++m) {
+    for (int v = 0; v < 2; ++v) MarkBitmaps[m][v] = LoadKitPicture(kit_, kMarkFiles[2 * m + v]);
+  }
+  HoverSlot = -1;
+
+  std::string bytes;
+  const TLookup bankFile = FindKitFile(kit_, kBankFile);
+  if (bankFile.Match != TLookupMatch::None) ReadFileBytes(bankFile.Path, &bytes);
+  encoding_ = DetectTextEncoding(bytes);
+  TBank bank = LoadBank(bytes);
+  bytes = std::string();  // the bank holds the texts now; the file's bytes can go
+
+  for (const TButtonPlace& place : kButtons) {
+    auto* button = new TPictureButton(place.Command, FaceResource(place.Command + kUpFace),
+                                      FaceResource(place.Command + kPressedFace), this);
+    button->setGeometry(place.Left, kButtonTop, kButtonWidth, kButtonHeight);
+    connect(button, &TPictureButton::CommandClicked, this, [this](int command) {
+      if (command == CM_ABOUT) CmAbout();
+      if (command == CM_RESTART) CmRestart();
+      if (command == CM_EXIT) CmExit();
+    });
+    (place.Command == CM_ABOUT ? AboutButton
+     : place.Command == CM_RESTART ? RestartButton
+                                   : ExitButton) = button;
+  }
+
+  run_ = std::make_unique<TTestRun>(std::move(bank), *random);
+
+  handCursor_ = QCursor(QPixmap(kHandCursor), kHandHotSpot.x(), kHandHotSpot.y());
+  setCursor(Qt::ArrowCursor);
+  setMouseTracking(true);
+  installEventFilter(this);
+  Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+  canvas_ = QImage(size, QImage::Format_RGB32);
+  Paint();
+}
+
+TMainWindow::~TMainWindow() = default;
+
+QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {
+  return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
+}
+
+TPictureButton* TMainWindow::Button(int command) const {
+  switch (command) {
+    case CM_ABOUT: return AboutButton;
+    case CM_RESTART: return RestartButton;
+    case CM_EXIT: return ExitButton;
+    default: return nullptr;
+  }
+}
+
+QString TMainWindow::BankText(std::string_view bytes) const {
+  return QString::fromStdString(DecodeText(bytes, encoding_));
+}
+
+void TMainWindow::ShowCanvas(const QRect& area) {
+  if (isVisible()) repaint(area);
+}
+
+void TMainWindow::SetPointer(bool hand) {
+  if (hand) {
+    setCursor(handCursor_);
+  } else {
+    setCursor(Qt::ArrowCursor);
+  }
+}
+
+void TMainWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(event->rect(), canvas_, event->rect());
+}
+
+void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
+  TrackPointer(event->modifiers(), event->position().toPoint());
+}
+
+void TMainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  AnswerClick(event->modifiers(), event->position().toPoint(),
+              static_cast<qint64>(event->timestamp()));
+}
+
+// The second press of a double click answers nothing: only single presses do.
+void TMainWindow::mouseDoubleClickEvent(QMouseEvent*) {}
+
+void TMainWindow::closeEvent(QCloseEvent* event) { event->accept(); }
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != this || discardUpTo_ < 0) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      const auto stamp = static_cast<qint64>(static_cast<QMouseEvent*>(event)->timestamp());
+      if (stamp != 0 && stamp <= discardUpTo_) return true;
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QCursor>
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/TextEncoding.h"
+#include "runner/bank/TestRun.h"
+
+class TPictureButton;
+
+// Command numbers of the three picture buttons.
+constexpr int CM_ABOUT = 100;
+constexpr int CM_EXIT = 101;
+constexpr int CM_RESTART = 102;
+
+// Where the four answer slots stand, and how long a verdict stays.
+constexpr int kSlotLeft = 30;
+constexpr int kSlotTop = 150;
+constexpr int kSlotStep = 75;
+constexpr int kVerdictPauseMs = 1000;
+
+// The runner's window and the owner of all runner state: the pictures, the three
+// buttons, the pointer state and the test run with its bank. Everything is drawn on
+// one canvas the size of the window; the screen only ever shows a copy of it. Knows
+// the screens and the mouse; the rules of a run belong to TTestRun.
+class TMainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the whole runner from the files of a kit directory (the current one in the
+  // program): pictures, bank, buttons, first question. A picture that cannot be read
+  // throws TPlatformFailure with its number, before any window is shown.
+  explicit TMainWindow(const std::filesystem::path& kitDirectory = ".",
+                       TRandomSource* random = nullptr);
+  ~TMainWindow() override;
+
+  // Draws the whole canvas for the current state and shows it.
+  void Paint();
+  // Draws one slot picture, active or passive, and shows its area at once.
+  void DrawSlot(int slot, bool active);
+  void DrawProgressBar();
+
+  void TrackPointer(Qt::KeyboardModifiers keys, QPoint point);
+  // A left click; timestamp is the window system's time of the click, 0 when unknown.
+  void AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 timestamp = 0);
+  void FlashVerdict(bool correct);
+
+  void CmAbout();
+  void CmRestart();
+  void CmExit();
+
+  // The top-left corner of a window of this size centred on a screen of that size,
+  // dividing with truncation toward zero.
+  static QPoint CentredOrigin(QSize screen, QSize window);
+
+  const QImage& Canvas() const { return canvas_; }
+  const TTestRun& Run() const { return *run_; }
+  TTestRun& Run() { return *run_; }
+  TPictureButton* Button(int command) const;
+
+  int HoverSlot = -1;
+  QPoint SlotPos[kSlotCount];
+  // How long the verdict stays; tests shorten it, the program never does.
+  int PauseMs = kVerdictPauseMs;
+  // Sleeps through the verdict; tests replace it to act during the pause.
+  std::function<void(int ms)> Pause;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void PaintQuestion(QPainter& painter);
+  void PaintResults(QPainter& painter);
+  void PaintNoQuestions(QPainter& painter);
+  QString BankText(std::string_view bytes) const;
+  void ShowCanvas(const QRect& area);
+  void SetPointer(bool hand);
+  void DiscardQueuedMouseInput();
+
+  std::filesystem::path kit_;
+  QImage Background;
+  QVector<QRgb> Palette;
+  QImage SlotBitmaps[kSlotCount][2];
+  QImage MarkBitmaps[3][2];
+  std::unique_ptr<TTestRun> run_;
+  TTextEncoding encoding_ = TTextEncoding::Cp1251;
+  TPictureButton* AboutButton = nullptr;
+  TPictureButton* ExitButton = nullptr;
+  TPictureButton* RestartButton = nullptr;
+  QImage canvas_;
+  QCursor handCursor_;
+  // The window-system time of the click being answered, and the time up to which the
+  // window's mouse input was made during its verdict pause and is thrown away.
+  qint64 clickTimestamp_ = 0;
+  qint64 discardUpTo_ = -1;
+};

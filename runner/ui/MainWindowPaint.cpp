@@ -1,0 +1,153 @@
+// The runner's two screens, drawn on the canvas in the order they are described:
+// background, counter, progress bar, then the question or the results.
+#include <QPainter>
+
+#include "platform/TextLayout.h"
+#include "runner/ui/MainWindow.h"
+
+namespace {
+
+constexpr char kFace[] = "Arbat-Bold";
+constexpr QColor kBlack(0, 0, 0);
+constexpr QColor kBlue(0, 0, 255);
+constexpr QColor kGreen(0, 255, 0);
+constexpr QColor kRed(255, 0, 0);
+
+// Rectangles as (left, top)-(right, bottom), the right column and bottom row outside.
+constexpr QRect Box(int left, int top, int right, int bottom) {
+  return QRect(left, top, right - left, bottom - top);
+}
+
+// The counter "answered + 1/run length".
+constexpr QRect kCounterBox = Box(10, 6, 97, 32);
+constexpr int kCounterHeight = 26;
+constexpr unsigned kCounterFlags = kDtSingleLine | kDtCenter;
+
+// The progress bar: green for correct answers, then red for errors.
+constexpr int kBarLeft = 7;
+constexpr int kBarTop = 460;
+constexpr int kBarLength = 260;
+constexpr int kBarHeight = 12;
+
+// The question screen.
+constexpr QRect kQuestionBox = Box(50, 60, 600, 150);
+constexpr int kQuestionHeight = 22;
+constexpr int kAnswerHeight = 20;
+constexpr int kAnswerGap = 20;        // from the slot picture's right edge
+constexpr int kAnswerWidth = 500;
+constexpr int kBandAbove = 5;         // the answer's band starts above the picture
+constexpr char kNoQuestions[] = "Вопросы не найдены: файл tests.dat отсутствует или пуст.";
+
+// The results screen: a mark and a line for correct answers, errors, percentage.
+constexpr QPoint kMarkPos[] = {{20, 100}, {20, 180}, {20, 260}};
+constexpr QRect kResultBoxes[] = {Box(90, 100, 630, 150), Box(90, 180, 630, 230),
+                                  Box(90, 260, 630, 310)};
+constexpr int kResultHeight = 32;
+constexpr unsigned kResultFlags = kDtSingleLine | kDtVCenter;
+constexpr char kCorrectLine[] = "Правильных ответов: %1";
+constexpr char kErrorsLine[] = "Ошибок: %1";
+constexpr char kPercentLine[] = "Процент правильных ответов: %1";
+
+}  // namespace
+
+void TMainWindow::Paint() {
+  QPainter painter(&canvas_);
+  painter.drawImage(0, 0, Background);
+
+  painter.setFont(FontByCellHeight(kFace, kCounterHeight));
+  painter.setPen(kBlue);
+  DrawText(painter, QString::fromStdString(run_->CounterText()), kCounterBox, kCounterFlags);
+  painter.end();
+
+  DrawProgressBar();
+
+  painter.begin(&canvas_);
+  if (run_->Finished) {
+    PaintResults(painter);
+  } else if (!run_->CurrentQuestion()) {
+    PaintNoQuestions(painter);
+  } else {
+    PaintQuestion(painter);
+  }
+  painter.end();
+  ShowCanvas(canvas_.rect());
+}
+
+void TMainWindow::PaintQuestion(QPainter& painter) {
+  run_->PlaceCorrectAnswer();
+  const int shown = run_->ShownSlots();
+  // A restart may bring a question with fewer slots than the one highlighted.
+  if (HoverSlot >= shown) {
+    HoverSlot = -1;
+    SetPointer(false);
+  }
+  for (int k = 0; k < shown; ++k) {
+    const QImage& picture = SlotBitmaps[k][k == HoverSlot ? 1 : 0];
+    painter.drawImage(SlotPos[k], picture, QRect(QPoint(0, 0), SlotBitmaps[k][0].size()));
+  }
+
+  const TQuestion& question = *run_->CurrentQuestion();
+  painter.setPen(kBlack);
+  painter.setFont(FontByCellHeight(kFace, kQuestionHeight));
+  DrawText(painter, BankText(question.Text()), kQuestionBox, kDtWordBreak);
+
+  painter.setFont(FontByCellHeight(kFace, kAnswerHeight));
+  for (int k = 0; k < shown; ++k) {
+    const QString answer = BankText(question.Answer(run_->AnswerInSlot(k)));
+    const QSize picture = SlotBitmaps[k][0].size();
+    const int left = SlotPos[k].x() + picture.width() + kAnswerGap;
+    const int bandTop = SlotPos[k].y() - kBandAbove;
+    const int bandHeight = picture.height() + kBandAbove;
+    const int height = DrawText(painter, answer, QRect(left, bandTop, kAnswerWidth, bandHeight),
+                                kDtCalcRect | kDtWordBreak);
+    const int top = bandTop + (bandHeight - height) / 2;
+    DrawText(painter, answer, QRect(left, top, kAnswerWidth, height), kDtWordBreak);
+  }
+}
+
+void TMainWindow::PaintNoQuestions(QPainter& painter) {
+  painter.setPen(kBlack);
+  painter.setFont(FontByCellHeight(kFace, kQuestionHeight));
+  DrawText(painter, QString::fromUtf8(kNoQuestions), kQuestionBox, kDtWordBreak);
+}
+
+void TMainWindow::PaintResults(QPainter& painter) {
+  if (HoverSlot != -1) {
+    HoverSlot = -1;
+    SetPointer(false);
+  }
+  for (int m = 0; m < 3; ++m) {
+    // The mask clears where the mark goes and keeps the background elsewhere; the
+    // image then adds its colours there.
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    painter.drawImage(kMarkPos[m], MarkBitmaps[m][1]);
+    painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+    painter.drawImage(kMarkPos[m], MarkBitmaps[m][0]);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+  painter.setPen(kBlack);
+  painter.setFont(FontByCellHeight(kFace, kResultHeight));
+  const int figures[] = {run_->Correct, run_->Errors, run_->PercentCorrect()};
+  const char* const lines[] = {kCorrectLine, kErrorsLine, kPercentLine};
+  for (int m = 0; m < 3; ++m) {
+    DrawText(painter, QString::fromUtf8(lines[m]).arg(figures[m]), kResultBoxes[m], kResultFlags);
+  }
+}
+
+void TMainWindow::DrawSlot(int slot, bool active) {
+  const QSize size = SlotBitmaps[slot][0].size();
+  const QRect area(SlotPos[slot], size);
+  QPainter painter(&canvas_);
+  painter.drawImage(area.topLeft(), SlotBitmaps[slot][active ? 1 : 0], QRect(QPoint(0, 0), size));
+  painter.end();
+  ShowCanvas(area);
+}
+
+void TMainWindow::DrawProgressBar() {
+  const int green = run_->ScaledToRun(run_->Correct, kBarLength);
+  const int red = run_->ScaledToRun(run_->Errors, kBarLength);
+  QPainter painter(&canvas_);
+  painter.fillRect(kBarLeft, kBarTop, green, kBarHeight, kGreen);
+  painter.fillRect(kBarLeft + green, kBarTop, red, kBarHeight, kRed);
+}

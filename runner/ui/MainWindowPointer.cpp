@@ -1,0 +1,81 @@
+// Answering with the mouse: the highlight under the pointer, the click, the verdict.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include "platform/TextLayout.h"
+#include "runner/ui/MainWindow.h"
+
+namespace {
+
+constexpr char kFace[] = "Arbat-Bold";
+constexpr int kVerdictHeight = 22;
+constexpr QRect kVerdictBox(114, 9, 313 - 114, 29 - 9);
+constexpr char kRightVerdict[] = "ПРАВИЛЬНО";
+constexpr char kWrongVerdict[] = "ОШИБКА";
+constexpr QColor kRightColour(0, 255, 0);
+constexpr QColor kWrongColour(255, 0, 0);
+
+// The window's mouse input that a verdict pause throws away.
+constexpr QEvent::Type kMouseInput[] = {QEvent::MouseMove, QEvent::MouseButtonPress,
+                                        QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick};
+
+}  // namespace
+
+void TMainWindow::TrackPointer(Qt::KeyboardModifiers, QPoint point) {
+  if (run_->Finished) return;
+  int hit = -1;
+  for (int k = 0; k < run_->ShownSlots(); ++k) {
+    if (QRect(SlotPos[k], SlotBitmaps[k][0].size()).contains(point)) {
+      hit = k;
+      break;
+    }
+  }
+  if (hit != -1) {
+    if (hit == HoverSlot) return;
+    if (HoverSlot != -1) DrawSlot(HoverSlot, false);
+    HoverSlot = hit;
+    DrawSlot(hit, true);
+    SetPointer(true);
+  } else if (HoverSlot != -1) {
+    DrawSlot(HoverSlot, false);
+    HoverSlot = -1;
+    SetPointer(false);
+  }
+}
+
+void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 timestamp) {
+  // A highlight the current question does not show (left from before a restart)
+  // answers nothing.
+  if (HoverSlot == -1 || HoverSlot >= run_->ShownSlots() || run_->Finished) return;
+  clickTimestamp_ = timestamp;
+  const bool correct = run_->ScoreAnswer(HoverSlot);
+  FlashVerdict(correct);
+  run_->AdvanceRun();
+  HoverSlot = -1;
+  SetPointer(false);
+  TrackPointer(keys, point);
+  Paint();
+}
+
+void TMainWindow::FlashVerdict(bool correct) {
+  QElapsedTimer sinceClick;
+  sinceClick.start();
+  QPainter painter(&canvas_);
+  painter.setFont(FontByCellHeight(kFace, kVerdictHeight));
+  painter.setPen(correct ? kRightColour : kWrongColour);
+  DrawText(painter, QString::fromUtf8(correct ? kRightVerdict : kWrongVerdict), kVerdictBox,
+           kDtCenter);
+  painter.end();
+  ShowCanvas(kVerdictBox);
+
+  Pause(PauseMs);
+  DiscardQueuedMouseInput();
+  // Input the window system has not handed over yet is recognised by its time: what
+  // was made before the pause ended goes too.
+  if (clickTimestamp_ > 0) discardUpTo_ = clickTimestamp_ + sinceClick.elapsed();
+}
+
+void TMainWindow::DiscardQueuedMouseInput() {
+  for (const QEvent::Type type : kMouseInput) QCoreApplication::removePostedEvents(this, type);
+}
