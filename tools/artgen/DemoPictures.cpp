@@ -40,7 +40,7 @@ constexpr QRgb kCounterTagEdge = qRgb(150, 168, 196);
 constexpr QRect kVerdictDisplay(108, 4, 212, 31);
 constexpr QRgb kVerdictDisplayFill = qRgb(30, 38, 56);
 constexpr QRgb kVerdictDisplayEdge = qRgb(14, 18, 28);
-constexpr QRect kPanel(12, 46, 616, 406);
+constexpr QRect kPanel(10, 46, 622, 406);
 constexpr QRgb kPanelEdge = qRgb(166, 180, 204);
 constexpr QRgb kPanelShadow = qRgb(200, 209, 223);
 constexpr int kPanelShadowOffset = 2;
