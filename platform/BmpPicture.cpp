@@ -1,1 +1,223 @@
 #include "platform/BmpPicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QSize>
+#include <cstdint>
+#include <fstream>
+#include <system_error>
+
+// A BMP file, every number little-endian (u = unsigned, i = signed, bits in the name):
+//   file    = "BM" fileSize:u32 reserved:u32 pixelOffset:u32 info [masks] table pixels
+//   info    = core | windows
+//   core    = 12:u32 width:u16 height:u16 planes:u16 bpp:u16                 (OS/2)
+//   windows = size:u32 width:i32 height:i32 planes:u16 bpp:u16 compression:u32
+//             sizeImage:u32 xPerMetre:i32 yPerMetre:i32 clrUsed:u32 clrImportant:u32
+//             and up to `size` bytes more (40, 108 for V4, 124 for V5)
+//   masks   = red:u32 green:u32 blue:u32, only after a 40-byte header with compression 3
+//   table   = clrUsed entries, or 2^bpp when clrUsed is 0 and bpp <= 8, none otherwise;
+//             blue green red (3 bytes after a core header, 4 with a reserved byte after
+//             the others)
+//   pixels  = from pixelOffset: rows of ((width * bpp + 31) / 32) * 4 bytes, bottom row
+//             first (top row first when height < 0); or the RLE stream of compression
+//             1 (8 bpp) or 2 (4 bpp), sizeImage bytes long when sizeImage is given.
+// fileSize is not trusted: old painting programs wrote it wrong.
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::uint32_t kV5HeaderSize = 124;
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint64_t kBitFieldMasksSize = 12;
+constexpr std::uint64_t kMaxPaletteEntries = 256;
+constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+// No picture within kMaxPixels comes near this; a bigger file is not read into memory.
+constexpr std::uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
+
+std::uint32_t U16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+}
+
+std::uint32_t U32(std::string_view bytes, std::size_t at) {
+  return U16(bytes, at) | U16(bytes, at + 2) << 16;
+}
+
+TPictureResult Fail(unsigned failure, std::string reason) {
+  TPictureResult result;
+  result.Failure = failure;
+  result.Reason = std::move(reason);
+  return result;
+}
+
+TPictureResult NotBmp(std::string reason) { return Fail(kFailureNotBmp, std::move(reason)); }
+
+TPictureResult BadTable(std::string reason) {
+  return Fail(kFailureNoColorTable, std::move(reason));
+}
+
+bool KnownHeaderSize(std::uint32_t size) {
+  return size == kCoreHeaderSize || size == kInfoHeaderSize || size == kV4HeaderSize ||
+         size == kV5HeaderSize;
+}
+
+bool KnownBitsPerPixel(std::uint32_t bpp) {
+  return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
+
+bool CompressionFits(std::uint32_t compression, std::uint32_t bpp) {
+  switch (compression) {
+    case kRgb:
+      return true;
+    case kRle8:
+      return bpp == 8;
+    case kRle4:
+      return bpp == 4;
+    case kBitFields:
+      return bpp == 16 || bpp == 32;
+    default:
+      return false;
+  }
+}
+
+// CheckBmp, also giving the picture's size for comparing with what the decoder made.
+TPictureResult CheckBmpSize(std::string_view bytes, QSize* size) {
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
+    return NotBmp("не BMP: нет подписи BM");
+  }
+  if (bytes.size() < kFileHeaderSize + 4) return NotBmp("файл обрезан: нет заголовка");
+  const std::uint64_t pixelOffset = U32(bytes, 10);
+  const std::uint32_t headerSize = U32(bytes, kFileHeaderSize);
+  if (!KnownHeaderSize(headerSize)) {
+    return NotBmp("размер заголовка " + std::to_string(headerSize) + " не поддерживается");
+  }
+  if (bytes.size() < kFileHeaderSize + headerSize) {
+    return NotBmp("файл обрезан: заголовок неполный");
+  }
+
+  const std::size_t info = kFileHeaderSize;
+  const bool core = headerSize == kCoreHeaderSize;
+  // Signed 64-bit so that -2^31 has a magnitude and products cannot overflow.
+  std::int64_t width, height;
+  std::uint32_t planes, bpp, compression = kRgb, sizeImage = 0, clrUsed = 0;
+  if (core) {
+    width = U16(bytes, info + 4);
+    height = U16(bytes, info + 6);
+    planes = U16(bytes, info + 8);
+    bpp = U16(bytes, info + 10);
+  } else {
+    width = static_cast<std::int32_t>(U32(bytes, info + 4));
+    height = static_cast<std::int32_t>(U32(bytes, info + 8));
+    planes = U16(bytes, info + 12);
+    bpp = U16(bytes, info + 14);
+    compression = U32(bytes, info + 16);
+    sizeImage = U32(bytes, info + 20);
+    clrUsed = U32(bytes, info + 32);
+  }
+  if (planes != 1) return NotBmp("число плоскостей " + std::to_string(planes));
+  if (width <= 0) return NotBmp("ширина " + std::to_string(width));
+  if (height == 0) return NotBmp("высота 0");
+  const std::int64_t rows = height < 0 ? -height : height;
+  if (!KnownBitsPerPixel(bpp)) {
+    return NotBmp(std::to_string(bpp) + " бит на точку не поддерживается");
+  }
+  if (!CompressionFits(compression, bpp)) {
+    return NotBmp("сжатие " + std::to_string(compression) + " при " + std::to_string(bpp) +
+                  " бит на точку не поддерживается");
+  }
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > kMaxPixels) {
+    return NotBmp("картинка больше 64 мегапикселей");
+  }
+
+  // Every picture gives a palette, so even a true-colour one must carry a table.
+  const std::uint64_t entries = clrUsed != 0 ? clrUsed : bpp <= 8 ? 1ull << bpp : 0;
+  if (entries == 0) {
+    return BadTable("нет таблицы цветов (" + std::to_string(bpp) + " бит на точку)");
+  }
+  if (bpp <= 8 && entries > kMaxPaletteEntries) {
+    return BadTable("в таблице цветов " + std::to_string(entries) + " записей, больше 256");
+  }
+  const std::uint64_t tableStart =
+      kFileHeaderSize + headerSize +
+      (headerSize == kInfoHeaderSize && compression == kBitFields ? kBitFieldMasksSize : 0);
+  const std::uint64_t entrySize = core ? 3 : 4;
+  const std::uint64_t tableEnd = tableStart + entries * entrySize;
+  if (tableStart > bytes.size()) return NotBmp("файл обрезан: нет масок цветов");
+  if (tableEnd > bytes.size()) return BadTable("файл обрезан: таблица цветов неполная");
+
+  if (pixelOffset > bytes.size()) return NotBmp("начало данных точек за концом файла");
+  // A decoder would read such pixels from the table or ignore the offset; neither is sure.
+  if (pixelOffset < tableEnd) {
+    return NotBmp("начало данных точек внутри заголовка или таблицы цветов");
+  }
+  const std::uint64_t pixelBytes = bytes.size() - pixelOffset;
+  const bool rle = compression == kRle8 || compression == kRle4;
+  const bool pixelsFit =
+      rle ? (sizeImage != 0 ? sizeImage <= pixelBytes : pixelBytes > 0)
+          : (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4 * rows <= pixelBytes;
+  if (!pixelsFit) return NotBmp("файл обрезан: данных точек меньше, чем указано в заголовке");
+
+  TPictureResult result;
+  result.ColorTable.reserve(static_cast<qsizetype>(entries));
+  for (std::uint64_t at = tableStart; at < tableEnd; at += entrySize) {
+    const auto byte = [&](std::uint64_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
+    result.ColorTable.push_back(qRgb(byte(2), byte(1), byte(0)));
+  }
+  *size = QSize(static_cast<int>(width), static_cast<int>(rows));
+  return result;
+}
+
+}  // namespace
+
+TPictureResult CheckBmp(std::string_view bytes) {
+  QSize size;
+  return CheckBmpSize(bytes, &size);
+}
+
+TPictureResult LoadPicture(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return NotBmp("файл не найден");
+  if (std::filesystem::is_directory(status)) return NotBmp("это папка, а не файл");
+  // A device or a pipe could be endless or block.
+  if (!std::filesystem::is_regular_file(status)) return NotBmp("это не обычный файл");
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return NotBmp("файл не читается");
+  if (size > kMaxFileBytes) return NotBmp("файл слишком велик для картинки");
+
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return NotBmp("файл не читается");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (file.bad()) return NotBmp("файл не читается");
+  bytes.resize(static_cast<std::size_t>(file.gcount()));  // the file may have shrunk
+
+  QSize expected;
+  TPictureResult result = CheckBmpSize(bytes, &expected);
+  if (result.Failure != 0) return result;
+
+  const QByteArray data =
+      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "BMP");
+  // The check already bounds the picture: let Qt allocate 64 megapixels of 32 bits.
+  reader.setAllocationLimit(static_cast<int>(kMaxPixels * 4 / (1024 * 1024)) + 1);
+  const QImage decoded = reader.read();
+  // A size other than the header's means the decoder read the header its own way.
+  QImage image =
+      decoded.size() == expected ? decoded.convertToFormat(QImage::Format_RGB32) : QImage();
+  if (image.isNull()) {
+    result.ColorTable.clear();
+    return BadTable("картинку нельзя перевести для экрана");
+  }
+  result.Image = std::move(image);
+  return result;
+}

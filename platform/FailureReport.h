@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 // A failure raised by a platform service (a picture that cannot be read) that ends the
 // runner: the number is what the report shows.
@@ -23,6 +24,7 @@ using TFailureReporter = std::function<void(unsigned number)>;
 void SetFailureReporter(TFailureReporter reporter);
 
 // Reports the failure through the current reporter and returns when it is dismissed.
+// Without a QApplication the default report goes to standard error instead of a box.
 void ReportFailure(unsigned number);
 
 // The text of the box for a failure number.
