@@ -1,0 +1,127 @@
+// The catalogue file, as written by the test authors:
+//
+//   file      = [ BOM ] { line } [ Ctrl-Z { any byte } ]
+//   line      = { byte but CR and Ctrl-Z } ( CR [ LF ] | end of data )
+//   catalogue = { title filename }  [ title ]      (lines blank after TrimLine removed)
+//
+// A line feed that does not follow a CR is an ordinary byte of its line. Texts are
+// Windows-1251 (or UTF-8) bytes; the reader never decodes them.
+#include "launcher/Catalogue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kReadChunk = 65536;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool OnlyBlanksAndLineEnds(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (!IsBlank(c) && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+int LineOfOffset(std::string_view data, size_t offset) {
+  int line = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (data[i] == '\r') ++line;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string TrimLine(std::string_view line) {
+  size_t begin = 0;
+  size_t end = line.size();
+  while (begin < end && IsBlank(line[begin])) ++begin;
+  while (end > begin && IsBlank(line[end - 1])) --end;
+  return std::string(line.substr(begin, end - begin));
+}
+
+TCatalogue ReadCatalogue(std::string_view bytes, TCatalogueTrace* trace) {
+  const size_t ctrlZ = bytes.find(kCtrlZ);
+  std::string_view data = bytes.substr(0, ctrlZ);
+  if (trace) {
+    *trace = {};
+    trace->DataEnd = static_cast<int64_t>(data.size());
+    trace->LfOnlyLineEnds =
+        data.find('\n') != std::string_view::npos && data.find('\r') == std::string_view::npos;
+    if (ctrlZ != std::string_view::npos) {
+      trace->CtrlZLine = LineOfOffset(bytes, ctrlZ);
+      trace->TextAfterCtrlZ = !OnlyBlanksAndLineEnds(bytes.substr(ctrlZ + 1));
+    }
+  }
+  // A UTF-8 catalogue saved by Notepad starts with a byte-order mark; it is no part
+  // of the first title, and would make a blank first line count.
+  if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
+
+  TCatalogue catalogue;
+  int lineNumber = 0;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    ++lineNumber;
+    const size_t end = std::min(data.find('\r', pos), data.size());
+    std::string_view line = data.substr(pos, end - pos);
+    pos = end;
+    if (pos < data.size()) ++pos;
+    if (pos < data.size() && data[pos] == '\n') ++pos;
+
+    const bool cut = line.size() > kMaxCatalogueLine;
+    if (cut) {
+      line = line.substr(0, kMaxCatalogueLine);
+      if (trace) trace->CutLines.push_back(lineNumber);
+    }
+    std::string text = TrimLine(line);
+    if (text.empty()) continue;
+    const bool isTitle = catalogue.Titles.size() == catalogue.FileNames.size();
+    (isTitle ? catalogue.Titles : catalogue.FileNames).push_back(std::move(text));
+    if (trace) trace->Lines.push_back({lineNumber, isTitle, cut});
+  }
+  return catalogue;
+}
+
+TCatalogueFile ReadCatalogueFile(const std::filesystem::path& path) {
+  TCatalogueFile file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    file.Error = errno;
+    return file;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    file.Error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return file;
+  }
+  file.Result = TCatalogueRead::Read;
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      file.Result = TCatalogueRead::ReadError;
+      file.Error = errno;
+      // The line the failure fell into is not loaded: keep the lines that ended.
+      const size_t lastEnd = file.Bytes.rfind('\r');
+      file.Bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+      break;
+    }
+    if (got == 0) break;
+    const std::string_view piece(chunk, static_cast<size_t>(got));
+    file.Bytes.append(piece);
+    // Nothing behind a Ctrl-Z is data, so the file is not read further.
+    if (piece.find(kCtrlZ) != std::string_view::npos) break;
+  }
+  ::close(fd);
+  return file;
+}

@@ -1,0 +1,86 @@
+#include "launcher/CopyBankFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTempNameTries = 100;
+
+// Closes a descriptor when it goes out of scope.
+struct TFileCloser {
+  int Fd = -1;
+  ~TFileCloser() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Creates a file that no one else has yet, beside the destination; -1 on failure.
+int CreateTemporary(const fs::path& destination, fs::path* temporary) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
+                  serial.fetch_add(1));
+    // Hidden, so that a listing of the test directory never shows it.
+    *temporary = destination.parent_path() / ("." + destination.filename().string() + suffix);
+    // Mode 0666 less the umask, as for any file the user creates.
+    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TCopyResult CopyBankFile(const fs::path& source, const fs::path& destination) {
+  TFileCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat info {};
+  if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    return TCopyResult::CannotOpenSource;
+  }
+
+  fs::path temporary;
+  TFileCloser out{CreateTemporary(destination, &temporary)};
+  if (out.Fd < 0) return TCopyResult::CannotWrite;
+
+  const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
+  bool copied = true;
+  for (;;) {
+    const ssize_t got = ::read(in.Fd, buffer.get(), kCopyBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    // A short read is not the end: pipes and network files may deliver less.
+    if (got == 0) break;
+    if (got < 0 || !WriteAll(out.Fd, buffer.get(), static_cast<size_t>(got))) {
+      copied = false;
+      break;
+    }
+  }
+  const int closed = ::close(out.Fd);
+  out.Fd = -1;
+  if (!copied || closed != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return TCopyResult::CannotWrite;
+  }
+  return TCopyResult::Copied;
+}

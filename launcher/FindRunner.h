@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The runner's program file name.
+inline constexpr std::string_view kRunnerName = "quizrun";
+
+// The runner to start: the executable kRunnerName in the launcher's own directory,
+// else the first one in the absolute directories of pathVariable (a PATH value).
+// Relative and empty PATH entries are skipped, so a program that merely lies in the
+// directory of the tests is never started. Empty when there is none.
+std::filesystem::path FindRunner(const std::filesystem::path& launcherDirectory,
+                                 std::string_view pathVariable);

@@ -1,0 +1,242 @@
+#include "launcher/Form1.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "launcher/Catalogue.h"
+#include "launcher/CopyBankFile.h"
+#include "launcher/FormLayout.h"
+#include "launcher/StartProgram.h"
+#include "platform/FileLookup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kFormCaption[] = "Компьютерные тесты";
+constexpr char kFormFontFace[] = "MS Sans Serif";
+constexpr int kFormFontHeight = 13;
+
+constexpr char kListFontFace[] = "Times New Roman";
+constexpr int kListFontHeight = 30;
+
+constexpr char kExitCaption[] = "Выход";
+constexpr char kRunCaption[] = "Запуск";
+
+constexpr char kErrorCaption[] = "Ошибка";
+constexpr char kApplicationTitle[] = "Quizmenu";
+constexpr char kCannotOpenCatalogue[] = "Не удалось открыть файл TESTINFO.DAT";
+constexpr char kCannotOpenBank[] = "Не удалось открыть файл %1";
+constexpr char kCannotWriteTests[] = "Не удалось записать файл tests.dat";
+constexpr char kCannotStartRunner[] = "Не удалось запустить программу quizrun";
+constexpr char kNoFileName[] = "List index out of bounds (%1)";
+
+constexpr char kTestsFileName[] = "tests.dat";
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
+
+QString FromPath(const fs::path& path) { return QString::fromLocal8Bit(path.c_str()); }
+
+}  // namespace
+
+TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      setup_(std::move(setup)) {
+  setWindowTitle(QString::fromUtf8(kFormCaption));
+  QFont formFont(QString::fromUtf8(kFormFontFace));
+  formFont.setPixelSize(kFormFontHeight);
+  setFont(formFont);
+
+  List = new QListWidget(this);
+  QFont listFont(QString::fromUtf8(kListFontFace));
+  listFont.setPixelSize(kListFontHeight);
+  listFont.setBold(true);
+  listFont.setItalic(true);
+  List->setFont(listFont);
+  QPalette listPalette = List->palette();
+  listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
+  listPalette.setColor(QPalette::Text, listPalette.color(QPalette::WindowText));
+  List->setPalette(listPalette);
+  List->setSelectionMode(QAbstractItemView::SingleSelection);
+  List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Any double click in the list runs the selected test, on an item or not.
+  List->viewport()->installEventFilter(this);
+
+  ExitBtn = new QPushButton(QString::fromUtf8(kExitCaption), this);
+  RunBtn = new QPushButton(QString::fromUtf8(kRunCaption), this);
+  // Enter never runs a test: only a click, Space on the button or a double click.
+  for (QPushButton* button : {ExitBtn, RunBtn}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  setTabOrder(List, ExitBtn);
+  setTabOrder(ExitBtn, RunBtn);
+  List->setFocus();
+
+  // The exit button is the cancel button: Esc alone, from whichever control.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, ExitBtn, &QPushButton::click);
+  connect(ExitBtn, &QPushButton::clicked, this, &TForm1::ExitBtnClick);
+  connect(RunBtn, &QPushButton::clicked, this, &TForm1::RunBtnClick);
+
+  resize(kFormWidth, kFormHeight);
+  FormResize();
+  FormCreate();
+}
+
+void TForm1::FormCreate() {
+  const TLookup found = FindKitFile(setup_.Directory, kCatalogueName);
+  const TCatalogueFile file = found.Match == TLookupMatch::None
+                                  ? TCatalogueFile{TCatalogueRead::CannotOpen, {}, ENOENT}
+                                  : ReadCatalogueFile(found.Path);
+  if (file.Result == TCatalogueRead::CannotOpen) {
+    catalogueOpened_ = false;
+    ShowError(QString::fromUtf8(kCannotOpenCatalogue));
+    return;
+  }
+  catalogueOpened_ = true;
+  List->clear();
+  encoding_ = DetectTextEncoding(file.Bytes);
+  TCatalogue catalogue = ReadCatalogue(file.Bytes);
+  for (const std::string& title : catalogue.Titles) {
+    List->addItem(FromUtf8(DecodeText(title, encoding_)));
+  }
+  FileNames = std::move(catalogue.FileNames);
+  if (file.Result == TCatalogueRead::ReadError) {
+    ReportError(FromUtf8(std::string(kCatalogueName) + ": " + std::strerror(file.Error)));
+    return;
+  }
+  if (List->count() > 0) List->setCurrentRow(0);
+}
+
+void TForm1::FormResize() {
+  const QMargins frame = FrameMargins();
+  const int border = frame.left();
+  const int caption = std::max(0, frame.top() - border);
+  const QSize outer = frameGeometry().size();
+  const TFormLayout layout = LayOutForm(outer.width(), outer.height(), caption, border);
+  List->setGeometry(layout.List.Left, layout.List.Top, layout.List.Width, layout.List.Height);
+  RunBtn->setGeometry(layout.RunBtn.Left, layout.RunBtn.Top, layout.RunBtn.Width,
+                      layout.RunBtn.Height);
+  ExitBtn->setGeometry(layout.ExitBtn.Left, layout.ExitBtn.Top, layout.ExitBtn.Width,
+                       layout.ExitBtn.Height);
+  appliedFrame_ = frame;
+}
+
+void TForm1::RunBtnClick() {
+  std::error_code ignored;
+  const fs::path tests = setup_.Directory / kTestsFileName;
+  // The old bank goes first: whatever fails below, no runner meets a stale one.
+  fs::remove(tests, ignored);
+
+  const int index = SelectedIndex();
+  if (index < 0 || index >= static_cast<int>(FileNames.size())) {
+    ReportError(QString::fromUtf8(kNoFileName).arg(index));
+    return;
+  }
+  const std::string name = DecodeText(FileNames[static_cast<size_t>(index)], encoding_);
+  const TLookup bank = FindKitFile(setup_.Directory, name);
+  const TCopyResult copied = bank.Match == TLookupMatch::None ? TCopyResult::CannotOpenSource
+                                                              : CopyBankFile(bank.Path, tests);
+  if (copied == TCopyResult::CannotOpenSource) {
+    ShowError(QString::fromUtf8(kCannotOpenBank).arg(FromUtf8(name)));
+    return;
+  }
+  if (copied == TCopyResult::CannotWrite) {
+    ShowError(QString::fromUtf8(kCannotWriteTests));
+    return;
+  }
+  if (!StartProgram(FromPath(setup_.RunnerPath), {}, FromPath(setup_.Directory))) {
+    ShowError(QString::fromUtf8(kCannotStartRunner));
+  }
+}
+
+void TForm1::ListDblClick() { RunBtnClick(); }
+
+void TForm1::ExitBtnClick() { close(); }
+
+bool TForm1::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A window manager puts its frame around the window after it is shown.
+  if (event->type() == QEvent::Move || event->type() == QEvent::Show) FitToFrame();
+  return handled;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // After the list has handled the click: it may select the title under it.
+    QMetaObject::invokeMethod(this, &TForm1::ListDblClick, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent*) { FormResize(); }
+
+void TForm1::showEvent(QShowEvent*) {
+  if (shown_) return;
+  shown_ = true;
+  CentreOnScreen();
+}
+
+void TForm1::ShowError(const QString& text) { ShowBox(QString::fromUtf8(kErrorCaption), text); }
+
+void TForm1::ReportError(const QString& text) {
+  ShowBox(QString::fromUtf8(kApplicationTitle), text);
+}
+
+void TForm1::ShowBox(const QString& caption, const QString& text) {
+  if (setup_.ErrorBox) {
+    setup_.ErrorBox(caption, text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
+  // No other launcher window takes input while the box is up.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+int TForm1::SelectedIndex() const {
+  const QList<QListWidgetItem*> selected = List->selectedItems();
+  return selected.isEmpty() ? -1 : List->row(selected.first());
+}
+
+QMargins TForm1::FrameMargins() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+void TForm1::FitToFrame() {
+  const QMargins frame = FrameMargins();
+  if (frame == appliedFrame_) return;
+  // The design size is the outer size: once the frame is known, the client area
+  // shrinks by it, unless the user has resized the window already.
+  if (appliedFrame_.isNull() && size() == QSize(kFormWidth, kFormHeight)) {
+    resize(kFormWidth - frame.left() - frame.right(), kFormHeight - frame.top() - frame.bottom());
+    CentreOnScreen();
+  }
+  FormResize();
+}
+
+void TForm1::CentreOnScreen() {
+  const QScreen* onScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!onScreen) return;
+  QRect outer = frameGeometry();
+  outer.moveCenter(onScreen->availableGeometry().center());
+  move(outer.topLeft());
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/TextEncoding.h"
+
+class QListWidget;
+class QPushButton;
+
+// Shows a box with the error icon, the caption, the text and one OK button, and
+// returns when it is closed.
+using TErrorBox = std::function<void(const QString& caption, const QString& text)>;
+
+// What the launcher window works with; main() fills it, tests choose their own.
+struct TLauncherSetup {
+  std::filesystem::path Directory;   // the current directory: catalogue, banks, tests.dat
+  std::filesystem::path RunnerPath;  // the runner to start; empty when none was found
+  TErrorBox ErrorBox;                // empty: a real message box
+};
+
+// The launcher's window: the list of tests read from the catalogue and the two
+// buttons. Owns the catalogue's lists; hands a bank to the runner by copying it to
+// "tests.dat" and starting the runner, and knows nothing of what the runner does.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window and reads the catalogue (FormCreate); shows nothing yet.
+  explicit TForm1(TLauncherSetup setup, QWidget* parent = nullptr);
+
+  // False when the catalogue could not be opened: the box has been shown and the
+  // launcher is to end without showing the window.
+  bool CatalogueOpened() const { return catalogueOpened_; }
+
+  // Reads the catalogue into List and FileNames and selects the first title. A
+  // catalogue that cannot be opened gets the "Ошибка" box; a read error the general
+  // report, leaving the titles read before it and nothing selected.
+  void FormCreate();
+  // Lays the controls out for the window's present outer size and frame.
+  void FormResize();
+  // Runs the selected test: replaces "tests.dat" by its bank and starts the runner.
+  // Every failure gets a box, and then no runner starts.
+  void RunBtnClick();
+  void ListDblClick();
+  void ExitBtnClick();
+
+  QListWidget* List;
+  QPushButton* ExitBtn;
+  QPushButton* RunBtn;
+  std::vector<std::string> FileNames;  // bytes as in the catalogue, parallel to List
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowError(const QString& text);
+  void ReportError(const QString& text);
+  void ShowBox(const QString& caption, const QString& text);
+  int SelectedIndex() const;
+  QMargins FrameMargins() const;
+  void FitToFrame();
+  void CentreOnScreen();
+
+  TLauncherSetup setup_;
+  TTextEncoding encoding_ = TTextEncoding::Cp1251;
+  bool catalogueOpened_ = false;
+  bool shown_ = false;
+  QMargins appliedFrame_;
+};

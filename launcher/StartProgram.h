@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Starts program with the arguments in workingDirectory and returns at once: no shell
+// reads the arguments, and the launcher never waits for the program or learns how it
+// ends. False when the program could not be started (missing, not executable, empty
+// name).
+bool StartProgram(const QString& program, const QStringList& arguments,
+                  const QString& workingDirectory);

@@ -1,0 +1,32 @@
+// quizmenu: lists the tests of the catalogue in the current directory and hands the
+// chosen one to the runner.
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdlib>
+#include <system_error>
+
+#include "launcher/FindRunner.h"
+#include "launcher/Form1.h"
+
+namespace {
+
+constexpr int kExitNoCatalogue = 1;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+
+  TLauncherSetup setup;
+  std::error_code error;
+  setup.Directory = std::filesystem::current_path(error);
+  if (error) setup.Directory = ".";
+  const char* path = std::getenv("PATH");
+  setup.RunnerPath =
+      FindRunner(QCoreApplication::applicationDirPath().toStdString(), path ? path : "");
+
+  TForm1 form(std::move(setup));
+  if (!form.CatalogueOpened()) return kExitNoCatalogue;
+  form.show();
+  return application.exec();
+}

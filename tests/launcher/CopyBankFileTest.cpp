@@ -1,0 +1,136 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "launcher/CopyBankFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+class CopyBankFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("copybank-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names in the directory: a failed or finished copy leaves no temporary file.
+  std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(CopyBankFileTest, CopiesEveryByte) {
+  for (const size_t size : {size_t{0}, size_t{1}, kCopyBufferSize, kCopyBufferSize + 1,
+                            size_t{3 * 8192}, size_t{456789}}) {
+    const std::string bank = Pattern(size);
+    Write("bank.dat", bank);
+    Write("tests.dat", "old content, longer than some of the banks");
+    EXPECT_EQ(CopyBankFile(dir_ / "bank.dat", dir_ / "tests.dat"), TCopyResult::Copied) << size;
+    EXPECT_TRUE(Read("tests.dat") == bank) << size;
+    EXPECT_EQ(Names(), (std::set<std::string>{"bank.dat", "tests.dat"})) << size;
+  }
+}
+
+TEST_F(CopyBankFileTest, UnopenableSourceLeavesDestinationAlone) {
+  fs::create_directories(dir_ / "folder.dat");
+  Write("tests.dat", "old");
+  for (const char* source : {"missing.dat", "folder.dat"}) {
+    EXPECT_EQ(CopyBankFile(dir_ / source, dir_ / "tests.dat"), TCopyResult::CannotOpenSource)
+        << source;
+    EXPECT_EQ(Read("tests.dat"), "old") << source;
+  }
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.dat", "tests.dat"}));
+}
+
+TEST_F(CopyBankFileTest, ReadErrorLeavesNoPartialFile) {
+  // /proc/self/mem opens, but reading its first page fails.
+  fs::create_symlink("/proc/self/mem", dir_ / "bank.dat");
+  Write("tests.dat", "old");
+  EXPECT_EQ(CopyBankFile(dir_ / "bank.dat", dir_ / "tests.dat"), TCopyResult::CannotWrite);
+  EXPECT_EQ(Read("tests.dat"), "old");
+  EXPECT_EQ(Names(), (std::set<std::string>{"bank.dat", "tests.dat"}));
+}
+
+TEST_F(CopyBankFileTest, WriteErrorLeavesNoPartialFile) {
+  Write("bank.dat", Pattern(100000));
+  // A file size limit makes the write fail part way, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const TCopyResult result = CopyBankFile(dir_ / "bank.dat", dir_ / "tests.dat");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(result, TCopyResult::CannotWrite);
+  EXPECT_EQ(Names(), (std::set<std::string>{"bank.dat"}));
+}
+
+TEST_F(CopyBankFileTest, DestinationThatCannotBeReplaced) {
+  Write("bank.dat", "bank");
+  fs::create_directories(dir_ / "tests.dat" / "inside");
+  EXPECT_EQ(CopyBankFile(dir_ / "bank.dat", dir_ / "tests.dat"), TCopyResult::CannotWrite);
+  EXPECT_TRUE(fs::is_directory(dir_ / "tests.dat" / "inside"));
+  EXPECT_EQ(CopyBankFile(dir_ / "bank.dat", dir_ / "no such folder" / "tests.dat"),
+            TCopyResult::CannotWrite);
+  EXPECT_EQ(Names(), (std::set<std::string>{"bank.dat", "tests.dat"}));
+}
+
+TEST_F(CopyBankFileTest, ShortReadsDoNotEndTheCopyAndReadersNeverSeeHalfACopy) {
+  // A pipe delivers the bank in small pieces; half way through, the destination
+  // must still hold its old content.
+  const std::string bank = Pattern(50000);
+  ASSERT_EQ(::mkfifo((dir_ / "bank.fifo").c_str(), 0600), 0);
+  Write("tests.dat", "old");
+  std::string seenHalfWay;
+  std::thread writer([&] {
+    const int fd = ::open((dir_ / "bank.fifo").c_str(), O_WRONLY);
+    for (size_t at = 0; at < bank.size(); at += 1000) {
+      if (at == bank.size() / 2) seenHalfWay = Read("tests.dat");
+      if (::write(fd, bank.data() + at, 1000) != 1000) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::close(fd);
+  });
+  const TCopyResult result = CopyBankFile(dir_ / "bank.fifo", dir_ / "tests.dat");
+  writer.join();
+  EXPECT_EQ(result, TCopyResult::Copied);
+  EXPECT_EQ(seenHalfWay, "old");
+  EXPECT_TRUE(Read("tests.dat") == bank);
+}
+
+}  // namespace

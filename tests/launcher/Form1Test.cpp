@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "launcher/Form1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kSettle = std::chrono::milliseconds(300);
+constexpr int kRunDeadlineMs = 10000;
+
+// Windows-1251: "География", "Арифметика", "БАНКИ\ГЕОГРАФИЯ.DAT".
+const std::string kGeografia = "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF";
+const std::string kArifmetika = "\xC0\xF0\xE8\xF4\xEC\xE5\xF2\xE8\xEA\xE0";
+const std::string kBanksGeografia =
+    "\xC1\xC0\xCD\xCA\xC8\\\xC3\xC5\xCE\xC3\xD0\xC0\xD4\xC8\xDF.DAT";
+
+struct TBox {
+  QString Caption;
+  QString Text;
+  bool operator==(const TBox&) const = default;
+};
+
+// Equal but for the rounding of a style's shading.
+bool Near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+         std::abs(a.blue() - b.blue()) <= 4;
+}
+
+void PrintTo(const TBox& box, std::ostream* os) {
+  *os << "{" << box.Caption.toStdString() << ": " << box.Text.toStdString() << "}";
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("form1-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    form_.reset();
+    fs::remove_all(dir_);
+  }
+
+  void Write(const fs::path& name, const std::string& bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const fs::path& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Writes the catalogue (unless null) and builds the form on the directory.
+  TForm1& Open(const char* catalogue, fs::path runner = STUB_RUNNER) {
+    if (catalogue) Write("TESTINFO.DAT", catalogue);
+    TLauncherSetup setup;
+    setup.Directory = dir_;
+    setup.RunnerPath = std::move(runner);
+    setup.ErrorBox = [this](const QString& caption, const QString& text) {
+      boxes_.push_back({caption, text});
+    };
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    return *form_;
+  }
+  TForm1& Show(TForm1& form) {
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    return form;
+  }
+
+  // The lines the stub runner wrote: one per start. Waits for at least count of
+  // them, then a little longer, so that a runner started by mistake shows up too.
+  std::vector<std::string> Runs(size_t count) {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::string> lines;
+    for (;;) {
+      std::istringstream log(Read("stub-runs.txt"));
+      lines.clear();
+      for (std::string line; std::getline(log, line);) lines.push_back(line);
+      if (lines.size() >= count || timer.elapsed() > kRunDeadlineMs) break;
+      QTest::qWait(20);
+    }
+    QTest::qWait(static_cast<int>(kSettle.count()));
+    std::istringstream log(Read("stub-runs.txt"));
+    lines.clear();
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+  // What a stub runner started in the directory writes for a tests.dat of size bytes.
+  std::string RunLine(size_t size) { return dir_.string() + "\t" + std::to_string(size); }
+
+  fs::path dir_;
+  std::vector<TBox> boxes_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(Form1Test, DesignProperties) {
+  TForm1& form = Open("First\r\nfirst.dat\r\nSecond\r\nsecond.dat\r\n");
+  EXPECT_EQ(form.windowTitle(), QString("Компьютерные тесты"));
+  EXPECT_EQ(form.size(), QSize(570, 406));
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(flags & Qt::MSWindowsFixedSizeDialogHint);
+
+  EXPECT_EQ(form.ExitBtn->text(), QString("Выход"));
+  EXPECT_EQ(form.RunBtn->text(), QString("Запуск"));
+  EXPECT_FALSE(form.RunBtn->isDefault());
+  EXPECT_FALSE(form.RunBtn->autoDefault());
+  EXPECT_EQ(form.font().pixelSize(), 13);
+  EXPECT_EQ(form.RunBtn->font().family(), QString("MS Sans Serif"));
+
+  const QFont listFont = form.List->font();
+  EXPECT_EQ(listFont.family(), QString("Times New Roman"));
+  EXPECT_EQ(listFont.pixelSize(), 30);
+  EXPECT_TRUE(listFont.bold());
+  EXPECT_TRUE(listFont.italic());
+  // A metric-compatible serif face stands in where Times New Roman is missing.
+  const QString face = QFontInfo(listFont).family();
+  EXPECT_TRUE(face == "Times New Roman" || face == "Liberation Serif") << face.toStdString();
+
+  EXPECT_EQ(form.List->count(), 2);
+  EXPECT_EQ(form.List->currentRow(), 0);
+  EXPECT_TRUE(form.List->item(0)->isSelected());
+  EXPECT_EQ(form.FileNames, (std::vector<std::string>{"first.dat", "second.dat"}));
+  EXPECT_TRUE(boxes_.empty());
+
+  // Without a window frame the layout rules see a title bar and a border of 0.
+  EXPECT_EQ(form.List->geometry(), QRect(8, 8, 554, 340));
+  EXPECT_EQ(form.RunBtn->geometry(), QRect(144, 358, 93, 33));
+  EXPECT_EQ(form.ExitBtn->geometry(), QRect(334, 358, 93, 33));
+}
+
+TEST_F(Form1Test, ShowsCentredAtItsOuterDesignSize) {
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
+  // The offscreen platform frames its windows with 2 pixels on every side and no
+  // title bar; the layout rules see a border of 2 and a title bar of 0.
+  ASSERT_EQ(form.frameGeometry().marginsRemoved(QMargins(2, 2, 2, 2)), form.geometry());
+  EXPECT_EQ(form.frameGeometry().size(), QSize(570, 406));
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+  EXPECT_EQ(form.List->geometry(), QRect(8, 8, 550, 340));
+  EXPECT_EQ(form.RunBtn->geometry(), QRect(144, 358, 93, 33));
+  EXPECT_EQ(form.ExitBtn->geometry(), QRect(334, 358, 93, 33));
+
+  form.resize(766, 502);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.RunBtn->geometry(), QRect(210, 458, 93, 33));
+  EXPECT_EQ(form.ExitBtn->geometry(), QRect(467, 458, 93, 33));
+  EXPECT_EQ(form.List->geometry(), QRect(8, 8, 750, 440));
+}
+
+TEST_F(Form1Test, ListShowsTitlesOnTheButtonFaceColour) {
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
+  EXPECT_EQ(form.focusWidget(), form.List);
+  const QImage image = form.grab().toImage();
+  const QRect firstRow = form.List->visualItemRect(form.List->item(0))
+                             .translated(form.List->viewport()->mapTo(&form, QPoint(0, 0)));
+  EXPECT_GE(firstRow.height(), 30);
+  // Below the only title, the empty part of the list.
+  EXPECT_TRUE(
+      Near(image.pixelColor(300, firstRow.bottom() + 40), form.palette().color(QPalette::Button)));
+  // The selected first title, past the end of its text.
+  EXPECT_TRUE(Near(image.pixelColor(firstRow.right() - 3, firstRow.center().y()),
+                   form.palette().color(QPalette::Highlight)));
+}
+
+TEST_F(Form1Test, TabOrderIsListExitRun) {
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
+  form.List->setFocus();
+  QTest::keyClick(form.List, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.ExitBtn);
+  QTest::keyClick(form.ExitBtn, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.RunBtn);
+  QTest::keyClick(form.RunBtn, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.List);
+}
+
+TEST_F(Form1Test, EscapeExitsFromEveryControl) {
+  for (const int focused : {0, 1, 2}) {
+    TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
+    QWidget* control[] = {form.List, form.ExitBtn, form.RunBtn};
+    control[focused]->setFocus();
+    QTest::keyClick(control[focused], Qt::Key_Escape, Qt::ShiftModifier);
+    QTest::keyClick(control[focused], Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_TRUE(form.isVisible()) << "with a modifier, control " << focused;
+    QTest::keyClick(control[focused], Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible()) << "control " << focused;
+  }
+}
+
+TEST_F(Form1Test, RunCopiesTheSelectedBankAndStartsTheRunner) {
+  Write("first.dat", "Q1\r\n1\r\nA\r\n");
+  Write("second.dat", std::string(20000, 's'));
+  Write("tests.dat", "stale");
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\nSecond\r\nsecond.dat\r\n"));
+  form.List->setCurrentRow(1);
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(20000)});
+  EXPECT_TRUE(Read("tests.dat") == std::string(20000, 's'));
+  EXPECT_EQ(form.List->currentRow(), 1);
+
+  // A double click on the first title runs it the same way: one more runner.
+  const QPoint first = form.List->visualItemRect(form.List->item(0)).center();
+  QTest::mouseDClick(form.List->viewport(), Qt::LeftButton, {}, first);
+  EXPECT_EQ(Runs(2), (std::vector<std::string>{RunLine(20000), RunLine(10)}));
+  EXPECT_EQ(Read("tests.dat"), "Q1\r\n1\r\nA\r\n");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Form1Test, EnterOnTheListDoesNotRun) {
+  Write("first.dat", "bank");
+  Write("tests.dat", "stale");
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
+  form.List->setFocus();
+  QTest::keyClick(form.List, Qt::Key_Return);
+  QTest::keyClick(form.List, Qt::Key_Enter);
+  EXPECT_TRUE(Runs(0).empty());
+  EXPECT_EQ(Read("tests.dat"), "stale");
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(Form1Test, TitleWithoutFileNameReportsItsIndex) {
+  Write("a.dat", "bank a");
+  Write("tests.dat", "stale");
+  const struct {
+    const char* Name;
+    const char* Catalogue;
+    int Row;  // -1: nothing selected
+    const char* Text;
+  } cases[] = {
+      {"empty catalogue", "", -1, "List index out of bounds (-1)"},
+      {"blank catalogue", " \r\n\t\r\n", -1, "List index out of bounds (-1)"},
+      {"third of three titles", "A\r\na.dat\r\nB\r\na.dat\r\nC\r\n", 2,
+       "List index out of bounds (2)"},
+      {"selection cleared", "A\r\na.dat\r\n", -1, "List index out of bounds (-1)"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    TForm1& form = Open(c.Catalogue);
+    form.List->setCurrentRow(c.Row);
+    if (c.Row < 0) form.List->clearSelection();
+    form.RunBtnClick();
+    EXPECT_EQ(boxes_, (std::vector<TBox>{{"Quizmenu", c.Text}})) << c.Name;
+    EXPECT_FALSE(fs::exists(dir_ / "tests.dat")) << c.Name;
+  }
+  EXPECT_TRUE(Runs(0).empty());
+
+  // The titles that have a file name still run.
+  boxes_.clear();
+  TForm1& form = Open("A\r\na.dat\r\nB\r\na.dat\r\nC\r\n");
+  form.List->setCurrentRow(1);
+  form.RunBtnClick();
+  EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(6)});
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Form1Test, CatalogueThatCannotBeOpenedEndsTheLauncher) {
+  for (const bool asFolder : {false, true}) {
+    boxes_.clear();
+    if (asFolder) fs::create_directories(dir_ / "TESTINFO.DAT");
+    TForm1& form = Open(nullptr);
+    EXPECT_FALSE(form.CatalogueOpened()) << asFolder;
+    EXPECT_EQ(boxes_, (std::vector<TBox>{{"Ошибка", "Не удалось открыть файл TESTINFO.DAT"}}))
+        << asFolder;
+    EXPECT_EQ(form.List->count(), 0);
+  }
+}
+
+TEST_F(Form1Test, CatalogueReadErrorGoesToTheGeneralReport) {
+  // /proc/self/mem opens, but reading its first page fails.
+  fs::create_symlink("/proc/self/mem", dir_ / "TESTINFO.DAT");
+  TForm1& form = Open(nullptr);
+  EXPECT_TRUE(form.CatalogueOpened());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].Caption, QString("Quizmenu"));
+  EXPECT_TRUE(boxes_[0].Text.startsWith("TESTINFO.DAT: ")) << boxes_[0].Text.toStdString();
+  EXPECT_EQ(form.List->currentRow(), -1);
+  form.RunBtnClick();
+  EXPECT_EQ(boxes_.back().Text, QString("List index out of bounds (-1)"));
+}
+
+TEST_F(Form1Test, CatalogueMadeOnWindowsWorksUnchanged) {
+  // The catalogue in another case, its names in Windows-1251 with backslashes and
+  // capitals; the files in UTF-8 with other capitals.
+  const std::string bank = "Q\r\n1\r\n\xC4\xE0\r\n";
+  Write("Банки/География.dat", bank);
+  Write("testinfo.dat", kGeografia + "\r\n" + kBanksGeografia + "\r\n" + kArifmetika +
+                            "\r\n\xC0\xD0\xC8\xD4\xCC.DAT\r\n");
+  TForm1& form = Open(nullptr);
+  ASSERT_TRUE(form.CatalogueOpened());
+  ASSERT_EQ(form.List->count(), 2);
+  EXPECT_EQ(form.List->item(0)->text(), QString("География"));
+  EXPECT_EQ(form.List->item(1)->text(), QString("Арифметика"));
+  form.RunBtnClick();
+  EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(bank.size())});
+  EXPECT_EQ(Read("tests.dat"), bank);
+
+  // A missing bank is named as the catalogue writes it.
+  form.List->setCurrentRow(1);
+  form.RunBtnClick();
+  EXPECT_EQ(boxes_, (std::vector<TBox>{{"Ошибка", "Не удалось открыть файл АРИФМ.DAT"}}));
+  EXPECT_FALSE(fs::exists(dir_ / "tests.dat"));
+  EXPECT_EQ(Runs(1).size(), 1u);
+}
+
+TEST_F(Form1Test, FailedHandOffIsReportedAndStartsNoRunner) {
+  fs::create_directories(dir_ / "folder.dat");
+  Write("good.dat", "bank");
+  fs::create_symlink("/proc/self/mem", dir_ / "unreadable.dat");
+  const struct {
+    const char* Name;
+    const char* FileName;
+    bool TestsIsFolder;
+    fs::path Runner;
+    const char* Text;
+  } cases[] = {
+      {"missing bank", "missing.dat", false, STUB_RUNNER, "Не удалось открыть файл missing.dat"},
+      {"bank is a folder", "folder.dat", false, STUB_RUNNER, "Не удалось открыть файл folder.dat"},
+      {"read error in the bank", "unreadable.dat", false, STUB_RUNNER,
+       "Не удалось записать файл tests.dat"},
+      {"tests.dat cannot be replaced", "good.dat", true, STUB_RUNNER,
+       "Не удалось записать файл tests.dat"},
+      {"runner missing", "good.dat", false, dir_ / "no-runner",
+       "Не удалось запустить программу quizrun"},
+      {"no runner found", "good.dat", false, "", "Не удалось запустить программу quizrun"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    fs::remove_all(dir_ / "tests.dat");
+    if (c.TestsIsFolder) {
+      fs::create_directories(dir_ / "tests.dat" / "inside");
+    } else {
+      Write("tests.dat", "stale");
+    }
+    TForm1& form = Open(("Test\r\n" + std::string(c.FileName) + "\r\n").c_str(), c.Runner);
+    form.RunBtnClick();
+    EXPECT_EQ(boxes_, (std::vector<TBox>{{"Ошибка", c.Text}})) << c.Name;
+    if (!c.TestsIsFolder && c.Runner == STUB_RUNNER) {
+      EXPECT_FALSE(fs::exists(dir_ / "tests.dat")) << c.Name;
+    }
+  }
+  EXPECT_TRUE(Runs(0).empty());
+  // Nothing but what the test made: no temporary copy is left behind.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "TESTINFO.DAT" || name == "folder.dat" || name == "good.dat" ||
+                name == "unreadable.dat" || name == "tests.dat")
+        << name;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs this program too, outside ctest's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
