@@ -9,7 +9,8 @@ constexpr int kFailureStatus = -1;
 
 }  // namespace
 
-TMainApp::TMainApp(const char* name, int& argc, char** argv) : application_(argc, argv) {
+TMainApp::TMainApp(const char* name, int& argc, char** argv) {
+  if (!QCoreApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(name));
 }
 
@@ -29,5 +30,5 @@ int TMainApp::Run() {
     return kFailureStatus;
   }
   mainWindow_->show();
-  return application_.exec();
+  return QApplication::exec();
 }

@@ -21,6 +21,6 @@ class TMainApp {
   virtual void InitMainWindow();
 
  private:
-  QApplication application_;
+  std::unique_ptr<QApplication> application_;  // null when one already exists
   std::unique_ptr<TMainWindow> mainWindow_;
 };

@@ -1,0 +1,53 @@
+#include "tests/ui/RunnerTestKit.h"
+
+#include <QCoreApplication>
+
+std::string TRunnerTestKit::BankOf(const std::vector<int>& answerCounts) {
+  std::string bank;
+  int q = 0;
+  for (const int n : answerCounts) {
+    bank += "Question " + std::to_string(q++) + "\r\n" + std::to_string(n) + "\r\n";
+    for (int a = 0; a < n; ++a) bank += "Answer " + std::to_string(a) + "\r\n";
+    bank += "\r\n";
+  }
+  return bank;
+}
+
+std::unique_ptr<TMainWindow> TRunnerTestKit::Open() {
+  auto window = std::make_unique<TMainWindow>(Kit.Dir(), &Random);
+  window->Pause = [](int) {};
+  return window;
+}
+
+TRgb PixelAt(const QImage& image, int x, int y) {
+  const QRgb p = image.pixel(x, y);
+  return {static_cast<uint8_t>(qRed(p)), static_cast<uint8_t>(qGreen(p)),
+          static_cast<uint8_t>(qBlue(p))};
+}
+
+bool AnyPixel(const QImage& image, const QRect& area, TRgb colour) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (PixelAt(image, x, y) == colour) return true;
+    }
+  }
+  return false;
+}
+
+void MoveTo(QWidget& widget, QPoint point) {
+  QMouseEvent event(QEvent::MouseMove, point, widget.mapToGlobal(point), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+void Press(QWidget& widget, QPoint point, Qt::MouseButton button, qint64 timestamp) {
+  QMouseEvent event(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), button, button,
+                    Qt::NoModifier);
+  event.setTimestamp(static_cast<quint64>(timestamp));
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+QPoint SlotCentre(int k) {
+  return QPoint(kSlotLeft + TKitFixture::kSlotWidth / 2,
+                kSlotTop + kSlotStep * k + TKitFixture::kSlotHeight / 2);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QMouseEvent>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/ui/MainWindow.h"
+#include "tests/common/KitFixture.h"
+#include "tests/common/ScriptedRandom.h"
+
+// What the runner's window tests share: a kit, a scripted random source, a window on
+// them, and ways to point, click and read pixels.
+struct TRunnerTestKit {
+  // A bank whose questions have these answer counts, written as "tests.dat".
+  static std::string BankOf(const std::vector<int>& answerCounts);
+
+  TKitFixture Kit;
+  TScriptedRandom Random;
+
+  // The window on the kit; the verdict pause is shortened to nothing.
+  std::unique_ptr<TMainWindow> Open();
+};
+
+TRgb PixelAt(const QImage& image, int x, int y);
+// True when some pixel of the rectangle (left, top, width, height) has this colour.
+bool AnyPixel(const QImage& image, const QRect& area, TRgb colour);
+
+void MoveTo(QWidget& widget, QPoint point);
+void Press(QWidget& widget, QPoint point, Qt::MouseButton button = Qt::LeftButton,
+           qint64 timestamp = 0);
+// The centre of slot k's picture in the fixture kit.
+QPoint SlotCentre(int k);
