@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTempNameTries = 100;
+constexpr size_t kKernelCopyChunk = size_t{1} << 30;
 
 // Closes a descriptor when it goes out of scope.
 struct TFileCloser {
@@ -51,6 +52,39 @@ int CreateTemporary(const fs::path& destination, fs::path* temporary) {
   return -1;
 }
 
+// Copies what is left of in through the buffer; false on a read or write error.
+bool CopyThroughBuffer(int in, int out) {
+  const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.get(), kCopyBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    // A short read is not the end: pipes and network files may deliver less.
+    if (got == 0) return true;
+    if (got < 0 || !WriteAll(out, buffer.get(), static_cast<size_t>(got))) return false;
+  }
+}
+
+enum class TKernelCopy { Done, Unsupported, Failed };
+
+// Lets the kernel copy a regular file without passing the bytes through the
+// program, as cp does. Unsupported (nothing copied or a clean stop) leaves the
+// rest to the buffer.
+TKernelCopy CopyInKernel(int in, int out) {
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
+    if (copied > 0) continue;
+    // 0 is the end of the file, or a file system that only pretends to copy; the
+    // buffer reads on to find out which.
+    if (copied == 0) return TKernelCopy::Unsupported;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+        errno == EBADF || errno == EPERM) {
+      return TKernelCopy::Unsupported;
+    }
+    return TKernelCopy::Failed;
+  }
+}
+
 }  // namespace
 
 TCopyResult CopyBankFile(const fs::path& source, const fs::path& destination) {
@@ -64,18 +98,9 @@ TCopyResult CopyBankFile(const fs::path& source, const fs::path& destination) {
   TFileCloser out{CreateTemporary(destination, &temporary)};
   if (out.Fd < 0) return TCopyResult::CannotWrite;
 
-  const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
   bool copied = true;
-  for (;;) {
-    const ssize_t got = ::read(in.Fd, buffer.get(), kCopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
-    // A short read is not the end: pipes and network files may deliver less.
-    if (got == 0) break;
-    if (got < 0 || !WriteAll(out.Fd, buffer.get(), static_cast<size_t>(got))) {
-      copied = false;
-      break;
-    }
-  }
+  if (S_ISREG(info.st_mode)) copied = CopyInKernel(in.Fd, out.Fd) != TKernelCopy::Failed;
+  if (copied) copied = CopyThroughBuffer(in.Fd, out.Fd);
   const int closed = ::close(out.Fd);
   out.Fd = -1;
   if (!copied || closed != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0) {

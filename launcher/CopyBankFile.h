@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-// The copy goes through a buffer of this many bytes.
+// Where the kernel cannot copy a file by itself (pipes, some file systems), the
+// copy goes through a buffer of this many bytes.
 constexpr size_t kCopyBufferSize = 8192;
 
 enum class TCopyResult {

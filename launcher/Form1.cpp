@@ -2,7 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "launcher/CopyBankFile.h"
 #include "launcher/FormLayout.h"
 #include "launcher/StartProgram.h"
+#include "launcher/TitleListModel.h"
 #include "platform/FileLookup.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +60,9 @@ TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
   formFont.setPixelSize(kFormFontHeight);
   setFont(formFont);
 
-  List = new QListWidget(this);
+  List = new QListView(this);
+  Titles = new TTitleListModel(List);
+  List->setModel(Titles);
   QFont listFont(QString::fromUtf8(kListFontFace));
   listFont.setPixelSize(kListFontHeight);
   listFont.setBold(true);
@@ -70,6 +74,8 @@ TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
   List->setPalette(listPalette);
   List->setSelectionMode(QAbstractItemView::SingleSelection);
   List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every row is one line of the same font: no need to measure each title.
+  List->setUniformItemSizes(true);
   // Any double click in the list runs the selected test, on an item or not.
   List->viewport()->installEventFilter(this);
 
@@ -107,18 +113,15 @@ void TForm1::FormCreate() {
     return;
   }
   catalogueOpened_ = true;
-  List->clear();
   encoding_ = DetectTextEncoding(file.Bytes);
   TCatalogue catalogue = ReadCatalogue(file.Bytes);
-  for (const std::string& title : catalogue.Titles) {
-    List->addItem(FromUtf8(DecodeText(title, encoding_)));
-  }
+  Titles->SetTitles(std::move(catalogue.Titles), encoding_);
   FileNames = std::move(catalogue.FileNames);
   if (file.Result == TCatalogueRead::ReadError) {
     ReportError(FromUtf8(std::string(kCatalogueName) + ": " + std::strerror(file.Error)));
     return;
   }
-  if (List->count() > 0) List->setCurrentRow(0);
+  if (Titles->rowCount() > 0) List->setCurrentIndex(Titles->index(0));
 }
 
 void TForm1::FormResize() {
@@ -210,8 +213,8 @@ void TForm1::ShowBox(const QString& caption, const QString& text) {
 }
 
 int TForm1::SelectedIndex() const {
-  const QList<QListWidgetItem*> selected = List->selectedItems();
-  return selected.isEmpty() ? -1 : List->row(selected.first());
+  const QModelIndexList selected = List->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 QMargins TForm1::FrameMargins() const {

@@ -10,8 +10,9 @@
 
 #include "platform/TextEncoding.h"
 
-class QListWidget;
+class QListView;
 class QPushButton;
+class TTitleListModel;
 
 // Shows a box with the error icon, the caption, the text and one OK button, and
 // returns when it is closed.
@@ -50,10 +51,11 @@ class TForm1 : public QWidget {
   void ListDblClick();
   void ExitBtnClick();
 
-  QListWidget* List;
+  QListView* List;  // rows from Titles
   QPushButton* ExitBtn;
   QPushButton* RunBtn;
-  std::vector<std::string> FileNames;  // bytes as in the catalogue, parallel to List
+  TTitleListModel* Titles;             // the catalogue's titles, in List
+  std::vector<std::string> FileNames;  // bytes as in the catalogue, parallel to Titles
 
  protected:
   bool event(QEvent* event) override;
@@ -71,7 +73,7 @@ class TForm1 : public QWidget {
   void CentreOnScreen();
 
   TLauncherSetup setup_;
-  TTextEncoding encoding_ = TTextEncoding::Cp1251;
+  TTextEncoding encoding_ = TTextEncoding::Cp1251;  // of the catalogue
   bool catalogueOpened_ = false;
   bool shown_ = false;
   QMargins appliedFrame_;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -49,6 +51,28 @@ class CopyBankFileTest : public ::testing::Test {
     }
     return names;
   }
+  // Copies from a pipe fed in pieces by another thread, which calls beforePiece
+  // with the offset of each piece: the kernel cannot copy a pipe by itself, so the
+  // bytes go through the buffer.
+  TCopyResult CopyFromPipe(const std::string& bytes, size_t piece,
+                           const std::function<void(size_t)>& beforePiece = {}) {
+    const fs::path fifo = dir_ / "bank.fifo";
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return TCopyResult::CannotOpenSource;
+    std::thread writer([&] {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      for (size_t at = 0; at < bytes.size(); at += piece) {
+        if (beforePiece) beforePiece(at);
+        const size_t count = std::min(piece, bytes.size() - at);
+        if (::write(fd, bytes.data() + at, count) != static_cast<ssize_t>(count)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      ::close(fd);
+    });
+    const TCopyResult result = CopyBankFile(fifo, dir_ / "tests.dat");
+    writer.join();
+    fs::remove(fifo);
+    return result;
+  }
   fs::path dir_;
 };
 
@@ -61,6 +85,11 @@ TEST_F(CopyBankFileTest, CopiesEveryByte) {
     EXPECT_EQ(CopyBankFile(dir_ / "bank.dat", dir_ / "tests.dat"), TCopyResult::Copied) << size;
     EXPECT_TRUE(Read("tests.dat") == bank) << size;
     EXPECT_EQ(Names(), (std::set<std::string>{"bank.dat", "tests.dat"})) << size;
+
+    Write("tests.dat", "old content, longer than some of the banks");
+    EXPECT_EQ(CopyFromPipe(bank, kCopyBufferSize), TCopyResult::Copied) << "pipe " << size;
+    EXPECT_TRUE(Read("tests.dat") == bank) << "pipe " << size;
+    EXPECT_EQ(Names(), (std::set<std::string>{"bank.dat", "tests.dat"})) << "pipe " << size;
   }
 }
 
@@ -114,20 +143,11 @@ TEST_F(CopyBankFileTest, ShortReadsDoNotEndTheCopyAndReadersNeverSeeHalfACopy) {
   // A pipe delivers the bank in small pieces; half way through, the destination
   // must still hold its old content.
   const std::string bank = Pattern(50000);
-  ASSERT_EQ(::mkfifo((dir_ / "bank.fifo").c_str(), 0600), 0);
   Write("tests.dat", "old");
   std::string seenHalfWay;
-  std::thread writer([&] {
-    const int fd = ::open((dir_ / "bank.fifo").c_str(), O_WRONLY);
-    for (size_t at = 0; at < bank.size(); at += 1000) {
-      if (at == bank.size() / 2) seenHalfWay = Read("tests.dat");
-      if (::write(fd, bank.data() + at, 1000) != 1000) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ::close(fd);
+  const TCopyResult result = CopyFromPipe(bank, 1000, [&](size_t at) {
+    if (at == bank.size() / 2) seenHalfWay = Read("tests.dat");
   });
-  const TCopyResult result = CopyBankFile(dir_ / "bank.fifo", dir_ / "tests.dat");
-  writer.join();
   EXPECT_EQ(result, TCopyResult::Copied);
   EXPECT_EQ(seenHalfWay, "old");
   EXPECT_TRUE(Read("tests.dat") == bank);

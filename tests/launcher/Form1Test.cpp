@@ -5,7 +5,8 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -44,6 +45,23 @@ bool Near(const QColor& a, const QColor& b) {
 
 void PrintTo(const TBox& box, std::ostream* os) {
   *os << "{" << box.Caption.toStdString() << ": " << box.Text.toStdString() << "}";
+}
+
+// The list as the user sees it.
+int RowCount(const TForm1& form) { return form.List->model()->rowCount(); }
+QString RowText(const TForm1& form, int row) {
+  return form.List->model()->index(row, 0).data().toString();
+}
+int SelectedRow(const TForm1& form) {
+  const QModelIndexList selected = form.List->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+void SelectRow(TForm1& form, int row) {
+  form.List->setCurrentIndex(form.List->model()->index(row, 0));
+  if (row < 0) form.List->clearSelection();
+}
+QRect RowRect(const TForm1& form, int row) {
+  return form.List->visualRect(form.List->model()->index(row, 0));
 }
 
 class Form1Test : public ::testing::Test {
@@ -142,9 +160,10 @@ TEST_F(Form1Test, DesignProperties) {
   const QString face = QFontInfo(listFont).family();
   EXPECT_TRUE(face == "Times New Roman" || face == "Liberation Serif") << face.toStdString();
 
-  EXPECT_EQ(form.List->count(), 2);
-  EXPECT_EQ(form.List->currentRow(), 0);
-  EXPECT_TRUE(form.List->item(0)->isSelected());
+  EXPECT_EQ(RowCount(form), 2);
+  EXPECT_EQ(RowText(form, 1), QString("Second"));
+  EXPECT_EQ(SelectedRow(form), 0);
+  EXPECT_EQ(form.List->currentIndex().row(), 0);
   EXPECT_EQ(form.FileNames, (std::vector<std::string>{"first.dat", "second.dat"}));
   EXPECT_TRUE(boxes_.empty());
 
@@ -177,8 +196,8 @@ TEST_F(Form1Test, ListShowsTitlesOnTheButtonFaceColour) {
   TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
   EXPECT_EQ(form.focusWidget(), form.List);
   const QImage image = form.grab().toImage();
-  const QRect firstRow = form.List->visualItemRect(form.List->item(0))
-                             .translated(form.List->viewport()->mapTo(&form, QPoint(0, 0)));
+  const QRect firstRow =
+      RowRect(form, 0).translated(form.List->viewport()->mapTo(&form, QPoint(0, 0)));
   EXPECT_GE(firstRow.height(), 30);
   // Below the only title, the empty part of the list.
   EXPECT_TRUE(
@@ -217,14 +236,14 @@ TEST_F(Form1Test, RunCopiesTheSelectedBankAndStartsTheRunner) {
   Write("second.dat", std::string(20000, 's'));
   Write("tests.dat", "stale");
   TForm1& form = Show(Open("First\r\nfirst.dat\r\nSecond\r\nsecond.dat\r\n"));
-  form.List->setCurrentRow(1);
+  SelectRow(form, 1);
   QTest::mouseClick(form.RunBtn, Qt::LeftButton);
   EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(20000)});
   EXPECT_TRUE(Read("tests.dat") == std::string(20000, 's'));
-  EXPECT_EQ(form.List->currentRow(), 1);
+  EXPECT_EQ(SelectedRow(form), 1);
 
   // A double click on the first title runs it the same way: one more runner.
-  const QPoint first = form.List->visualItemRect(form.List->item(0)).center();
+  const QPoint first = RowRect(form, 0).center();
   QTest::mouseDClick(form.List->viewport(), Qt::LeftButton, {}, first);
   EXPECT_EQ(Runs(2), (std::vector<std::string>{RunLine(20000), RunLine(10)}));
   EXPECT_EQ(Read("tests.dat"), "Q1\r\n1\r\nA\r\n");
@@ -261,8 +280,7 @@ TEST_F(Form1Test, TitleWithoutFileNameReportsItsIndex) {
   for (const auto& c : cases) {
     boxes_.clear();
     TForm1& form = Open(c.Catalogue);
-    form.List->setCurrentRow(c.Row);
-    if (c.Row < 0) form.List->clearSelection();
+    SelectRow(form, c.Row);
     form.RunBtnClick();
     EXPECT_EQ(boxes_, (std::vector<TBox>{{"Quizmenu", c.Text}})) << c.Name;
     EXPECT_FALSE(fs::exists(dir_ / "tests.dat")) << c.Name;
@@ -272,7 +290,7 @@ TEST_F(Form1Test, TitleWithoutFileNameReportsItsIndex) {
   // The titles that have a file name still run.
   boxes_.clear();
   TForm1& form = Open("A\r\na.dat\r\nB\r\na.dat\r\nC\r\n");
-  form.List->setCurrentRow(1);
+  SelectRow(form, 1);
   form.RunBtnClick();
   EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(6)});
   EXPECT_TRUE(boxes_.empty());
@@ -286,7 +304,7 @@ TEST_F(Form1Test, CatalogueThatCannotBeOpenedEndsTheLauncher) {
     EXPECT_FALSE(form.CatalogueOpened()) << asFolder;
     EXPECT_EQ(boxes_, (std::vector<TBox>{{"Ошибка", "Не удалось открыть файл TESTINFO.DAT"}}))
         << asFolder;
-    EXPECT_EQ(form.List->count(), 0);
+    EXPECT_EQ(RowCount(form), 0);
   }
 }
 
@@ -298,7 +316,7 @@ TEST_F(Form1Test, CatalogueReadErrorGoesToTheGeneralReport) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].Caption, QString("Quizmenu"));
   EXPECT_TRUE(boxes_[0].Text.startsWith("TESTINFO.DAT: ")) << boxes_[0].Text.toStdString();
-  EXPECT_EQ(form.List->currentRow(), -1);
+  EXPECT_EQ(SelectedRow(form), -1);
   form.RunBtnClick();
   EXPECT_EQ(boxes_.back().Text, QString("List index out of bounds (-1)"));
 }
@@ -312,15 +330,15 @@ TEST_F(Form1Test, CatalogueMadeOnWindowsWorksUnchanged) {
                             "\r\n\xC0\xD0\xC8\xD4\xCC.DAT\r\n");
   TForm1& form = Open(nullptr);
   ASSERT_TRUE(form.CatalogueOpened());
-  ASSERT_EQ(form.List->count(), 2);
-  EXPECT_EQ(form.List->item(0)->text(), QString("География"));
-  EXPECT_EQ(form.List->item(1)->text(), QString("Арифметика"));
+  ASSERT_EQ(RowCount(form), 2);
+  EXPECT_EQ(RowText(form, 0), QString("География"));
+  EXPECT_EQ(RowText(form, 1), QString("Арифметика"));
   form.RunBtnClick();
   EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(bank.size())});
   EXPECT_EQ(Read("tests.dat"), bank);
 
   // A missing bank is named as the catalogue writes it.
-  form.List->setCurrentRow(1);
+  SelectRow(form, 1);
   form.RunBtnClick();
   EXPECT_EQ(boxes_, (std::vector<TBox>{{"Ошибка", "Не удалось открыть файл АРИФМ.DAT"}}));
   EXPECT_FALSE(fs::exists(dir_ / "tests.dat"));

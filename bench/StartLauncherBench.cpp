@@ -1,0 +1,131 @@
+// Starting the launcher on a catalogue of 10,000 tests is to take at most 1.5 times
+// as long as on a catalogue of one: from the program start until the X server maps
+// its window. Needs an X server of its own (QUIZKIT_X_DISPLAY, else DISPLAY), on which
+// nothing else maps windows meanwhile.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMapTimeoutMs = 20000;
+
+const char* Display() {
+  const char* display = std::getenv("QUIZKIT_X_DISPLAY");
+  if (!display || !*display) display = std::getenv("DISPLAY");
+  return display && *display ? display : nullptr;
+}
+
+// A kit directory whose catalogue holds count tests with Windows-1251 titles.
+fs::path MakeKit(int64_t count) {
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("startlauncher-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+  fs::create_directories(dir);
+  std::ofstream out(dir / "TESTINFO.DAT", std::ios::binary);
+  for (int64_t i = 0; i < count; ++i) {
+    out << "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF, \xF2\xE5\xEC\xE0 " << i << "\r\n"
+        << "bank" << i << ".dat\r\n";
+  }
+  return dir;
+}
+
+// Waits for the next window to be mapped on the screen; false after the timeout.
+bool WaitForMap(xcb_connection_t* connection) {
+  for (;;) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+      std::free(event);
+      if (mapped) return true;
+    }
+    pollfd fd{xcb_get_file_descriptor(connection), POLLIN, 0};
+    if (::poll(&fd, 1, kMapTimeoutMs) <= 0) return false;
+  }
+}
+
+void Drain(xcb_connection_t* connection) {
+  xcb_flush(connection);
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
+}
+
+void BM_StartLauncher(benchmark::State& state) {
+  const char* display = Display();
+  if (!display) {
+    state.SkipWithError("no X server: set QUIZKIT_X_DISPLAY");
+    return;
+  }
+  xcb_connection_t* connection = xcb_connect(display, nullptr);
+  if (xcb_connection_has_error(connection)) {
+    state.SkipWithError("cannot connect to the X server");
+    xcb_disconnect(connection);
+    return;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(connection);
+
+  const fs::path kit = MakeKit(state.range(0));
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0 &&
+        std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) {
+      environment.emplace_back(*e);
+    }
+  }
+  environment.push_back(std::string("DISPLAY=") + display);
+  environment.push_back("QT_QPA_PLATFORM=xcb");
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(QUIZMENU_PATH), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, kit.c_str());
+
+  for (auto _ : state) {
+    Drain(connection);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, QUIZMENU_PATH, &actions, nullptr, argv, envp.data()) != 0) {
+      state.SkipWithError("cannot start quizmenu");
+      break;
+    }
+    const bool mapped = WaitForMap(connection);
+    state.PauseTiming();
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    state.ResumeTiming();
+    if (!mapped) {
+      state.SkipWithError("no window was mapped");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  xcb_disconnect(connection);
+  fs::remove_all(kit);
+}
+
+BENCHMARK(BM_StartLauncher)
+    ->Arg(1)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
