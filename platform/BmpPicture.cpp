@@ -86,8 +86,17 @@ bool CompressionFits(std::uint32_t compression, std::uint32_t bpp) {
   }
 }
 
-// CheckBmp, also giving the picture's size for comparing with what the decoder made.
-TPictureResult CheckBmpSize(std::string_view bytes, QSize* size) {
+// Where a checked picture's pixels are and how they are laid out.
+struct TBmpLayout {
+  QSize Size;
+  std::int64_t Height = 0;  // negative: top row first
+  std::uint64_t PixelOffset = 0;
+  std::uint32_t Bpp = 0;
+  std::uint32_t Compression = kRgb;
+};
+
+// CheckBmp, also giving the picture's layout for decoding it.
+TPictureResult CheckBmpSize(std::string_view bytes, TBmpLayout* layout) {
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
     return NotBmp("не BMP: нет подписи BM");
   }
@@ -169,15 +178,45 @@ TPictureResult CheckBmpSize(std::string_view bytes, QSize* size) {
     const auto byte = [&](std::uint64_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
     result.ColorTable.push_back(qRgb(byte(2), byte(1), byte(0)));
   }
-  *size = QSize(static_cast<int>(width), static_cast<int>(rows));
+  layout->Size = QSize(static_cast<int>(width), static_cast<int>(rows));
+  layout->Height = height;
+  layout->PixelOffset = pixelOffset;
+  layout->Bpp = bpp;
+  layout->Compression = compression;
   return result;
+}
+
+// Uncompressed pictures of 1, 4 or 8 bits per pixel, the kit's own kind, are decoded
+// here: Qt's reader would first load every image format plugin, which costs a pupil
+// more time at start-up than the pictures themselves. An index past the colour table
+// gives black.
+QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table) {
+  const int width = layout.Size.width();
+  const int rows = layout.Size.height();
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.Bpp + 31) / 32 * 4;
+  const int perByte = 8 / static_cast<int>(layout.Bpp);
+  const unsigned mask = (1u << layout.Bpp) - 1;
+  QImage image(layout.Size, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  for (int y = 0; y < rows; ++y) {
+    const int fileRow = layout.Height < 0 ? y : rows - 1 - y;
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout.PixelOffset +
+                     stride * static_cast<std::uint64_t>(fileRow);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int shift = static_cast<int>(layout.Bpp) * (perByte - 1 - x % perByte);
+      const unsigned index = (in[x / perByte] >> shift) & mask;
+      out[x] = index < static_cast<unsigned>(table.size()) ? table[index] : qRgb(0, 0, 0);
+    }
+  }
+  return image;
 }
 
 }  // namespace
 
 TPictureResult CheckBmp(std::string_view bytes) {
-  QSize size;
-  return CheckBmpSize(bytes, &size);
+  TBmpLayout layout;
+  return CheckBmpSize(bytes, &layout);
 }
 
 TPictureResult LoadPicture(const std::filesystem::path& path) {
@@ -198,9 +237,18 @@ TPictureResult LoadPicture(const std::filesystem::path& path) {
   if (file.bad()) return NotBmp("файл не читается");
   bytes.resize(static_cast<std::size_t>(file.gcount()));  // the file may have shrunk
 
-  QSize expected;
-  TPictureResult result = CheckBmpSize(bytes, &expected);
+  TBmpLayout layout;
+  TPictureResult result = CheckBmpSize(bytes, &layout);
   if (result.Failure != 0) return result;
+  if (layout.Compression == kRgb && layout.Bpp <= 8) {
+    result.Image = DecodeIndexed(bytes, layout, result.ColorTable);
+    if (result.Image.isNull()) {
+      result.ColorTable.clear();
+      return BadTable("картинку нельзя перевести для экрана");
+    }
+    return result;
+  }
+  const QSize expected = layout.Size;
 
   const QByteArray data =
       QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -1,0 +1,26 @@
+// A bare Qt Widgets program: one 640 x 480 window, ended once it has been painted.
+// The yardstick for the runner's start-up.
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+class TBareWindow : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), Qt::white);
+    QTimer::singleShot(0, [] { QApplication::exit(0); });
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  TBareWindow window;
+  window.resize(640, 480);
+  window.show();
+  return QApplication::exec();
+}
