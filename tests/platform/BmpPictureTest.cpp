@@ -271,8 +271,8 @@ TEST_F(BmpFileTest, RefusesMalformedFilesWithTheirNumber) {
   }
 }
 
-TEST_F(BmpFileTest, RefusesWhatTheDecoderReadsAnotherWay) {
-  // OS/2 sizes are unsigned 16-bit; Qt reads them signed and would make 32767 top-down rows.
+TEST_F(BmpFileTest, ReadsOs2SizesAsUnsigned) {
+  // OS/2 sizes are unsigned 16-bit: 0x8001 rows, bottom row first.
   const TBmp bmp = {.HeaderSize = 12,
                     .Width = 1,
                     .Height = 0x8001,
@@ -281,9 +281,9 @@ TEST_F(BmpFileTest, RefusesWhatTheDecoderReadsAnotherWay) {
                     .Pixels = std::string(4 * 0x8001, '\0')};
   ASSERT_EQ(CheckBmp(WriteBmp(bmp)).Failure, 0u);
   const TPictureResult result = LoadBytes(WriteBmp(bmp));
-  EXPECT_EQ(result.Failure, kFailureNoColorTable);
-  EXPECT_TRUE(result.Image.isNull());
-  EXPECT_TRUE(result.ColorTable.empty());
+  EXPECT_EQ(result.Failure, 0u) << result.Reason;
+  EXPECT_EQ(result.Image.size(), QSize(1, 0x8001));
+  EXPECT_EQ(result.Image.pixel(0, 0), kRed);
 }
 
 TEST(CheckBmp, AcceptsExactly64Megapixels) {
