@@ -84,6 +84,7 @@ class TBankReader {
       }
     }
     *countLine = line_;
+    countStart_ = p_;
     bool negative = false;
     if (Peek() == '+' || Peek() == '-') {
       negative = Peek() == '-';
@@ -114,11 +115,12 @@ class TBankReader {
     return true;
   }
 
-  // The rest of the current line from here, for a finding: at most a few dozen bytes.
-  std::string PeekRestOfLine() {
+  // The count line from where the count was expected, for a finding: at most a few
+  // dozen bytes.
+  std::string PeekCountText() const {
     std::string found;
-    for (const unsigned char* q = p_; q < end_ && *q != kLf && found.size() < kFoundTextLength;
-         ++q) {
+    for (const unsigned char* q = countStart_;
+         q < end_ && *q != kLf && found.size() < kFoundTextLength; ++q) {
       if (*q != kCr) found.push_back(static_cast<char>(*q));
     }
     return found;
@@ -171,8 +173,13 @@ class TBankReader {
   const unsigned char* p_;
   const unsigned char* end_;
   TBankTrace* trace_;
+  const unsigned char* countStart_ = nullptr;
   int line_ = 1;
 };
+
+bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // Records where the first Ctrl-Z stands and whether anything but blanks follows it.
 void TraceCtrlZ(std::string_view bytes, size_t dataEnd, TBankTrace* trace) {
@@ -231,7 +238,8 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
         trace->StopLine = countLine;
         trace->StopQuestionLine = questionLine;
         trace->StopQuestionEmpty = text.empty();
-        trace->StopFound = reader.PeekRestOfLine();
+        trace->StopQuestion = text.substr(0, kFoundTextLength);
+        trace->StopFound = reader.PeekCountText();
         trace->StopCount = count;
       }
       break;
@@ -249,13 +257,16 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
     size_t answerBytes = 0;
     for (int32_t i = 0; i < n; ++i) {
       if (lines) lines->Answers.push_back(reader.Line());
-      reader.ReadLine(&answers[static_cast<size_t>(i)]);
+      if (!reader.ReadLine(&answers[static_cast<size_t>(i)]) && lines) ++lines->MissingAnswers;
       answerBytes += answers[static_cast<size_t>(i)].size();
     }
     TQuestion& added = bank.emplace_back(question, n, answerBytes);
     for (int32_t i = 0; i < n; ++i) added.AddAnswer(answers[static_cast<size_t>(i)]);
     if (lines) lines->Separator = reader.Line();
     reader.ReadLine(&rest);  // the separator
+    if (lines && !IsBlankText(rest)) {
+      trace->FilledSeparators.push_back({lines->Separator, rest.substr(0, kFoundTextLength)});
+    }
   }
   return bank;
 }

@@ -31,6 +31,13 @@ struct TRecordLines {
   int Count = 0;
   std::vector<int> Answers;
   int Separator = 0;
+  int MissingAnswers = 0;  // the last answers, read after the data had ended: empty
+};
+
+// A line of the file and its first bytes (at most 40), for quoting in a finding.
+struct TTracedText {
+  int Line = 0;
+  std::string Text;
 };
 
 // What the reader saw besides the questions, for the authors' checker. Filled only
@@ -41,6 +48,7 @@ struct TBankTrace {
   int StopLine = 0;              // where the count was expected (or the data ended)
   int StopQuestionLine = 0;      // the question line of the record that was dropped
   bool StopQuestionEmpty = false;
+  std::string StopQuestion;      // the first bytes of that question's text
   std::string StopFound;         // the text found where the count was expected
   int64_t StopCount = 0;         // the count that was refused
   std::vector<int> CutLines;     // lines of more than 253 characters, cut by a read
@@ -48,6 +56,9 @@ struct TBankTrace {
   int CtrlZLine = 0;             // the line of the first Ctrl-Z, 0 when there is none
   bool TextAfterCtrlZ = false;   // anything but blanks and line ends follows that Ctrl-Z
   int64_t DataEnd = 0;           // bytes before the first Ctrl-Z
+  // Separator lines that hold more than spaces and tabs: a count that does not match
+  // the answers, or a missing separator, puts a text there.
+  std::vector<TTracedText> FilledSeparators;
 };
 
 // Reads a question bank from the bytes of a bank file. Never fails: bytes that stop

@@ -158,6 +158,50 @@ TEST(LoadBank, TraceNotesCutLinesNulsAndCtrlZ) {
   EXPECT_TRUE(trace.TextAfterCtrlZ);
 }
 
+TEST(LoadBank, TraceQuotesWhatStoppedTheLoading) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TLoadStop Stop;
+    std::string Question;
+    std::string Found;
+  } cases[] = {
+      {"word", "Q\n2\nA\nB\n\nWhere?\r\n  four answers\r\n", TLoadStop::NoCount, "Where?",
+       "four answers"},
+      {"negative", "Q\n-3\nA\n", TLoadStop::NegativeCount, "Q", "-3"},
+      {"too large", "Q\n\n 5000 answers\n", TLoadStop::CountTooLarge, "Q", "5000 answers"},
+      {"hex without digits", "Q\n0xg\n", TLoadStop::NoCount, "Q", "0xg"},
+      {"question at the end", "Q\n1\nA\n\nLast one", TLoadStop::EndOfData, "Last one", ""},
+      {"long question", std::string(50, 'q') + "\nfour\n", TLoadStop::NoCount,
+       std::string(40, 'q'), "four"},
+  };
+  for (const auto& c : cases) {
+    TBankTrace trace;
+    LoadBank(c.Bytes, &trace);
+    EXPECT_EQ(trace.Stop, c.Stop) << c.Name;
+    EXPECT_EQ(trace.StopQuestion, c.Question) << c.Name;
+    EXPECT_EQ(trace.StopFound, c.Found) << c.Name;
+  }
+}
+
+TEST(LoadBank, TraceNotesFilledSeparatorsAndAnswersPastTheEnd) {
+  // The count 3 takes the empty separator as its third answer and the next line as the
+  // separator; the last record wants two answers more than the file holds.
+  TBankTrace trace;
+  const TBank bank = LoadBank("Q1\n3\nA\nB\n\n--\nQ2\n4\nC\nD\n", &trace);
+  ASSERT_EQ(bank.size(), 2u);
+  ASSERT_EQ(trace.FilledSeparators.size(), 1u);
+  EXPECT_EQ(trace.FilledSeparators[0].Line, 6);
+  EXPECT_EQ(trace.FilledSeparators[0].Text, "--");
+  EXPECT_EQ(trace.Records[0].MissingAnswers, 0);
+  EXPECT_EQ(trace.Records[1].MissingAnswers, 2);
+  EXPECT_EQ(bank[1].Answers(), (std::vector<std::string>{"C", "D", "", ""}));
+
+  TBankTrace blanks;
+  LoadBank("Q\n1\nA\n \t\nR\n1\nB\n", &blanks);
+  EXPECT_TRUE(blanks.FilledSeparators.empty()) << "spaces and tabs are a blank separator";
+}
+
 TEST(LoadBank, SameBytesGiveTheSameBank) {
   const std::string bytes = "Q\n3\nA\nB\n\xFF\n\nR\n0x2\nC\n";
   EXPECT_EQ(Load(bytes), Load(bytes));
