@@ -62,23 +62,33 @@ void Drain(xcb_connection_t* connection) {
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
 }
 
+// One connection for the whole run, watching the root window for maps; null when
+// there is no X server.
+xcb_connection_t* Connection() {
+  static xcb_connection_t* const connection = []() -> xcb_connection_t* {
+    const char* display = Display();
+    if (!display) return nullptr;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(connection)) {
+      xcb_disconnect(connection);
+      return nullptr;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    return connection;
+  }();
+  return connection;
+}
+
 void BM_StartLauncher(benchmark::State& state) {
-  const char* display = Display();
-  if (!display) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) {
     state.SkipWithError("no X server: set QUIZKIT_X_DISPLAY");
     return;
   }
-  xcb_connection_t* connection = xcb_connect(display, nullptr);
-  if (xcb_connection_has_error(connection)) {
-    state.SkipWithError("cannot connect to the X server");
-    xcb_disconnect(connection);
-    return;
-  }
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-  xcb_flush(connection);
-
+  const char* display = Display();
   const fs::path kit = MakeKit(state.range(0));
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
@@ -115,7 +125,6 @@ void BM_StartLauncher(benchmark::State& state) {
     }
   }
   posix_spawn_file_actions_destroy(&actions);
-  xcb_disconnect(connection);
   fs::remove_all(kit);
 }
 

@@ -226,14 +226,17 @@ QMargins TForm1::FrameMargins() const {
 
 void TForm1::FitToFrame() {
   const QMargins frame = FrameMargins();
-  if (frame == appliedFrame_) return;
   // The design size is the outer size: once the frame is known, the client area
   // shrinks by it, unless the user has resized the window already.
-  if (appliedFrame_.isNull() && size() == QSize(kFormWidth, kFormHeight)) {
-    resize(kFormWidth - frame.left() - frame.right(), kFormHeight - frame.top() - frame.bottom());
-    CentreOnScreen();
+  if (!frameFitted_ && !frame.isNull()) {
+    frameFitted_ = true;
+    if (size() == QSize(kFormWidth, kFormHeight)) {
+      resize(kFormWidth - frame.left() - frame.right(), kFormHeight - frame.top() - frame.bottom());
+      CentreOnScreen();
+    }
   }
-  FormResize();
+  // A frame that comes or changes alters the outer size without a resize.
+  if (frame != appliedFrame_) FormResize();
 }
 
 void TForm1::CentreOnScreen() {

@@ -76,5 +76,6 @@ class TForm1 : public QWidget {
   TTextEncoding encoding_ = TTextEncoding::Cp1251;  // of the catalogue
   bool catalogueOpened_ = false;
   bool shown_ = false;
-  QMargins appliedFrame_;
+  bool frameFitted_ = false;
+  QMargins appliedFrame_;  // the frame of the last layout
 };
