@@ -106,24 +106,21 @@ class Form1Test : public ::testing::Test {
     return form;
   }
 
-  // The lines the stub runner wrote: one per start. Waits for at least count of
-  // them, then a little longer, so that a runner started by mistake shows up too.
+  // The lines the stub runner wrote: one per start.
+  std::vector<std::string> RunLog() {
+    std::istringstream log(Read("stub-runs.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+  // The run log once it has at least count lines, and a little longer, so that a
+  // runner started by mistake shows up too.
   std::vector<std::string> Runs(size_t count) {
     QElapsedTimer timer;
     timer.start();
-    std::vector<std::string> lines;
-    for (;;) {
-      std::istringstream log(Read("stub-runs.txt"));
-      lines.clear();
-      for (std::string line; std::getline(log, line);) lines.push_back(line);
-      if (lines.size() >= count || timer.elapsed() > kRunDeadlineMs) break;
-      QTest::qWait(20);
-    }
+    while (RunLog().size() < count && timer.elapsed() < kRunDeadlineMs) QTest::qWait(20);
     QTest::qWait(static_cast<int>(kSettle.count()));
-    std::istringstream log(Read("stub-runs.txt"));
-    lines.clear();
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    return lines;
+    return RunLog();
   }
   // What a stub runner started in the directory writes for a tests.dat of size bytes.
   std::string RunLine(size_t size) { return dir_.string() + "\t" + std::to_string(size); }
