@@ -34,7 +34,11 @@ struct TRecordLines {
   int MissingAnswers = 0;  // the last answers, read after the data had ended: empty
 };
 
-// A line of the file and its first bytes (at most 40), for quoting in a finding.
+// The trace keeps at most this many bytes of a text it quotes.
+constexpr size_t kTracedTextLength = 40;
+
+// A line of the file and its first bytes (at most kTracedTextLength), for quoting in
+// a finding.
 struct TTracedText {
   int Line = 0;
   std::string Text;
@@ -45,17 +49,17 @@ struct TTracedText {
 struct TBankTrace {
   std::vector<TRecordLines> Records;  // one per question in the bank
   TLoadStop Stop = TLoadStop::EndOfData;
-  int StopLine = 0;              // where the count was expected (or the data ended)
-  int StopQuestionLine = 0;      // the question line of the record that was dropped
+  int StopLine = 0;          // where the count was expected (or the data ended)
+  int StopQuestionLine = 0;  // the question line of the record that was dropped
   bool StopQuestionEmpty = false;
-  std::string StopQuestion;      // the first bytes of that question's text
-  std::string StopFound;         // the text found where the count was expected
-  int64_t StopCount = 0;         // the count that was refused
-  std::vector<int> CutLines;     // lines of more than 253 characters, cut by a read
-  std::vector<int> NulLines;     // lines whose text ends early at a NUL byte
-  int CtrlZLine = 0;             // the line of the first Ctrl-Z, 0 when there is none
-  bool TextAfterCtrlZ = false;   // anything but blanks and line ends follows that Ctrl-Z
-  int64_t DataEnd = 0;           // bytes before the first Ctrl-Z
+  std::string StopQuestion;     // the first bytes of that question's text
+  std::string StopFound;        // the text found where the count was expected
+  int64_t StopCount = 0;        // the count that was refused
+  std::vector<int> CutLines;    // lines of more than 253 characters, cut by a read
+  std::vector<int> NulLines;    // lines whose text ends early at a NUL byte
+  int CtrlZLine = 0;            // the line of the first Ctrl-Z, 0 when there is none
+  bool TextAfterCtrlZ = false;  // anything but blanks and line ends follows that Ctrl-Z
+  int64_t DataEnd = 0;          // bytes before the first Ctrl-Z
   // Separator lines that hold more than spaces and tabs: a count that does not match
   // the answers, or a missing separator, puts a text there.
   std::vector<TTracedText> FilledSeparators;

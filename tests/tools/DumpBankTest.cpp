@@ -13,6 +13,12 @@ std::string Dump(const std::string& bytes) {
   return out.str();
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(DumpBank, PrintsTheBankAsJsonInBankOrder) {
   const struct {
     const char* Name;
@@ -44,6 +50,32 @@ TEST(QuizcheckDump, MissingFileNamesItAndExitsWithTwo) {
   }
   EXPECT_NE(out.find("/nonexistent/bank.dat"), std::string::npos) << out;
   EXPECT_NE(out.find("status=2"), std::string::npos) << out;
+}
+
+// A file is UTF-8 when it is valid UTF-8 and holds a byte above 0x7F besides a leading
+// byte-order mark; every other file is Windows-1251. The bytes are read as before.
+TEST(DumpBank, DecodesByTheFilesEncoding) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Json;
+  } cases[] = {
+      {"Windows-1251", "\xC2\xEE\xEF\xF0\xEE\xF1\r\n1\r\n\xC4\xE0\r\n",
+       "{\"questions\": [{\"text\": \"Вопрос\", \"answers\": [\"Да\"]}]}\n"},
+      {"UTF-8", "Вопрос\r\n2\r\nДа\r\nНет\r\n",
+       "{\"questions\": [{\"text\": \"Вопрос\", \"answers\": [\"Да\", \"Нет\"]}]}\n"},
+      {"UTF-8 with a byte-order mark, never shown", "\xEF\xBB\xBFВопрос\n1\nДа\n",
+       "{\"questions\": [{\"text\": \"Вопрос\", \"answers\": [\"Да\"]}]}\n"},
+      {"Windows-1251 that happens to be valid UTF-8", "\xD0\xBE\n1\nA\n",
+       "{\"questions\": [{\"text\": \"о\", \"answers\": [\"A\"]}]}\n"},
+      {"one Windows-1251 letter among UTF-8", "Вопрос\n1\n\xC4\n",
+       "{\"questions\": [{\"text\": \"Р’РѕРїСЂРѕСЃ\", \"answers\": [\"Д\"]}]}\n"},
+      // The reader still counts bytes: 127 two-byte letters fill one read of 254.
+      {"a UTF-8 line cut after 254 bytes", "Q\n2\n" + Repeat("ы", 128) + "\n",
+       "{\"questions\": [{\"text\": \"Q\", \"answers\": [\"" + Repeat("ы", 127) +
+           "\", \"ы\"]}]}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dump(c.Bytes), c.Json) << c.Name;
 }
 
 }  // namespace

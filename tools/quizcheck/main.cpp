@@ -1,10 +1,14 @@
 // quizcheck: tells a test author what the kit's programs will make of their files.
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runner/bank/LoadBank.h"
+#include "tools/quizcheck/CheckKit.h"
 #include "tools/quizcheck/DumpBank.h"
 #include "tools/quizcheck/DumpCatalogue.h"
 
@@ -14,34 +18,67 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitCannotRead = 2;
 
-void Usage() {
-  std::cerr << "usage: quizcheck --dump FILE\n"
-               "       quizcheck --dump-catalogue FILE\n"
-               "  --dump FILE             print the question bank read from FILE as JSON\n"
-               "  --dump-catalogue FILE   print the test catalogue read from FILE as JSON\n";
+void Usage(std::ostream& out) {
+  out << "usage: quizcheck [DIR]\n"
+         "       quizcheck --dump FILE\n"
+         "       quizcheck --dump-catalogue FILE\n"
+         "       quizcheck --help | --version\n"
+         "\n"
+         "Checks the kit in DIR (default: the current directory) the way the launcher and\n"
+         "the runner will read it: the catalogue TESTINFO.DAT, every bank it names and the\n"
+         "16 pictures. Prints one finding a line, in Russian, then a summary:\n"
+         "  FILE:LINE: ошибка: ...          questions are lost, a program fails to start,\n"
+         "                                  or a test cannot be taken\n"
+         "  FILE:LINE: предупреждение: ...  works, but likely not as meant, or only here\n"
+         "  FILE:LINE: примечание: ...      information (encoding, number of questions)\n"
+         "FILE is relative to DIR; LINE is 1 for what concerns the whole file.\n"
+         "Exit status: 0 no errors or warnings, 1 warnings only, 2 errors (or bad usage).\n"
+         "\n"
+         "  --dump FILE             print the question bank read from FILE as JSON\n"
+         "  --dump-catalogue FILE   print the test catalogue read from FILE as JSON\n"
+         "  --help                  print this text\n"
+         "  --version               print the version\n";
+}
+
+int Dump(const char* path, void (*dump)(std::string_view, std::ostream&)) {
+  std::string bytes;
+  if (!ReadFileBytes(path, &bytes)) {
+    std::cerr << "quizcheck: cannot read " << path << ": " << std::strerror(errno) << "\n";
+    return kExitCannotRead;
+  }
+  dump(bytes, std::cout);
+  return kExitOk;
+}
+
+int Check(const std::filesystem::path& directory) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) {
+    std::cerr << "quizcheck: " << directory.string() << ": not a directory\n";
+    return kExitUsage;
+  }
+  const std::vector<TFinding> findings = CheckKit(directory);
+  for (const TFinding& finding : findings) std::cout << FormatFinding(finding) << "\n";
+  std::cout << FormatSummary(findings) << "\n";
+  return ExitStatus(findings);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) {
-    std::string bytes;
-    if (!ReadFileBytes(argv[2], &bytes)) {
-      std::cerr << "quizcheck: cannot read " << argv[2] << ": " << std::strerror(errno) << "\n";
-      return kExitCannotRead;
-    }
-    DumpBank(bytes, std::cout);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    Usage(std::cout);
     return kExitOk;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--dump-catalogue") == 0) {
-    std::string bytes;
-    if (!ReadFileBytes(argv[2], &bytes)) {
-      std::cerr << "quizcheck: cannot read " << argv[2] << ": " << std::strerror(errno) << "\n";
-      return kExitCannotRead;
-    }
-    DumpCatalogue(bytes, std::cout);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "quizcheck " QUIZKIT_VERSION "\n";
     return kExitOk;
   }
-  Usage();
+  if (args.size() == 2 && args[0] == "--dump") return Dump(argv[2], DumpBank);
+  if (args.size() == 2 && args[0] == "--dump-catalogue") return Dump(argv[2], DumpCatalogue);
+  if (args.empty()) return Check(".");
+  if (args.size() == 1 && !args[0].starts_with("-")) return Check(argv[1]);
+  if (args.size() == 2 && args[0] == "--") return Check(argv[2]);
+  Usage(std::cerr);
   return kExitUsage;
 }

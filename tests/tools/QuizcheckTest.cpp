@@ -1,0 +1,146 @@
+// The checker as a program: its output form, exit statuses and options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/KitFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs quizcheck with these arguments in a directory; its output goes to files there.
+TRun RunQuizcheck(const fs::path& directory, const std::string& arguments) {
+  const fs::path out = fs::temp_directory_path() / ("quizcheck-out-" + std::to_string(getpid()));
+  const fs::path err = fs::temp_directory_path() / ("quizcheck-err-" + std::to_string(getpid()));
+  const std::string command = "cd " + ShellQuoted(directory.string()) + " && " +
+                              ShellQuoted(QUIZCHECK_PATH) + " " + arguments + " >" +
+                              ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string());
+  const int status = std::system(command.c_str());
+  TRun run;
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = ReadAll(out);
+  run.Err = ReadAll(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Quizcheck, CleanDemoCopyGivesOnlyNotes) {
+  TKitFixture kit;
+  for (const fs::directory_entry& entry : fs::directory_iterator(QUIZKIT_DEMO_DIR)) {
+    fs::copy_file(entry.path(), kit.Dir() / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  const TRun run = RunQuizcheck(kit.Dir(), "");  // the current directory by default
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Err, "");
+  const std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_FALSE(lines.empty());
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(":1: примечание: "), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), "итого: 0 ошибок, 0 предупреждений, 4 примечания");
+}
+
+TEST(Quizcheck, PrintsFindingsAsCompilersDoAndExitsByTheWorst) {
+  TKitFixture kit;
+  kit.Write("TESTINFO.DAT", "A\r\nbank.dat\r\n");
+  kit.Write("bank.dat", "Q1\n1\nA\n\nQ2\nfour\nB\n");
+  kit.Remove("about.bmp");
+  const TRun errors = RunQuizcheck("/", ShellQuoted(kit.Dir().string()));
+  EXPECT_EQ(errors.Status, 2);
+  EXPECT_EQ(errors.Out,
+            "TESTINFO.DAT:1: примечание: тестов: 1; кодировка: Windows-1251\n"
+            "bank.dat:1: примечание: вопросов: 1; кодировка: Windows-1251\n"
+            "bank.dat:1: примечание: вопросов меньше 35: в одном прогоне теста вопросы будут "
+            "повторяться\n"
+            "bank.dat:6: ошибка: вместо числа ответов «four» — загрузка остановится здесь: "
+            "вопрос строки 5 и все следующие не попадут в тест\n"
+            "about.bmp:1: ошибка: картинка не найдена — окно «О программе» не откроется, "
+            "программа тестирования сообщит о сбое 32735 и закроется\n"
+            "итого: 2 ошибки, 0 предупреждений, 3 примечания\n");
+
+  kit.Write("bank.dat", "Q1\n1\nA\n\nQ1\n1\nA\n");
+  kit.Write("about.bmp", MakeSolidBmp8(20, 20, {1, 1, 1}));
+  const TRun warnings = RunQuizcheck(kit.Dir(), "--  .");
+  EXPECT_EQ(warnings.Status, 1) << warnings.Out;
+  EXPECT_NE(warnings.Out.find("bank.dat:5: предупреждение: "), std::string::npos) << warnings.Out;
+  EXPECT_NE(warnings.Out.find("итого: 0 ошибок, 1 предупреждение, 3 примечания\n"),
+            std::string::npos);
+}
+
+TEST(Quizcheck, Options) {
+  const fs::path here = fs::temp_directory_path();
+  const struct {
+    const char* Arguments;
+    int Status;
+    const char* OutStarts;
+    const char* ErrStarts;
+  } cases[] = {
+      {"--help", 0, "usage: quizcheck [DIR]", ""},
+      {"-h", 0, "usage: quizcheck [DIR]", ""},
+      {"--version", 0, "quizcheck " QUIZKIT_VERSION "\n", ""},
+      {"--verbose", 2, "", "usage: quizcheck [DIR]"},
+      {"--help --version", 2, "", "usage: quizcheck [DIR]"},
+      {"a b", 2, "", "usage: quizcheck [DIR]"},
+      {"/nonexistent-kit", 2, "", "quizcheck: /nonexistent-kit: not a directory"},
+      {"--dump /nonexistent.dat", 2, "", "quizcheck: cannot read /nonexistent.dat"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunQuizcheck(here, c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << c.Arguments;
+    EXPECT_TRUE(run.Out.starts_with(c.OutStarts)) << c.Arguments << ": " << run.Out;
+    EXPECT_TRUE(run.Err.starts_with(c.ErrStarts)) << c.Arguments << ": " << run.Err;
+    if (c.OutStarts[0] == '\0') {
+      EXPECT_EQ(run.Out, "") << c.Arguments;
+    }
+  }
+  EXPECT_EQ(RunQuizcheck(here, "--version").Out, "quizcheck " QUIZKIT_VERSION "\n");
+}
+
+TEST(Quizcheck, DumpsStayAsTheyWere) {
+  TKitFixture kit;
+  kit.Write("bank.dat", "\xEF\xBB\xBFВопрос\r\n1\r\nДа\r\n");
+  kit.Write("TESTINFO.DAT", "\xD2\xE5\xF1\xF2\r\nbank.dat\r\n");
+  const TRun bank = RunQuizcheck(kit.Dir(), "--dump bank.dat");
+  EXPECT_EQ(bank.Status, 0);
+  EXPECT_EQ(bank.Out, "{\"questions\": [{\"text\": \"Вопрос\", \"answers\": [\"Да\"]}]}\n");
+  const TRun catalogue = RunQuizcheck(kit.Dir(), "--dump-catalogue TESTINFO.DAT");
+  EXPECT_EQ(catalogue.Status, 0);
+  EXPECT_EQ(catalogue.Out, "{\"titles\": [\"Тест\"], \"files\": [\"bank.dat\"]}\n");
+}
+
+}  // namespace

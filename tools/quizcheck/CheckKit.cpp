@@ -1,0 +1,43 @@
+#include "tools/quizcheck/CheckKit.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "runner/bank/LoadBank.h"
+#include "tools/quizcheck/CheckBank.h"
+#include "tools/quizcheck/CheckCatalogue.h"
+#include "tools/quizcheck/CheckPictures.h"
+
+namespace {
+
+// Files in the order they were first named, lines in order within each file.
+void SortByFileAndLine(std::vector<TFinding>* findings) {
+  std::map<std::string, size_t> rank;
+  for (const TFinding& finding : *findings) rank.emplace(finding.File, rank.size());
+  std::stable_sort(findings->begin(), findings->end(), [&](const TFinding& a, const TFinding& b) {
+    const size_t rankA = rank[a.File];
+    const size_t rankB = rank[b.File];
+    return rankA != rankB ? rankA < rankB : a.Line < b.Line;
+  });
+}
+
+}  // namespace
+
+std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
+  std::vector<TFinding> findings;
+  const TCatalogueCheck catalogue = CheckCatalogue(directory, &findings);
+  std::string bytes;
+  for (const TKitBank& bank : catalogue.Banks) {
+    // The launcher copies the bank's bytes as they are, and the runner reads them all.
+    if (!ReadFileBytes(bank.Path, &bytes)) {
+      findings.push_back({catalogue.File, bank.CatalogueLine, TLevel::Error,
+                          "файл банка «" + bank.File + "» не читается: тест не запустится"});
+      continue;
+    }
+    CheckBank(bank.File, bytes, &findings);
+  }
+  CheckPictures(directory, &findings);
+  SortByFileAndLine(&findings);
+  return findings;
+}

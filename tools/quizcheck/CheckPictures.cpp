@@ -1,0 +1,149 @@
+#include "tools/quizcheck/CheckPictures.h"
+
+#include <QImage>
+#include <QRect>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/BmpPicture.h"
+#include "platform/FileLookup.h"
+
+namespace {
+
+// The runner's window, as it places its pictures: the background at (0, 0), slot k's
+// passive and active pictures at (30, 150 + 75k), mark m's image and mask at
+// (20, 100 + 80m), and the three buttons along the top edge up to x 635 and y 34.
+constexpr char kBackgroundFile[] = "backgrnd.bmp";
+constexpr const char* kSlotFiles[4][2] = {
+    {"ap.bmp", "aa.bmp"}, {"bp.bmp", "ba.bmp"}, {"cp.bmp", "ca.bmp"}, {"dp.bmp", "da.bmp"}};
+constexpr int kSlotLeft = 30;
+constexpr int kSlotTop = 150;
+constexpr int kSlotStep = 75;
+constexpr const char* kMarkFiles[3][2] = {
+    {"mr.bmp", "mr_.bmp"}, {"mw.bmp", "mw_.bmp"}, {"mp.bmp", "mp_.bmp"}};
+constexpr int kMarkLeft = 20;
+constexpr int kMarkTops[3] = {100, 180, 260};
+constexpr char kAboutFile[] = "about.bmp";
+constexpr int kButtonsRight = 636;
+constexpr int kButtonsBottom = 35;
+
+constexpr char kStartFails[] = "программа тестирования не запустится и сообщит о сбое ";
+constexpr char kAboutFails[] =
+    "окно «О программе» не откроется, программа тестирования сообщит о сбое ";
+constexpr char kAboutFailsEnd[] = " и закроется";
+constexpr char kOtherCase[] =
+    " (другой регистр букв): здесь это работает, но на целевой машине проверьте имя";
+
+std::string SizeText(QSize size) {
+  return std::to_string(size.width()) + "×" + std::to_string(size.height());
+}
+
+class TPictureChecker {
+ public:
+  TPictureChecker(const std::filesystem::path& directory, std::vector<TFinding>* findings)
+      : directory_(directory), findings_(findings) {}
+
+  void Check() {
+    const std::optional<QSize> background = Load(kBackgroundFile);
+    if (background) CheckButtons(*background);
+    for (int k = 0; k < 4; ++k) {
+      const QPoint at(kSlotLeft, kSlotTop + kSlotStep * k);
+      const std::optional<QSize> passive = Load(kSlotFiles[k][0]);
+      const std::optional<QSize> active = Load(kSlotFiles[k][1]);
+      CheckInside(kSlotFiles[k][0], at, passive, background);
+      CheckInside(kSlotFiles[k][1], at, active, background);
+      if (passive && active && *passive != *active) {
+        Add(kSlotFiles[k][1], TLevel::Warning,
+            "размер " + SizeText(*active) + " не совпадает с размером пассивной картинки " +
+                kSlotFiles[k][0] + " " + SizeText(*passive) +
+                ": программа тестирования покажет её в размере пассивной, обрезав или "
+                "дополнив");
+      }
+    }
+    for (int m = 0; m < 3; ++m) {
+      const QPoint at(kMarkLeft, kMarkTops[m]);
+      const std::optional<QSize> image = Load(kMarkFiles[m][0]);
+      const std::optional<QSize> mask = Load(kMarkFiles[m][1]);
+      CheckInside(kMarkFiles[m][0], at, image, background);
+      CheckInside(kMarkFiles[m][1], at, mask, background);
+      if (image && mask && *image != *mask) {
+        Add(kMarkFiles[m][1], TLevel::Warning,
+            "размер маски " + SizeText(*mask) + " не совпадает с размером знака " +
+                kMarkFiles[m][0] + " " + SizeText(*image) +
+                ": на экране итогов знак будет нарисован с искажениями");
+      }
+    }
+    Load(kAboutFile);
+  }
+
+ private:
+  void Add(const std::string& file, TLevel level, std::string text) {
+    findings_->push_back({file, 1, level, std::move(text)});
+  }
+
+  std::string Consequence(const char* name, unsigned failure) const {
+    const std::string number = std::to_string(failure);
+    return std::string_view(name) == kAboutFile ? kAboutFails + number + kAboutFailsEnd
+                                                : kStartFails + number;
+  }
+
+  // The picture's size when it loads; a finding when it does not.
+  std::optional<QSize> Load(const char* name) {
+    const TLookup found = FindKitFile(directory_, name);
+    if (found.Match == TLookupMatch::None) {
+      Add(name, TLevel::Error, "картинка не найдена — " + Consequence(name, kFailureNotBmp));
+      return std::nullopt;
+    }
+    const std::string file = KitFileName(directory_, found.Path);
+    if (found.Match == TLookupMatch::OtherCase) {
+      Add(file, TLevel::Warning,
+          "картинка найдена только под именем «" + file + "», а программа ищет «" + name + "»" +
+              kOtherCase);
+    }
+    const TPictureResult picture = LoadPicture(found.Path);
+    if (picture.Failure != 0) {
+      Add(file, TLevel::Error,
+          "картинка не загрузится (" + picture.Reason + ") — " +
+              Consequence(name, picture.Failure));
+      return std::nullopt;
+    }
+    files_[name] = file;
+    return picture.Image.size();
+  }
+
+  void CheckButtons(QSize background) {
+    std::string small;
+    if (background.width() < kButtonsRight) {
+      small = "ширина меньше " + std::to_string(kButtonsRight) + " точек";
+    }
+    if (background.height() < kButtonsBottom) {
+      small += (small.empty() ? "" : " и ") + std::string("высота меньше ") +
+               std::to_string(kButtonsBottom) + " точек";
+    }
+    if (small.empty()) return;
+    Add(files_[kBackgroundFile], TLevel::Warning,
+        "фон " + SizeText(background) + ": " + small +
+            " — кнопки вверху окна будут обрезаны, а какие-то могут пропасть совсем");
+  }
+
+  void CheckInside(const char* name, QPoint at, const std::optional<QSize>& size,
+                   const std::optional<QSize>& background) {
+    if (!size || !background) return;
+    if (QRect(QPoint(0, 0), *background).contains(QRect(at, *size))) return;
+    Add(files_[name], TLevel::Warning,
+        "картинка " + SizeText(*size) + " в точке (" + std::to_string(at.x()) + ", " +
+            std::to_string(at.y()) + ") выходит за фон " + SizeText(*background) +
+            ": её часть не будет видна");
+  }
+
+  const std::filesystem::path& directory_;
+  std::vector<TFinding>* findings_;
+  std::map<std::string, std::string> files_;  // picture name -> file as found
+};
+
+}  // namespace
+
+void CheckPictures(const std::filesystem::path& directory, std::vector<TFinding>* findings) {
+  TPictureChecker(directory, findings).Check();
+}

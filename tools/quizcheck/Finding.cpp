@@ -1,0 +1,89 @@
+#include "tools/quizcheck/Finding.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kLevelWords[] = {"ошибка", "предупреждение", "примечание"};
+constexpr size_t kQuoteLetters = 40;
+constexpr std::string_view kEllipsis = "…";
+
+// Letters (code points) of a UTF-8 text, and where each starts.
+std::vector<size_t> LetterStarts(std::string_view utf8) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  return starts;
+}
+
+}  // namespace
+
+const char* LevelWord(TLevel level) { return kLevelWords[static_cast<int>(level)]; }
+
+std::string FormatFinding(const TFinding& finding) {
+  return finding.File + ":" + std::to_string(finding.Line) + ": " + LevelWord(finding.Level) +
+         ": " + finding.Text;
+}
+
+std::string CountWord(int64_t count, const char* one, const char* few, const char* many) {
+  const int64_t n = count < 0 ? -count : count;
+  const int64_t lastTwo = n % 100;
+  const int64_t last = n % 10;
+  const char* noun = many;
+  if (last == 1 && lastTwo != 11) {
+    noun = one;
+  } else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) {
+    noun = few;
+  }
+  return std::to_string(count) + " " + noun;
+}
+
+std::string FormatSummary(const std::vector<TFinding>& findings) {
+  const auto count = [&](TLevel level) {
+    return std::count_if(findings.begin(), findings.end(),
+                         [level](const TFinding& f) { return f.Level == level; });
+  };
+  std::string summary =
+      "итого: " + CountWord(count(TLevel::Error), "ошибка", "ошибки", "ошибок") + ", " +
+      CountWord(count(TLevel::Warning), "предупреждение", "предупреждения", "предупреждений");
+  if (const auto notes = count(TLevel::Note); notes > 0) {
+    summary += ", " + CountWord(notes, "примечание", "примечания", "примечаний");
+  }
+  return summary;
+}
+
+int ExitStatus(const std::vector<TFinding>& findings) {
+  int status = 0;
+  for (const TFinding& finding : findings) {
+    if (finding.Level == TLevel::Error) return 2;
+    if (finding.Level == TLevel::Warning) status = 1;
+  }
+  return status;
+}
+
+std::string Quote(std::string_view bytes, TTextEncoding encoding, bool cut) {
+  std::string text = DecodeText(bytes, encoding);
+  // A text cut inside a UTF-8 letter ends in replacement characters: drop them.
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  while (cut && text.ends_with(kReplacement)) text.resize(text.size() - kReplacement.size());
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  const std::vector<size_t> starts = LetterStarts(text);
+  std::string quoted = "«";
+  if (starts.size() > kQuoteLetters) {
+    quoted.append(text, 0, starts[kQuoteLetters]).append(kEllipsis);
+  } else {
+    quoted.append(text);
+    if (cut) quoted.append(kEllipsis);
+  }
+  return quoted + "»";
+}
+
+std::string KitFileName(const std::filesystem::path& directory, const std::filesystem::path& path) {
+  const std::filesystem::path relative = path.lexically_relative(directory);
+  // A catalogue may name a bank by its full path; it stays so.
+  const bool outside = relative.empty() || (path.is_absolute() && *relative.begin() == "..");
+  return outside ? path.string() : relative.string();
+}
