@@ -30,7 +30,6 @@ namespace {
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 constexpr unsigned char kCtrlZ = 0x1A;
-constexpr size_t kFoundTextLength = 40;
 constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates here
 
 class TBankReader {
@@ -120,7 +119,7 @@ class TBankReader {
   std::string PeekCountText() const {
     std::string found;
     for (const unsigned char* q = countStart_;
-         q < end_ && *q != kLf && found.size() < kFoundTextLength; ++q) {
+         q < end_ && *q != kLf && found.size() < kTracedTextLength; ++q) {
       if (*q != kCr) found.push_back(static_cast<char>(*q));
     }
     return found;
@@ -238,7 +237,7 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
         trace->StopLine = countLine;
         trace->StopQuestionLine = questionLine;
         trace->StopQuestionEmpty = text.empty();
-        trace->StopQuestion = text.substr(0, kFoundTextLength);
+        trace->StopQuestion = text.substr(0, kTracedTextLength);
         trace->StopFound = reader.PeekCountText();
         trace->StopCount = count;
       }
@@ -265,7 +264,7 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
     if (lines) lines->Separator = reader.Line();
     reader.ReadLine(&rest);  // the separator
     if (lines && !IsBlankText(rest)) {
-      trace->FilledSeparators.push_back({lines->Separator, rest.substr(0, kFoundTextLength)});
+      trace->FilledSeparators.push_back({lines->Separator, rest.substr(0, kTracedTextLength)});
     }
   }
   return bank;
