@@ -207,6 +207,7 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
   // copying of a growing array, and pages never written cost nothing.
   const std::string_view data = bytes.substr(0, dataEnd);
   bank.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) / 3 + 1);
+  if (trace) trace->Records.reserve(bank.capacity());
   TBankReader reader(bytes.substr(0, dataEnd), trace);
   std::string text;
   std::string rest;

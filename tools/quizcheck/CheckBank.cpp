@@ -1,7 +1,7 @@
 #include "tools/quizcheck/CheckBank.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 #include "runner/bank/LoadBank.h"
 #include "runner/bank/TestRun.h"
@@ -160,23 +160,12 @@ class TBankChecker {
   }
 
   void CheckRecords(const TBank& bank) {
-    // A question may come back with other answers (the same "Which word is spelt
-    // right?" over different words); only the same text with the same answers repeats.
-    const auto hash = [&bank](size_t q) { return RecordHash(bank[q]); };
-    const auto same = [&bank](size_t a, size_t b) { return SameRecord(bank[a], bank[b]); };
-    std::unordered_map<size_t, int, decltype(hash), decltype(same)> firstLines(bank.size(), hash,
-                                                                               same);
+    CheckRepeatedRecords(bank);
     for (size_t q = 0; q < bank.size(); ++q) {
       const TQuestion& question = bank[q];
       const TRecordLines& lines = trace_.Records[q];
       const int32_t count = question.AnswerCount();
-      if (question.Text().empty()) {
-        Add(lines.Question, TLevel::Warning, kEmptyQuestion);
-      } else if (const auto [first, added] = firstLines.emplace(q, lines.Question); !added) {
-        Add(lines.Question, TLevel::Warning,
-            "вопрос " + Quoted(question.Text()) + " с теми же ответами уже есть в строке " +
-                std::to_string(first->second));
-      }
+      if (question.Text().empty()) Add(lines.Question, TLevel::Warning, kEmptyQuestion);
       if (count == 0) Add(lines.Count, TLevel::Error, kNoAnswers);
       if (count > kSlotCount) {
         const std::string hidden = count == kSlotCount + 1
@@ -194,6 +183,34 @@ class TBankChecker {
                 ", они будут пустыми");
       }
       CheckAnswers(question, lines);
+    }
+  }
+
+  // A question may come back with other answers (the same "Which word is spelt
+  // right?" over different words); only the same text with the same answers repeats.
+  // Records are sorted by a hash of that, not put in a hash table: a bank of millions of
+  // questions would spend its time waiting for memory.
+  void CheckRepeatedRecords(const TBank& bank) {
+    std::vector<std::pair<size_t, size_t>> keyed;  // hash, question
+    keyed.reserve(bank.size());
+    for (size_t q = 0; q < bank.size(); ++q) {
+      if (!bank[q].Text().empty()) keyed.emplace_back(RecordHash(bank[q]), q);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t group = 0; group < keyed.size();) {
+      size_t end = group + 1;
+      while (end < keyed.size() && keyed[end].first == keyed[group].first) ++end;
+      for (size_t later = group + 1; later < end; ++later) {
+        const TQuestion& question = bank[keyed[later].second];
+        for (size_t earlier = group; earlier < later; ++earlier) {
+          if (!SameRecord(bank[keyed[earlier].second], question)) continue;
+          Add(trace_.Records[keyed[later].second].Question, TLevel::Warning,
+              "вопрос " + Quoted(question.Text()) + " с теми же ответами уже есть в строке " +
+                  std::to_string(trace_.Records[keyed[earlier].second].Question));
+          break;
+        }
+      }
+      group = end;
     }
   }
 
