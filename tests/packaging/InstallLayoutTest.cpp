@@ -1,0 +1,120 @@
+// What `cmake --install` puts under a prefix, as the Debian package gets it: the
+// programs side by side, the demo kit where the start script looks for it, the menu
+// entry, its icon and the manual pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/packaging/RunProgram.h"
+#include "tests/packaging/ScratchDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kStubLauncher[] = "#!/bin/sh\npwd -P > \"$STUB_LOG\"\n";
+constexpr int kIconSize = 64;
+
+// Big-endian 32-bit number at offset.
+uint32_t BigEndian32(const std::string& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  return value;
+}
+
+class InstallLayout : public ::testing::Test {
+ protected:
+  // One install for the whole suite: it copies every program.
+  static void SetUpTestSuite() {
+    scratch_ = std::make_unique<TScratchDir>();
+    install_ = RunProgram(CMAKE_COMMAND_PATH, {"--install", BUILD_DIR, "--prefix", Prefix()},
+                          {"PATH=/usr/bin:/bin"}, scratch_->Path());
+  }
+  static void TearDownTestSuite() { scratch_.reset(); }
+
+  void SetUp() override { ASSERT_EQ(install_.Status, 0) << install_.Output; }
+
+  static fs::path Prefix() { return scratch_->Path() / "pre fix"; }
+
+  static std::unique_ptr<TScratchDir> scratch_;
+  static TRunResult install_;
+};
+
+std::unique_ptr<TScratchDir> InstallLayout::scratch_;
+TRunResult InstallLayout::install_;
+
+TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
+  struct TRow {
+    const char* Path;
+    bool Executable;
+  };
+  const TRow rows[] = {
+      {"bin/quizrun", true},
+      {"bin/quizmenu", true},
+      {"bin/quizcheck", true},
+      {"bin/quizkit", true},
+      {"share/applications/quizkit.desktop", false},
+      {"share/icons/hicolor/64x64/apps/quizkit.png", false},
+      {"share/man/man1/quizrun.1.gz", false},
+      {"share/man/man1/quizmenu.1.gz", false},
+      {"share/man/man1/quizcheck.1.gz", false},
+      {"share/man/man1/quizkit.1.gz", false},
+      {"share/doc/quizkit/teachers.md", false},
+  };
+  for (const TRow& row : rows) {
+    const fs::path path = Prefix() / row.Path;
+    ASSERT_TRUE(fs::is_regular_file(path)) << row.Path;
+    const bool executable =
+        (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    EXPECT_EQ(executable, row.Executable) << row.Path;
+    if (fs::path(row.Path).extension() == ".gz") {
+      EXPECT_EQ(ReadFile(path).substr(0, 2), "\x1f\x8b") << row.Path << " is not gzip data";
+    }
+  }
+}
+
+TEST_F(InstallLayout, InstallsTheWholeDemoKitUnchanged) {
+  EXPECT_EQ(DirectoryFiles(Prefix() / "share" / "quizkit" / "demo"), DirectoryFiles(DEMO_DIR));
+}
+
+TEST_F(InstallLayout, MenuEntryStartsQuizkitWithItsIcon) {
+  const std::string entry = ReadFile(Prefix() / "share" / "applications" / "quizkit.desktop");
+  for (const char* line :
+       {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Компьютерные тесты\n",
+        "\nExec=quizkit\n", "\nIcon=quizkit\n", "\nCategories=Education;\n"}) {
+    EXPECT_NE(entry.find(line), std::string::npos) << "no line " << line;
+  }
+  // The PNG's header chunk: width and height at bytes 16 and 20.
+  const std::string icon = ReadFile(Prefix() / "share/icons/hicolor/64x64/apps/quizkit.png");
+  ASSERT_GE(icon.size(), 24u);
+  EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(BigEndian32(icon, 16), static_cast<uint32_t>(kIconSize));
+  EXPECT_EQ(BigEndian32(icon, 20), static_cast<uint32_t>(kIconSize));
+}
+
+TEST_F(InstallLayout, InstalledQuizkitFillsTheKitFromTheInstalledDemo) {
+  // The installed launcher needs a display; a stub in its place shows where it ran.
+  const fs::path launcher = Prefix() / "bin" / "quizmenu";
+  const fs::path saved = Prefix() / "bin" / "quizmenu.real";
+  fs::rename(launcher, saved);
+  WriteFile(launcher, kStubLauncher);
+  fs::permissions(launcher, fs::perms::owner_all, fs::perm_options::add);
+  const fs::path home = scratch_->Path() / "home dir";
+  const fs::path log = scratch_->Path() / "launcher.log";
+  fs::create_directories(home);
+
+  const TRunResult run =
+      RunProgram(Prefix() / "bin" / "quizkit", {},
+                 {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "STUB_LOG=" + log.string()},
+                 scratch_->Path());
+  fs::remove(launcher);
+  fs::rename(saved, launcher);
+
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(ReadFile(log), fs::canonical(home / "quizkit").string() + "\n");
+  EXPECT_EQ(DirectoryFiles(home / "quizkit"), DirectoryFiles(DEMO_DIR));
+}
+
+}  // namespace
