@@ -28,8 +28,8 @@ constexpr char kEmptyInsteadOfQuestion[] =
     "пустая строка на месте вопроса: программа не найдёт за ней числа ответов и остановит "
     "загрузку — все следующие вопросы не попадут в тест; проверьте число ответов выше";
 constexpr char kNoQuestions[] =
-    "в банке нет ни одного вопроса, который программа сможет "
-    "прочитать: этот тест пройти нельзя";
+    "в банке нет ни одного вопроса, который программа сможет прочитать: этот тест пройти "
+    "нельзя";
 
 // The wrong answers in an order of their own, for comparing two records.
 std::vector<std::string_view> SortedWrongAnswers(const TQuestion& question) {
@@ -63,6 +63,9 @@ std::string LostFrom(int questionLine) {
          " и все следующие не попадут в тест";
 }
 
+// Checks one bank: reads it once with the runner's reader and its trace, and turns what
+// the trace and the questions show into findings. Owns the trace; the bytes, the file
+// name and the findings belong to the caller.
 class TBankChecker {
  public:
   TBankChecker(const std::string& file, std::vector<TFinding>* findings)
@@ -141,8 +144,9 @@ class TBankChecker {
   }
 
   void CheckLines() {
-    if (trace_.CtrlZLine != 0 && trace_.TextAfterCtrlZ)
+    if (trace_.CtrlZLine != 0 && trace_.TextAfterCtrlZ) {
       Add(trace_.CtrlZLine, TLevel::Error, kCtrlZ);
+    }
     const bool utf8 = encoding_ == TTextEncoding::Utf8;
     const std::string limit = std::to_string(kMaxReadLength - 1);
     const std::string taken = std::to_string(kMaxReadLength);
@@ -243,11 +247,12 @@ class TBankChecker {
       while (record < trace_.Records.size() && trace_.Records[record].Separator != separator.Line) {
         ++record;
       }
-      const int countLine = record < trace_.Records.size() ? trace_.Records[record].Count : 0;
+      const std::string countLine = record < trace_.Records.size()
+                                        ? "в строке " + std::to_string(trace_.Records[record].Count)
+                                        : "выше";
       Add(separator.Line, TLevel::Warning,
           "на месте пустой строки-разделителя стоит " + QuotedStart(separator.Text) +
-              ": программа пропустит эту строку; проверьте число ответов в строке " +
-              std::to_string(countLine));
+              ": программа пропустит эту строку; проверьте число ответов " + countLine);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 
 #include "launcher/Catalogue.h"
 #include "platform/FileLookup.h"
@@ -106,7 +107,7 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
   if (catalogue.Titles.empty()) add(1, TLevel::Error, kNoTests);
 
   std::map<std::string, int> titleLines;
-  std::map<fs::path, size_t> bankIndex;
+  std::set<fs::path> banksSeen;
   for (size_t i = 0; i < trace.Lines.size(); ++i) {
     const TCatalogueLine& line = trace.Lines[i];
     const size_t entry = i / 2;
@@ -146,7 +147,7 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
           "файл банка " + Quote(text, encoding) + " найден только как «" + bankFile + "»" +
               kOtherCaseAdvice);
     }
-    if (bankIndex.emplace(bank.Path.lexically_normal(), check.Banks.size()).second) {
+    if (banksSeen.insert(bank.Path.lexically_normal()).second) {
       check.Banks.push_back({bankFile, bank.Path, line.Number});
     }
   }

@@ -39,6 +39,9 @@ std::string SizeText(QSize size) {
   return std::to_string(size.width()) + "×" + std::to_string(size.height());
 }
 
+// Checks the pictures of one kit directory: loads each once, as the runner would, and
+// compares the sizes of those that loaded. Owns nothing but the names the pictures
+// were found under.
 class TPictureChecker {
  public:
   TPictureChecker(const std::filesystem::path& directory, std::vector<TFinding>* findings)
