@@ -50,7 +50,7 @@ struct TBankTrace {
   std::vector<TRecordLines> Records;  // one per question in the bank
   TLoadStop Stop = TLoadStop::EndOfData;
   int StopLine = 0;          // where the count was expected (or the data ended)
-  int StopQuestionLine = 0;  // the question line of the record that was dropped
+  int StopQuestionLine = 0;  // the dropped record's question line; 0 when none was read
   bool StopQuestionEmpty = false;
   std::string StopQuestion;     // the first bytes of that question's text
   std::string StopFound;        // the text found where the count was expected
