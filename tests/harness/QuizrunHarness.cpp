@@ -1,0 +1,26 @@
+// quizrun from start to exit, for valgrind: the runner's own start-up in a scratch
+// copy of a kit, with "tests.dat" in place, ended by its Exit command once its window
+// has been painted.
+//   harness_quizrun KIT-DIR BANK-FILE
+#include <cstdio>
+#include <filesystem>
+
+#include "runner/ui/MainApp.h"
+#include "runner/ui/MainWindow.h"
+#include "tests/harness/ExitOnFirstPaint.h"
+#include "tests/harness/ScratchKit.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: harness_quizrun KIT-DIR BANK-FILE\n");
+    return 2;
+  }
+  const TScratchKit kit(argv[1]);
+  std::filesystem::copy_file(argv[2], kit.Dir() / "tests.dat");
+  int qtArgc = 1;
+  TMainApp application("Zorvan", qtArgc, argv);
+  ExitOnFirstPaint([](QWidget* window) {
+    if (auto* main = qobject_cast<TMainWindow*>(window)) main->CmExit();
+  });
+  return application.Run();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+// A scratch copy of the files of a kit directory, removed with the object; the
+// programs run in it as their current directory.
+class TScratchKit {
+ public:
+  explicit TScratchKit(const std::filesystem::path& source);
+  ~TScratchKit();
+  TScratchKit(const TScratchKit&) = delete;
+  TScratchKit& operator=(const TScratchKit&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
