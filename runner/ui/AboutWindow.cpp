@@ -5,12 +5,7 @@
 #include <QPainter>
 
 #include "runner/ui/KitPicture.h"
-
-namespace {
-
-constexpr char kAboutFile[] = "about.bmp";
-
-}  // namespace
+#include "runner/ui/KitPictures.h"
 
 TAboutWindow::TAboutWindow(QWidget* parent, const std::filesystem::path& kitDirectory)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {

@@ -22,13 +22,6 @@ static void InitResources() { Q_INIT_RESOURCE(quizrun); }
 
 namespace {
 
-// The picture files, slot k's passive and active pictures at rows 2k and 2k + 1.
-const char* const kSlotFiles[] = {"ap.bmp", "aa.bmp", "bp.bmp", "ba.bmp",
-                                  "cp.bmp", "ca.bmp", "dp.bmp", "da.bmp"};
-// Mark m's image and mask at rows 2m and 2m + 1.
-const char* const kMarkFiles[] = {"mr.bmp", "mr_.bmp", "mw.bmp", "mw_.bmp", "mp.bmp", "mp_.bmp"};
-constexpr char kBackgroundFile[] = "backgrnd.bmp";
-constexpr char kPaletteFile[] = "aa.bmp";
 constexpr char kBankFile[] = "tests.dat";
 
 // The three buttons along the top edge, in the order they are made.
@@ -69,11 +62,11 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   setWindowTitle(QString());
 
   for (int k = 0; k < kSlotCount; ++k) {
-    for (int v = 0; v < 2; ++v) SlotBitmaps[k][v] = LoadKitPicture(kit_, kSlotFiles[2 * k + v]);
+    for (int v = 0; v < 2; ++v) SlotBitmaps[k][v] = LoadKitPicture(kit_, kSlotFiles[k][v]);
     SlotPos[k] = QPoint(kSlotLeft, kSlotTop + kSlotStep * k);
   }
   for (int m = 0; m < 3; ++m) {
-    for (int v = 0; v < 2; ++v) MarkBitmaps[m][v] = LoadKitPicture(kit_, kMarkFiles[2 * m + v]);
+    for (int v = 0; v < 2; ++v) MarkBitmaps[m][v] = LoadKitPicture(kit_, kMarkFiles[m][v]);
   }
   HoverSlot = -1;
 

@@ -11,6 +11,7 @@
 
 #include "platform/TextEncoding.h"
 #include "runner/bank/TestRun.h"
+#include "runner/ui/KitPictures.h"
 
 class TPictureButton;
 
@@ -19,10 +20,7 @@ constexpr int CM_ABOUT = 100;
 constexpr int CM_EXIT = 101;
 constexpr int CM_RESTART = 102;
 
-// Where the four answer slots stand, and how long a verdict stays.
-constexpr int kSlotLeft = 30;
-constexpr int kSlotTop = 150;
-constexpr int kSlotStep = 75;
+// How long a verdict stays.
 constexpr int kVerdictPauseMs = 1000;
 
 // The runner's window and the owner of all runner state: the pictures, the three

@@ -39,7 +39,6 @@ constexpr int kBandAbove = 5;         // the answer's band starts above the pict
 constexpr char kNoQuestions[] = "Вопросы не найдены: файл tests.dat отсутствует или пуст.";
 
 // The results screen: a mark and a line for correct answers, errors, percentage.
-constexpr QPoint kMarkPos[] = {{20, 100}, {20, 180}, {20, 260}};
 constexpr QRect kResultBoxes[] = {Box(90, 100, 630, 150), Box(90, 180, 630, 230),
                                   Box(90, 260, 630, 310)};
 constexpr int kResultHeight = 32;
@@ -120,9 +119,9 @@ void TMainWindow::PaintResults(QPainter& painter) {
     // The mask clears where the mark goes and keeps the background elsewhere; the
     // image then adds its colours there.
     painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    painter.drawImage(kMarkPos[m], MarkBitmaps[m][1]);
+    painter.drawImage(kMarkLeft, kMarkTops[m], MarkBitmaps[m][1]);
     painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-    painter.drawImage(kMarkPos[m], MarkBitmaps[m][0]);
+    painter.drawImage(kMarkLeft, kMarkTops[m], MarkBitmaps[m][0]);
   }
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 

@@ -8,25 +8,10 @@
 
 #include "platform/BmpPicture.h"
 #include "platform/FileLookup.h"
+#include "runner/ui/KitPictures.h"
 
 namespace {
 
-// The runner's window, as it places its pictures: the background at (0, 0), slot k's
-// passive and active pictures at (30, 150 + 75k), mark m's image and mask at
-// (20, 100 + 80m), and the three buttons along the top edge up to x 635 and y 34.
-constexpr char kBackgroundFile[] = "backgrnd.bmp";
-constexpr const char* kSlotFiles[4][2] = {
-    {"ap.bmp", "aa.bmp"}, {"bp.bmp", "ba.bmp"}, {"cp.bmp", "ca.bmp"}, {"dp.bmp", "da.bmp"}};
-constexpr int kSlotLeft = 30;
-constexpr int kSlotTop = 150;
-constexpr int kSlotStep = 75;
-constexpr const char* kMarkFiles[3][2] = {
-    {"mr.bmp", "mr_.bmp"}, {"mw.bmp", "mw_.bmp"}, {"mp.bmp", "mp_.bmp"}};
-constexpr int kMarkLeft = 20;
-constexpr int kMarkTops[3] = {100, 180, 260};
-constexpr char kAboutFile[] = "about.bmp";
-constexpr int kButtonsRight = 636;
-constexpr int kButtonsBottom = 35;
 
 constexpr char kStartFails[] = "программа тестирования не запустится и сообщит о сбое ";
 constexpr char kAboutFails[] =
