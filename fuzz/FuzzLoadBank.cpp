@@ -1,0 +1,58 @@
+// fuzz_loadbank: any bytes as "tests.dat". Besides crashes, leaks and undefined
+// behaviour it stops at a broken promise of the reader: every question holds as many
+// answers as its count line says, no text is longer than one read, the same bytes
+// always give the same bank, and the runner can show every text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/PlainBankReader.h"
+#include "platform/TextEncoding.h"
+#include "runner/bank/LoadBank.h"
+
+namespace {
+
+bool FitsOneRead(std::string_view text) {
+  return text.size() <= kMaxReadLength && text.find('\n') == std::string_view::npos &&
+         text.find('\r') == std::string_view::npos && text.find('\0') == std::string_view::npos;
+}
+
+std::vector<TPlainQuestion> Plain(const TBank& bank) {
+  std::vector<TPlainQuestion> out;
+  for (const TQuestion& q : bank) out.push_back({std::string(q.Text()), q.Answers()});
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  TBankTrace trace;
+  const TBank bank = LoadBank(bytes, &trace);
+  const std::vector<TPlainQuestion> plain = ReadBankPlainly(bytes);
+
+  Require(trace.Records.size() == bank.size(), "one traced record per question");
+  Require(Plain(bank) == plain, "the bank is what the plain reader reads");
+  const TTextEncoding encoding = DetectTextEncoding(bytes);
+  for (size_t i = 0; i < bank.size(); ++i) {
+    const TQuestion& q = bank[i];
+    Require(q.AnswerCount() >= 0 && q.AnswerCount() <= kMaxAnswerCount, "count within bounds");
+    Require(static_cast<size_t>(q.AnswerCount()) == trace.Records[i].Answers.size(),
+            "as many answers as the count line says");
+    const std::vector<std::string> answers = q.Answers();
+    Require(answers.size() == static_cast<size_t>(q.AnswerCount()), "answers as counted");
+    Require(FitsOneRead(q.Text()), "question text is one read");
+    Require(IsValidUtf8(DecodeText(q.Text(), encoding)), "question text shows");
+    for (int32_t a = 0; a < q.AnswerCount(); ++a) {
+      const std::string& answer = answers[static_cast<size_t>(a)];
+      Require(FitsOneRead(answer), "answer text is one read");
+      Require(q.Answer(a) == answer, "answer by index");
+      Require(IsValidUtf8(DecodeText(answer, encoding)), "answer text shows");
+    }
+  }
+  Require(Plain(LoadBank(bytes)) == Plain(bank), "the same bytes give the same bank");
+  return 0;
+}
