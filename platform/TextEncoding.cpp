@@ -93,10 +93,10 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 TTextEncoding DetectTextEncoding(std::string_view fileBytes) {
-  const bool marked = fileBytes.starts_with(kByteOrderMark);
+  // A byte-order mark alone does not make a file UTF-8: plain ASCII reads the same
+  // either way, and the mark is never shown.
   const std::string_view body = WithoutByteOrderMark(fileBytes);
   if (!IsValidUtf8(body)) return TTextEncoding::Cp1251;
-  if (marked) return TTextEncoding::Utf8;
   for (const char c : body) {
     if (static_cast<unsigned char>(c) > 0x7F) return TTextEncoding::Utf8;
   }

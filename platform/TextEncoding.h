@@ -7,8 +7,8 @@
 enum class TTextEncoding { Cp1251, Utf8 };
 
 // The encoding of a whole file: UTF-8 when the bytes are valid UTF-8 and hold a byte
-// above 0x7F (a leading byte-order mark does not count) or start with a byte-order
-// mark; Windows-1251 otherwise. Old files stay as they were read before.
+// above 0x7F (a leading byte-order mark does not count); Windows-1251 otherwise. Old
+// files stay as they were read before.
 TTextEncoding DetectTextEncoding(std::string_view fileBytes);
 
 // Windows-1251 bytes as UTF-8. The byte 0x98, which the code page leaves undefined,

@@ -31,7 +31,8 @@ TEST(TextEncoding, PicksUtf8OnlyForValidUtf8WithLettersAboveAscii) {
       {"Cyrillic Windows-1251", "\xC2\xEE\xEF\xF0\xEE\xF1\n", TTextEncoding::Cp1251},
       // "Рѕ" in Windows-1251 happens to be the UTF-8 of "о": the stated rule takes it as UTF-8.
       {"Windows-1251 that is valid UTF-8", "\xD0\xBE", TTextEncoding::Utf8},
-      {"byte-order mark and ASCII", "\xEF\xBB\xBFQ\n", TTextEncoding::Utf8},
+      {"byte-order mark and ASCII", "\xEF\xBB\xBFQ\n", TTextEncoding::Cp1251},
+      {"byte-order mark and Cyrillic UTF-8", "\xEF\xBB\xBFВопрос\n", TTextEncoding::Utf8},
       {"byte-order mark then Windows-1251", "\xEF\xBB\xBF\xC2\xEE", TTextEncoding::Cp1251},
       {"overlong sequence", "\xC0\xAF", TTextEncoding::Cp1251},
       {"surrogate", "\xED\xA0\x80", TTextEncoding::Cp1251},
