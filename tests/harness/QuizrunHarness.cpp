@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: harness_quizrun KIT-DIR BANK-FILE\n");
     return 2;
   }
+  const std::filesystem::path bank = std::filesystem::absolute(argv[2]);
   const TScratchKit kit(argv[1]);
-  std::filesystem::copy_file(argv[2], kit.Dir() / "tests.dat");
+  std::filesystem::copy_file(bank, kit.Dir() / "tests.dat");
   int qtArgc = 1;
   TMainApp application("Zorvan", qtArgc, argv);
   ExitOnFirstPaint([](QWidget* window) {
