@@ -18,6 +18,9 @@
 namespace {
 
 constexpr qint64 kMaxPixels = 64ll * 1024 * 1024;
+// A passed picture larger than this is not decoded: Qt's decoding is the same for any
+// size, and a few bytes of RLE can make 64 megapixels that take seconds under ASan.
+constexpr qint64 kMaxDecodedPixels = 1024 * 1024;
 // Reasons and bookkeeping: a check may allocate this much beyond the colour table.
 constexpr size_t kCheckAllowance = 4096;
 
@@ -32,6 +35,18 @@ void OnMalloc(const volatile void*, size_t size) {
   if (countingAllocations && size > largestAllocation) largestAllocation = size;
 }
 void OnFree(const volatile void*) {}
+
+// The size a header that passed the check promises: 16-bit sizes after a 12-byte
+// header, signed 32-bit ones otherwise.
+qint64 PromisedPixels(std::string_view bytes) {
+  const auto byte = [&](size_t at) { return qint64{static_cast<uint8_t>(bytes[at])}; };
+  const auto u16 = [&](size_t at) { return byte(at) | byte(at + 1) << 8; };
+  const auto i32 = [&](size_t at) {
+    return qint64{static_cast<int32_t>(static_cast<uint32_t>(u16(at) | u16(at + 2) << 16))};
+  };
+  if (u16(14) == 12) return u16(18) * u16(20);
+  return qAbs(i32(18)) * qAbs(i32(22));
+}
 
 bool KnownFailure(unsigned failure) {
   return failure == 0 || failure == kFailureNotBmp || failure == kFailureNoColorTable;
@@ -62,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require((checked.Failure == 0) == checked.Reason.empty(), "a failure has a reason");
   Require((checked.Failure == 0) == !checked.ColorTable.empty(), "a table exactly on success");
 
+  if (checked.Failure == 0 && PromisedPixels(bytes) > kMaxDecodedPixels) return 0;
   Require(ftruncate(pictureFile, 0) == 0 &&
               pwrite(pictureFile, data, size, 0) == static_cast<ssize_t>(size),
           "the picture written");
