@@ -14,7 +14,12 @@ trap 'rm -rf "$kit"' EXIT
 cp "$root"/demo/*.bmp "$kit/"
 cp "$root/demo/geograf.dat" "$kit/tests.dat"
 cd "$kit"
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# A real X server when there is one: what a pupil waits for. Offscreen start-up skips
+# the font set-up a real display makes for any window, which the runner then pays for
+# alone, so the ratio there overstates what the runner adds.
+if [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  if [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
+fi
 
 # Milliseconds of one run of a program.
 time_once() {
