@@ -22,6 +22,7 @@
 #include "runner/bank/LoadBank.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -31,6 +32,7 @@ constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 constexpr unsigned char kCtrlZ = 0x1A;
 constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates here
+constexpr size_t kUnsizedReadChunk = 65536;
 
 class TBankReader {
  public:
@@ -289,9 +291,23 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes) {
     }
     return true;
   }
-  // Files that cannot tell their size (pipes, /proc) are read as they come.
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // Files that cannot tell their size (pipes, /proc) are read as they come, but an
+  // endless one (/dev/zero) must not take all memory. A pipe failed the seeks.
+  in.clear();
+  char chunk[kUnsizedReadChunk];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    if (bytes->size() + static_cast<size_t>(in.gcount()) > kMaxUnsizedRead) {
+      bytes->clear();
+      errno = EFBIG;
+      return false;
+    }
+    bytes->append(chunk, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    bytes->clear();
+    return false;
+  }
+  return true;
 }
 
 TBank LoadBankFile(const std::filesystem::path& path) {

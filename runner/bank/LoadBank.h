@@ -70,8 +70,12 @@ struct TBankTrace {
 // With a trace, also records where everything stood and why the reading stopped.
 TBank LoadBank(std::string_view bytes, TBankTrace* trace = nullptr);
 
+// The most ReadFileBytes takes from a file that cannot tell its size (a pipe, a
+// device): no bank comes near it, and an endless one must not fill memory.
+constexpr size_t kMaxUnsizedRead = 64 * 1024 * 1024;
+
 // Reads the whole file into bytes. False (and bytes empty) when it cannot be opened
-// or read.
+// or read, or when a file that cannot tell its size goes on past kMaxUnsizedRead.
 bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes);
 
 // The bank of a file; empty when the file is missing or unreadable.
