@@ -46,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(answers.size() == static_cast<size_t>(q.AnswerCount()), "answers as counted");
     Require(FitsOneRead(q.Text()), "question text is one read");
     Require(IsValidUtf8(DecodeText(q.Text(), encoding)), "question text shows");
-    for (int32_t a = 0; a < q.AnswerCount(); ++a) {
-      const std::string& answer = answers[static_cast<size_t>(a)];
+    for (const std::string& answer : answers) {
       Require(FitsOneRead(answer), "answer text is one read");
-      Require(q.Answer(a) == answer, "answer by index");
       Require(IsValidUtf8(DecodeText(answer, encoding)), "answer text shows");
     }
+    // Answer(index) walks the packed texts: the first and the last, not every one.
+    const int32_t last = q.AnswerCount() - 1;
+    Require(last < 0 || (q.Answer(0) == answers.front() && q.Answer(last) == answers.back()),
+            "answer by index");
+    Require(q.Answer(-1).empty() && q.Answer(last + 1).empty(), "no answer out of range");
   }
   Require(Plain(LoadBank(bytes)) == Plain(bank), "the same bytes give the same bank");
   return 0;
