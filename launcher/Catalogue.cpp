@@ -92,14 +92,16 @@ TCatalogue ReadCatalogue(std::string_view bytes, TCatalogueTrace* trace) {
 
 TCatalogueFile ReadCatalogueFile(const std::filesystem::path& path) {
   TCatalogueFile file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a named pipe without a writer would stop the launcher at its start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     file.Error = errno;
     return file;
   }
+  // Only a plain file is a catalogue: a device such as /dev/zero never ends.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    file.Error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    file.Error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     return file;
   }

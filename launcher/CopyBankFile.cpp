@@ -90,7 +90,9 @@ TKernelCopy CopyInKernel(int in, int out) {
 TCopyResult CopyBankFile(const fs::path& source, const fs::path& destination) {
   TFileCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat info {};
-  if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  // A device such as /dev/zero would fill the disk with an endless copy.
+  if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+      S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
     return TCopyResult::CannotOpenSource;
   }
 

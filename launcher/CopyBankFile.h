@@ -8,7 +8,7 @@ constexpr size_t kCopyBufferSize = 8192;
 
 enum class TCopyResult {
   Copied,
-  CannotOpenSource,  // missing, a directory, or no access; the destination is untouched
+  CannotOpenSource,  // missing, a directory or device, or no access; the destination is untouched
   CannotWrite,       // a read or write failed, or the destination could not be replaced
 };
 

@@ -151,8 +151,11 @@ void TForm1::RunBtnClick() {
   }
   const std::string name = DecodeText(FileNames[static_cast<size_t>(index)], encoding_);
   const TLookup bank = FindKitFile(setup_.Directory, name);
-  const TCopyResult copied = bank.Match == TLookupMatch::None ? TCopyResult::CannotOpenSource
-                                                              : CopyBankFile(bank.Path, tests);
+  // A bank is a plain file: a named pipe would freeze the launcher at its opening.
+  std::error_code error;
+  const bool plainFile = bank.Match != TLookupMatch::None && fs::is_regular_file(bank.Path, error);
+  const TCopyResult copied =
+      plainFile ? CopyBankFile(bank.Path, tests) : TCopyResult::CannotOpenSource;
   if (copied == TCopyResult::CannotOpenSource) {
     ShowError(QString::fromUtf8(kCannotOpenBank).arg(FromUtf8(name)));
     return;

@@ -72,7 +72,12 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
 
   std::string bytes;
   const TLookup bankFile = FindKitFile(kit_, kBankFile);
-  if (bankFile.Match != TLookupMatch::None) ReadFileBytes(bankFile.Path, &bytes);
+  // Only a plain file is read: a named pipe without a writer would hang the start.
+  std::error_code error;
+  if (bankFile.Match != TLookupMatch::None &&
+      std::filesystem::is_regular_file(bankFile.Path, error)) {
+    ReadFileBytes(bankFile.Path, &bytes);
+  }
   encoding_ = DetectTextEncoding(bytes);
   TBank bank = LoadBank(bytes);
   bytes = std::string();  // the bank holds the texts now; the file's bytes can go

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -150,7 +151,10 @@ TEST_F(CatalogueFileTest, ReadsUpToTheFirstCtrlZ) {
 
 TEST_F(CatalogueFileTest, MissingFileOrDirectoryCannotBeOpened) {
   fs::create_directories(dir_ / "dir");
-  for (const char* name : {"missing", "dir"}) {
+  // A device never ends and a pipe without a writer would block the start.
+  fs::create_symlink("/dev/zero", dir_ / "zero");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"missing", "dir", "zero", "fifo"}) {
     const TCatalogueFile file = ReadCatalogueFile(dir_ / name);
     EXPECT_EQ(file.Result, TCatalogueRead::CannotOpen) << name;
     EXPECT_TRUE(file.Bytes.empty()) << name;

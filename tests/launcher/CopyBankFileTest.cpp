@@ -96,12 +96,14 @@ TEST_F(CopyBankFileTest, CopiesEveryByte) {
 TEST_F(CopyBankFileTest, UnopenableSourceLeavesDestinationAlone) {
   fs::create_directories(dir_ / "folder.dat");
   Write("tests.dat", "old");
-  for (const char* source : {"missing.dat", "folder.dat"}) {
+  // A device never ends: copying it would fill the disk.
+  fs::create_symlink("/dev/zero", dir_ / "zero.dat");
+  for (const char* source : {"missing.dat", "folder.dat", "zero.dat"}) {
     EXPECT_EQ(CopyBankFile(dir_ / source, dir_ / "tests.dat"), TCopyResult::CannotOpenSource)
         << source;
     EXPECT_EQ(Read("tests.dat"), "old") << source;
   }
-  EXPECT_EQ(Names(), (std::set<std::string>{"folder.dat", "tests.dat"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.dat", "tests.dat", "zero.dat"}));
 }
 
 TEST_F(CopyBankFileTest, ReadErrorLeavesNoPartialFile) {

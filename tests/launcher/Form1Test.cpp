@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -346,6 +347,8 @@ TEST_F(Form1Test, FailedHandOffIsReportedAndStartsNoRunner) {
   fs::create_directories(dir_ / "folder.dat");
   Write("good.dat", "bank");
   fs::create_symlink("/proc/self/mem", dir_ / "unreadable.dat");
+  fs::create_symlink("/dev/zero", dir_ / "zero.dat");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.dat").c_str(), 0600), 0);
   const struct {
     const char* Name;
     const char* FileName;
@@ -355,6 +358,9 @@ TEST_F(Form1Test, FailedHandOffIsReportedAndStartsNoRunner) {
   } cases[] = {
       {"missing bank", "missing.dat", false, STUB_RUNNER, "Не удалось открыть файл missing.dat"},
       {"bank is a folder", "folder.dat", false, STUB_RUNNER, "Не удалось открыть файл folder.dat"},
+      {"bank is a device", "zero.dat", false, STUB_RUNNER, "Не удалось открыть файл zero.dat"},
+      {"bank is a pipe without a writer", "pipe.dat", false, STUB_RUNNER,
+       "Не удалось открыть файл pipe.dat"},
       {"read error in the bank", "unreadable.dat", false, STUB_RUNNER,
        "Не удалось записать файл tests.dat"},
       {"tests.dat cannot be replaced", "good.dat", true, STUB_RUNNER,
@@ -383,7 +389,8 @@ TEST_F(Form1Test, FailedHandOffIsReportedAndStartsNoRunner) {
   for (const auto& entry : fs::directory_iterator(dir_)) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "TESTINFO.DAT" || name == "folder.dat" || name == "good.dat" ||
-                name == "unreadable.dat" || name == "tests.dat")
+                name == "unreadable.dat" || name == "zero.dat" || name == "pipe.dat" ||
+                name == "tests.dat")
         << name;
   }
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 #include "platform/BmpPicture.h"
 #include "platform/FailureReport.h"
 #include "runner/ui/MainApp.h"
@@ -212,6 +214,16 @@ TEST(MainWindow, EmptyBankShowsTheNoticeAndNoSlots) {
   Press(*window, SlotCentre(0));
   EXPECT_EQ(window->HoverSlot, -1);
   EXPECT_EQ(window->Run().Correct + window->Run().Errors, 0);
+}
+
+TEST(MainWindow, BankThatIsNoPlainFileGivesTheEmptyScreen) {
+  // A pipe without a writer would block the start; a device would never end.
+  TRunnerTestKit t;
+  ASSERT_EQ(::mkfifo(t.Kit.Path("tests.dat").c_str(), 0600), 0);
+  EXPECT_TRUE(t.Open()->Run().Bank.empty());
+  t.Kit.Remove("tests.dat");
+  std::filesystem::create_symlink("/dev/zero", t.Kit.Dir() / "tests.dat");
+  EXPECT_TRUE(t.Open()->Run().Bank.empty());
 }
 
 TEST(MainWindow, MoreThanFourAnswersShowFourSlots) {
