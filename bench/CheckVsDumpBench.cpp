@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchKits.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -23,23 +25,6 @@ namespace {
 
 constexpr size_t kBankBytes = 50 * 1000 * 1000;
 constexpr double kAllowedRatio = 1.5;
-
-// Windows-1251 Cyrillic records with CR LF, four answers each, every one different.
-std::string MakeBank() {
-  const std::string question =
-      "\xCA\xE0\xEA\xEE\xE9 \xE3\xEE\xF0\xEE\xE4 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF "
-      "\xF1\xF2\xEE\xEB\xE8\xF6\xE5\xE9 \xD0\xEE\xF1\xF1\xE8\xE8 \xED\xEE\xEC\xE5\xF0 ";
-  std::string bank;
-  bank.reserve(kBankBytes + 512);
-  for (int i = 0; bank.size() < kBankBytes; ++i) {
-    bank += question + std::to_string(i) + "?\r\n4\r\n";
-    bank +=
-        "\xCC\xEE\xF1\xEA\xE2\xE0\r\n\xD1\xE0\xED\xEA\xF2-\xCF\xE5\xF2\xE5\xF0\xE1\xF3\xF0\xE3\r\n";
-    bank += "\xCA\xE0\xE7\xE0\xED\xFC\r\n\xCD\xEE\xE2\xEE\xF1\xE8\xE1\xE8\xF0\xF1\xEA " +
-            std::to_string(i) + "\r\n\r\n";
-  }
-  return bank;
-}
 
 // A scratch kit: the demo pictures, a catalogue of one test and the big bank.
 class TBigKit {
@@ -53,7 +38,7 @@ class TBigKit {
       }
     }
     std::ofstream(dir_ / "TESTINFO.DAT", std::ios::binary) << "Big\r\nbank.dat\r\n";
-    std::ofstream(dir_ / "bank.dat", std::ios::binary) << MakeBank();
+    std::ofstream(dir_ / "bank.dat", std::ios::binary) << MakeLargeBank(kBankBytes);
   }
   ~TBigKit() {
     std::error_code error;

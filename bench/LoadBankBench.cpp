@@ -5,27 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchKits.h"
 #include "runner/bank/LoadBank.h"
 
 namespace {
 
 constexpr size_t kBankBytes = 50 * 1000 * 1000;
 
-std::string MakeBank() {
-  // Windows-1251 Cyrillic text with CR LF, four answers a record.
-  const std::string question =
-      "\xCA\xE0\xEA\xEE\xE9 \xE3\xEE\xF0\xEE\xE4 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF "
-      "\xF1\xF2\xEE\xEB\xE8\xF6\xE5\xE9 \xD0\xEE\xF1\xF1\xE8\xE8 \xED\xEE\xEC\xE5\xF0 ";
-  std::string bank;
-  bank.reserve(kBankBytes + 512);
-  for (int i = 0; bank.size() < kBankBytes; ++i) {
-    bank += question + std::to_string(i) + "?\r\n4\r\n";
-    bank += "\xCC\xEE\xF1\xEA\xE2\xE0\r\n\xD1\xE0\xED\xEA\xF2-\xCF\xE5\xF2\xE5\xF0\xE1\xF3\xF0\xE3\r\n";
-    bank += "\xCA\xE0\xE7\xE0\xED\xFC\r\n\xCD\xEE\xE2\xEE\xF1\xE8\xE1\xE8\xF0\xF1\xEA " +
-            std::to_string(i) + "\r\n\r\n";
-  }
-  return bank;
-}
 
 // The process's peak resident memory so far, in bytes.
 size_t PeakResident() {
@@ -42,7 +28,7 @@ size_t PeakResident() {
 }
 
 const std::string& Bytes() {
-  static const std::string bytes = MakeBank();
+  static const std::string bytes = MakeLargeBank(kBankBytes);
   return bytes;
 }
 

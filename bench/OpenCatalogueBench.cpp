@@ -14,26 +14,15 @@
 
 #include "launcher/Form1.h"
 
+#include "bench/BenchKits.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// A kit directory whose catalogue holds count tests with Windows-1251 titles.
-fs::path MakeKit(int64_t count) {
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("opencatalogue-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
-  fs::create_directories(dir);
-  std::ofstream out(dir / "TESTINFO.DAT", std::ios::binary);
-  for (int64_t i = 0; i < count; ++i) {
-    out << "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF, \xF2\xE5\xEC\xE0 " << i << "\r\n"
-        << "bank" << i << ".dat\r\n";
-  }
-  return dir;
-}
 
 void BM_OpenCatalogue(benchmark::State& state) {
-  const fs::path kit = MakeKit(state.range(0));
+  const fs::path kit = MakeCatalogueKit("opencatalogue", state.range(0));
   for (auto _ : state) {
     TLauncherSetup setup;
     setup.Directory = kit;

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+#include "bench/BenchKits.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,19 +32,6 @@ const char* Display() {
   return display && *display ? display : nullptr;
 }
 
-// A kit directory whose catalogue holds count tests with Windows-1251 titles.
-fs::path MakeKit(int64_t count) {
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("startlauncher-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
-  fs::create_directories(dir);
-  std::ofstream out(dir / "TESTINFO.DAT", std::ios::binary);
-  for (int64_t i = 0; i < count; ++i) {
-    out << "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF, \xF2\xE5\xEC\xE0 " << i << "\r\n"
-        << "bank" << i << ".dat\r\n";
-  }
-  return dir;
-}
 
 // Waits for the next window to be mapped on the screen; false after the timeout.
 bool WaitForMap(xcb_connection_t* connection) {
@@ -89,7 +78,7 @@ void BM_StartLauncher(benchmark::State& state) {
     return;
   }
   const char* display = Display();
-  const fs::path kit = MakeKit(state.range(0));
+  const fs::path kit = MakeCatalogueKit("startlauncher", state.range(0));
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("DISPLAY=", 0) != 0 &&
