@@ -8,27 +8,15 @@
 // Windows-1251 (or UTF-8) bytes; the reader never decodes them.
 #include "launcher/Catalogue.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/OutsideFile.h"
+#include "platform/TextBytes.h"
+
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr size_t kReadChunk = 65536;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool OnlyBlanksAndLineEnds(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (!IsBlank(c) && c != '\r' && c != '\n') return false;
-  }
-  return true;
-}
 
 int LineOfOffset(std::string_view data, size_t offset) {
   int line = 1;
@@ -58,12 +46,12 @@ TCatalogue ReadCatalogue(std::string_view bytes, TCatalogueTrace* trace) {
         data.find('\n') != std::string_view::npos && data.find('\r') == std::string_view::npos;
     if (ctrlZ != std::string_view::npos) {
       trace->CtrlZLine = LineOfOffset(bytes, ctrlZ);
-      trace->TextAfterCtrlZ = !OnlyBlanksAndLineEnds(bytes.substr(ctrlZ + 1));
+      trace->TextAfterCtrlZ = !IsBlankTail(bytes.substr(ctrlZ + 1));
     }
   }
   // A UTF-8 catalogue saved by Notepad starts with a byte-order mark; it is no part
   // of the first title, and would make a blank first line count.
-  if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
+  if (data.starts_with(kUtf8ByteOrderMark)) data.remove_prefix(kUtf8ByteOrderMark.size());
 
   TCatalogue catalogue;
   int lineNumber = 0;
@@ -92,38 +80,31 @@ TCatalogue ReadCatalogue(std::string_view bytes, TCatalogueTrace* trace) {
 
 TCatalogueFile ReadCatalogueFile(const std::filesystem::path& path) {
   TCatalogueFile file;
-  // Not blocking: a named pipe without a writer would stop the launcher at its start.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    file.Error = errno;
-    return file;
-  }
-  // Only a plain file is a catalogue: a device such as /dev/zero never ends.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    file.Error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return file;
-  }
-  file.Result = TCatalogueRead::Read;
-  char chunk[kReadChunk];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      file.Result = TCatalogueRead::ReadError;
-      file.Error = errno;
-      // The line the failure fell into is not loaded: keep the lines that ended.
-      const size_t lastEnd = file.Bytes.rfind('\r');
-      file.Bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  // Nothing behind a Ctrl-Z is data, so the file is not read much further.
+  TFileRead read = ReadOutsideFile(path, kMaxCatalogueFileBytes, kCtrlZ);
+  file.FileError = read.Error;
+  file.Error = read.Errno;
+  switch (read.Error) {
+    case TFileError::None:
+      file.Result = TCatalogueRead::Read;
+      file.Bytes = std::move(read.Bytes);
+      return file;
+    case TFileError::CannotRead: {
+        file.Result = TCatalogueRead::ReadError;
+        // The line the failure fell into is not loaded: keep the lines that ended.
+        const size_t lastEnd = read.Bytes.rfind('\r');
+        read.Bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+        file.Bytes = std::move(read.Bytes);
+      }
+      return file;
+    default:
       break;
-    }
-    if (got == 0) break;
-    const std::string_view piece(chunk, static_cast<size_t>(got));
-    file.Bytes.append(piece);
-    // Nothing behind a Ctrl-Z is data, so the file is not read further.
-    if (piece.find(kCtrlZ) != std::string_view::npos) break;
   }
-  ::close(fd);
+  // Refusals of our own carry no system error number: give them one.
+  if (file.Error == 0) {
+    file.Error = read.Error == TFileError::Directory  ? EISDIR
+                 : read.Error == TFileError::TooLarge ? EFBIG
+                                                      : EINVAL;
+  }
   return file;
 }

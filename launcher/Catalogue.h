@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/OutsideFile.h"
+
 // The longest catalogue line, counted before trimming; the rest of a longer line is
 // dropped up to its line end.
 constexpr size_t kMaxCatalogueLine = 259;
@@ -59,7 +61,11 @@ struct TCatalogueFile {
   TCatalogueRead Result = TCatalogueRead::CannotOpen;
   std::string Bytes;
   int Error = 0;  // errno of the failure
+  TFileError FileError = TFileError::None;
 };
+
+// The largest catalogue the launcher reads: a million tests take some 50 MB.
+constexpr std::uint64_t kMaxCatalogueFileBytes = std::uint64_t{1} << 30;
 
 // Reads the catalogue file at path up to its first Ctrl-Z; nothing behind it is read,
 // so a failure there goes unnoticed. Never throws.

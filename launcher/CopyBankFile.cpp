@@ -88,21 +88,22 @@ TKernelCopy CopyInKernel(int in, int out) {
 }  // namespace
 
 TCopyResult CopyBankFile(const fs::path& source, const fs::path& destination) {
-  TFileCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  const TFileOpen open = OpenOutsideFile(source);
+  if (open.Error != TFileError::None) return TCopyResult::CannotOpenSource;
+  return CopyBankFile(open.File, destination);
+}
+
+TCopyResult CopyBankFile(const TOpenedFile& source, const fs::path& destination) {
   struct stat info {};
-  // A device such as /dev/zero would fill the disk with an endless copy.
-  if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || S_ISDIR(info.st_mode) ||
-      S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    return TCopyResult::CannotOpenSource;
-  }
+  if (source.Fd() < 0 || ::fstat(source.Fd(), &info) != 0) return TCopyResult::CannotOpenSource;
 
   fs::path temporary;
   TFileCloser out{CreateTemporary(destination, &temporary)};
   if (out.Fd < 0) return TCopyResult::CannotWrite;
 
   bool copied = true;
-  if (S_ISREG(info.st_mode)) copied = CopyInKernel(in.Fd, out.Fd) != TKernelCopy::Failed;
-  if (copied) copied = CopyThroughBuffer(in.Fd, out.Fd);
+  if (S_ISREG(info.st_mode)) copied = CopyInKernel(source.Fd(), out.Fd) != TKernelCopy::Failed;
+  if (copied) copied = CopyThroughBuffer(source.Fd(), out.Fd);
   const int closed = ::close(out.Fd);
   out.Fd = -1;
   if (!copied || closed != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0) {

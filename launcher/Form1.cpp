@@ -15,9 +15,8 @@
 #include <system_error>
 
 #include "launcher/Catalogue.h"
-#include "launcher/CopyBankFile.h"
 #include "launcher/FormLayout.h"
-#include "launcher/StartProgram.h"
+#include "launcher/RunTest.h"
 #include "launcher/TitleListModel.h"
 #include "platform/FileLookup.h"
 
@@ -43,11 +42,7 @@ constexpr char kCannotWriteTests[] = "Не удалось записать фа�
 constexpr char kCannotStartRunner[] = "Не удалось запустить программу quizrun";
 constexpr char kNoFileName[] = "List index out of bounds (%1)";
 
-constexpr char kTestsFileName[] = "tests.dat";
-
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
-
-QString FromPath(const fs::path& path) { return QString::fromLocal8Bit(path.c_str()); }
 
 }  // namespace
 
@@ -139,33 +134,28 @@ void TForm1::FormResize() {
 }
 
 void TForm1::RunBtnClick() {
-  std::error_code ignored;
-  const fs::path tests = setup_.Directory / kTestsFileName;
-  // The old bank goes first: whatever fails below, no runner meets a stale one.
-  fs::remove(tests, ignored);
-
-  const int index = SelectedIndex();
-  if (index < 0 || index >= static_cast<int>(FileNames.size())) {
-    ReportError(QString::fromUtf8(kNoFileName).arg(index));
-    return;
-  }
-  const std::string name = DecodeText(FileNames[static_cast<size_t>(index)], encoding_);
-  const TLookup bank = FindKitFile(setup_.Directory, name);
-  // A bank is a plain file: a named pipe would freeze the launcher at its opening.
-  std::error_code error;
-  const bool plainFile = bank.Match != TLookupMatch::None && fs::is_regular_file(bank.Path, error);
-  const TCopyResult copied =
-      plainFile ? CopyBankFile(bank.Path, tests) : TCopyResult::CannotOpenSource;
-  if (copied == TCopyResult::CannotOpenSource) {
-    ShowError(QString::fromUtf8(kCannotOpenBank).arg(FromUtf8(name)));
-    return;
-  }
-  if (copied == TCopyResult::CannotWrite) {
-    ShowError(QString::fromUtf8(kCannotWriteTests));
-    return;
-  }
-  if (!StartProgram(FromPath(setup_.RunnerPath), {}, FromPath(setup_.Directory))) {
-    ShowError(QString::fromUtf8(kCannotStartRunner));
+  TRunRequest request;
+  request.Directory = setup_.Directory;
+  request.RunnerPath = setup_.RunnerPath;
+  request.Index = SelectedIndex();
+  request.FileNames = &FileNames;
+  request.Encoding = encoding_;
+  const TRunResult result = RunTest(request);
+  switch (result.Outcome) {
+    case TRunOutcome::Started:
+      break;
+    case TRunOutcome::NoFileName:
+      ReportError(QString::fromUtf8(kNoFileName).arg(result.Index));
+      break;
+    case TRunOutcome::CannotOpenBank:
+      ShowError(QString::fromUtf8(kCannotOpenBank).arg(FromUtf8(result.BankName)));
+      break;
+    case TRunOutcome::CannotWriteTests:
+      ShowError(QString::fromUtf8(kCannotWriteTests));
+      break;
+    case TRunOutcome::CannotStartRunner:
+      ShowError(QString::fromUtf8(kCannotStartRunner));
+      break;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/BmpPicture.h"
 
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <fstream>
 #include <system_error>
+
+#include "platform/OutsideFile.h"
 
 // A BMP file, every number little-endian (u = unsigned, i = signed, bits in the name):
 //   file    = "BM" fileSize:u32 reserved:u32 pixelOffset:u32 info [masks] table pixels
@@ -220,22 +223,23 @@ TPictureResult CheckBmp(std::string_view bytes) {
 }
 
 TPictureResult LoadPicture(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return NotBmp("файл не найден");
-  if (std::filesystem::is_directory(status)) return NotBmp("это папка, а не файл");
-  // A device or a pipe could be endless or block.
-  if (!std::filesystem::is_regular_file(status)) return NotBmp("это не обычный файл");
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return NotBmp("файл не читается");
-  if (size > kMaxFileBytes) return NotBmp("файл слишком велик для картинки");
-
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return NotBmp("файл не читается");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return NotBmp("файл не читается");
-  bytes.resize(static_cast<std::size_t>(file.gcount()));  // the file may have shrunk
+  TFileRead file = ReadOutsideFile(path, kMaxFileBytes);
+  switch (file.Error) {
+    case TFileError::None:
+      break;
+    case TFileError::Missing:
+      return NotBmp("файл не найден");
+    case TFileError::Directory:
+      return NotBmp("это папка, а не файл");
+    case TFileError::NotPlainFile:
+      return NotBmp("это не обычный файл");
+    case TFileError::TooLarge:
+      return NotBmp("файл слишком велик для картинки");
+    case TFileError::NoAccess:
+    case TFileError::CannotRead:
+      return NotBmp("файл не читается");
+  }
+  const std::string& bytes = file.Bytes;
 
   TBmpLayout layout;
   TPictureResult result = CheckBmpSize(bytes, &layout);

@@ -2,13 +2,7 @@
 
 #include <QPainter>
 
-namespace {
-
-// Around the face: the button's own light grey and a black frame.
-constexpr QRgb kButtonFace = qRgb(192, 192, 192);
-constexpr QRgb kButtonFrame = qRgb(0, 0, 0);
-
-}  // namespace
+#include "platform/ButtonColors.h"
 
 TPictureButton::TPictureButton(int command, const QImage& upFace, const QImage& pressedFace,
                                QWidget* parent)
@@ -19,8 +13,8 @@ TPictureButton::TPictureButton(int command, const QImage& upFace, const QImage& 
 
 void TPictureButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(kButtonFace));
-  painter.setPen(QColor(kButtonFrame));
+  painter.fillRect(rect(), QColor(kButtonFaceColor));
+  painter.setPen(QColor(kButtonFrameColor));
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   const QImage& face = isDown() ? pressedFace_ : upFace_;
   painter.drawImage((width() - face.width()) / 2, (height() - face.height()) / 2, face);

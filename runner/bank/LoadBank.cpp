@@ -22,17 +22,15 @@
 #include "runner/bank/LoadBank.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "platform/TextBytes.h"
 
 namespace {
 
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
-constexpr unsigned char kCtrlZ = 0x1A;
 constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates here
-constexpr size_t kUnsizedReadChunk = 65536;
 
 class TBankReader {
  public:
@@ -178,22 +176,12 @@ class TBankReader {
   int line_ = 1;
 };
 
-bool IsBlankText(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 // Records where the first Ctrl-Z stands and whether anything but blanks follows it.
 void TraceCtrlZ(std::string_view bytes, size_t dataEnd, TBankTrace* trace) {
   trace->DataEnd = static_cast<int64_t>(dataEnd);
   if (dataEnd == bytes.size()) return;
   trace->CtrlZLine = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + dataEnd, '\n'));
-  for (size_t i = dataEnd + 1; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != static_cast<char>(kCtrlZ)) {
-      trace->TextAfterCtrlZ = true;
-      return;
-    }
-  }
+  trace->TextAfterCtrlZ = !IsBlankTail(bytes.substr(dataEnd + 1));
 }
 
 }  // namespace
@@ -271,47 +259,4 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
     }
   }
   return bank;
-}
-
-bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes) {
-  bytes->clear();
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    bytes->resize(static_cast<size_t>(size));
-    in.read(bytes->data(), size);
-    if (in.gcount() != size) {
-      bytes->clear();
-      return false;
-    }
-    return true;
-  }
-  // Files that cannot tell their size (pipes, /proc) are read as they come, but an
-  // endless one (/dev/zero) must not take all memory. A pipe failed the seeks.
-  in.clear();
-  char chunk[kUnsizedReadChunk];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    if (bytes->size() + static_cast<size_t>(in.gcount()) > kMaxUnsizedRead) {
-      bytes->clear();
-      errno = EFBIG;
-      return false;
-    }
-    bytes->append(chunk, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) {
-    bytes->clear();
-    return false;
-  }
-  return true;
-}
-
-TBank LoadBankFile(const std::filesystem::path& path) {
-  std::string bytes;
-  if (!ReadFileBytes(path, &bytes)) return {};
-  return LoadBank(bytes);
 }

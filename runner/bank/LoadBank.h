@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,14 +68,3 @@ struct TBankTrace {
 // the reading leave the bank with the questions read before them, possibly none.
 // With a trace, also records where everything stood and why the reading stopped.
 TBank LoadBank(std::string_view bytes, TBankTrace* trace = nullptr);
-
-// The most ReadFileBytes takes from a file that cannot tell its size (a pipe, a
-// device): no bank comes near it, and an endless one must not fill memory.
-constexpr size_t kMaxUnsizedRead = 64 * 1024 * 1024;
-
-// Reads the whole file into bytes. False (and bytes empty) when it cannot be opened
-// or read, or when a file that cannot tell its size goes on past kMaxUnsizedRead.
-bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes);
-
-// The bank of a file; empty when the file is missing or unreadable.
-TBank LoadBankFile(const std::filesystem::path& path);

@@ -1,13 +1,7 @@
 #include "runner/ui/MainApp.h"
 
-#include "platform/FailureReport.h"
 #include "runner/ui/MainWindow.h"
-
-namespace {
-
-constexpr int kFailureStatus = -1;
-
-}  // namespace
+#include "runner/ui/RunnerFailure.h"
 
 TMainApp::TMainApp(const char* name, int& argc, char** argv) {
   if (!QCoreApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
@@ -26,8 +20,7 @@ int TMainApp::Run() {
     InitApplication();
     InitMainWindow();
   } catch (const TPlatformFailure& failure) {
-    ReportFailure(failure.Number());
-    return kFailureStatus;
+    return ReportRunnerFailure(failure);
   }
   mainWindow_->show();
   return QApplication::exec();

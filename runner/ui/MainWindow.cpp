@@ -9,11 +9,12 @@
 #include <QThread>
 
 #include <ctime>
+#include <string_view>
 
 #include "platform/FailureReport.h"
 #include "platform/FileLookup.h"
 #include "platform/PictureButton.h"
-#include "runner/bank/LoadBank.h"
+#include "runner/bank/KitBank.h"
 #include "runner/ui/KitPicture.h"
 
 // The resources live in a static library: their initialiser must be named to be kept.
@@ -21,20 +22,6 @@
 static void InitResources() { Q_INIT_RESOURCE(quizrun); }
 
 namespace {
-
-constexpr char kBankFile[] = "tests.dat";
-
-// The three buttons along the top edge, in the order they are made.
-struct TButtonPlace {
-  int Command;
-  int Left;
-};
-constexpr TButtonPlace kButtons[] = {{CM_ABOUT, 324}, {CM_RESTART, 430}, {CM_EXIT, 536}};
-constexpr int kButtonTop = 10;
-constexpr int kButtonWidth = 100;
-constexpr int kButtonHeight = 25;
-constexpr int kUpFace = 1000;
-constexpr int kPressedFace = 3000;
 
 constexpr char kHandCursor[] = ":/cursors/hand.png";
 constexpr QPoint kHandHotSpot(8, 2);
@@ -52,8 +39,27 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
     SeedProcessRandom(static_cast<uint32_t>(std::time(nullptr)));
     random = &ProcessRandom();
   }
+  LoadPictures();
+  HoverSlot = -1;
+  LoadBank(*random);
+  MakeButtons();
+
+  handCursor_ = QCursor(QPixmap(kHandCursor), kHandHotSpot.x(), kHandHotSpot.y());
+  setCursor(Qt::ArrowCursor);
+  setMouseTracking(true);
+  installEventFilter(this);
+  Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+  canvas_ = QImage(size(), QImage::Format_RGB32);
+  Paint();
+}
+
+// The background sets the window's size; a picture that cannot be read throws here,
+// before any window is shown, in the order the pictures are named.
+void TMainWindow::LoadPictures() {
   Background = LoadKitPicture(kit_, kBackgroundFile);
-  LoadKitPicture(kit_, kPaletteFile, &Palette);
+  // The palette's picture is slot 0's active one: it is read here, first of the slots.
+  static_assert(std::string_view(kPaletteFile) == std::string_view(kSlotFiles[0][1]));
+  SlotBitmaps[0][1] = LoadKitPicture(kit_, kPaletteFile);
 
   const QSize size = Background.size();
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -62,26 +68,25 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   setWindowTitle(QString());
 
   for (int k = 0; k < kSlotCount; ++k) {
-    for (int v = 0; v < 2; ++v) SlotBitmaps[k][v] = LoadKitPicture(kit_, kSlotFiles[k][v]);
+    for (int v = 0; v < 2; ++v) {
+      if (k == 0 && v == 1) continue;
+      SlotBitmaps[k][v] = LoadKitPicture(kit_, kSlotFiles[k][v]);
+    }
     SlotPos[k] = QPoint(kSlotLeft, kSlotTop + kSlotStep * k);
   }
-  for (int m = 0; m < 3; ++m) {
+  for (int m = 0; m < kMarkCount; ++m) {
     for (int v = 0; v < 2; ++v) MarkBitmaps[m][v] = LoadKitPicture(kit_, kMarkFiles[m][v]);
   }
-  HoverSlot = -1;
+}
 
-  std::string bytes;
-  const TLookup bankFile = FindKitFile(kit_, kBankFile);
-  // Only a plain file is read: a named pipe without a writer would hang the start.
-  std::error_code error;
-  if (bankFile.Match != TLookupMatch::None &&
-      std::filesystem::is_regular_file(bankFile.Path, error)) {
-    ReadFileBytes(bankFile.Path, &bytes);
-  }
-  encoding_ = DetectTextEncoding(bytes);
-  TBank bank = LoadBank(bytes);
-  bytes = std::string();  // the bank holds the texts now; the file's bytes can go
+// The bank from tests.dat, and with it the first run.
+void TMainWindow::LoadBank(TRandomSource& random) {
+  TKitBank kit = LoadKitBank(kit_);
+  encoding_ = kit.Encoding;
+  run_ = std::make_unique<TTestRun>(std::move(kit.Bank), random);
+}
 
+void TMainWindow::MakeButtons() {
   for (const TButtonPlace& place : kButtons) {
     auto* button = new TPictureButton(place.Command, FaceResource(place.Command + kUpFace),
                                       FaceResource(place.Command + kPressedFace), this);
@@ -95,16 +100,6 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
      : place.Command == CM_RESTART ? RestartButton
                                    : ExitButton) = button;
   }
-
-  run_ = std::make_unique<TTestRun>(std::move(bank), *random);
-
-  handCursor_ = QCursor(QPixmap(kHandCursor), kHandHotSpot.x(), kHandHotSpot.y());
-  setCursor(Qt::ArrowCursor);
-  setMouseTracking(true);
-  installEventFilter(this);
-  Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-  canvas_ = QImage(size, QImage::Format_RGB32);
-  Paint();
 }
 
 TMainWindow::~TMainWindow() = default;

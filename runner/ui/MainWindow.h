@@ -11,14 +11,9 @@
 
 #include "platform/TextEncoding.h"
 #include "runner/bank/TestRun.h"
-#include "runner/ui/KitPictures.h"
+#include "runner/ui/ScreenTable.h"
 
 class TPictureButton;
-
-// Command numbers of the three picture buttons.
-constexpr int CM_ABOUT = 100;
-constexpr int CM_EXIT = 101;
-constexpr int CM_RESTART = 102;
 
 // How long a verdict stays.
 constexpr int kVerdictPauseMs = 1000;
@@ -78,6 +73,9 @@ class TMainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void LoadPictures();
+  void LoadBank(TRandomSource& random);
+  void MakeButtons();
   void PaintQuestion(QPainter& painter);
   void PaintResults(QPainter& painter);
   void PaintNoQuestions(QPainter& painter);
@@ -88,9 +86,8 @@ class TMainWindow : public QWidget {
 
   std::filesystem::path kit_;
   QImage Background;
-  QVector<QRgb> Palette;
   QImage SlotBitmaps[kSlotCount][2];
-  QImage MarkBitmaps[3][2];
+  QImage MarkBitmaps[kMarkCount][2];
   std::unique_ptr<TTestRun> run_;
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TPictureButton* AboutButton = nullptr;

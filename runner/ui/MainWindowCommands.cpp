@@ -1,19 +1,20 @@
 // The three buttons' commands.
 #include <QCoreApplication>
 
-#include "platform/FailureReport.h"
 #include "runner/ui/AboutWindow.h"
 #include "runner/ui/MainWindow.h"
+#include "runner/ui/RunnerFailure.h"
 
 void TMainWindow::CmAbout() {
   try {
     TAboutWindow about(this, kit_);
     about.exec();
   } catch (const TPlatformFailure& failure) {
-    // A missing or broken About picture ends the runner like a failure at start.
+    // A missing or broken About picture ends the runner like a failure at start; the
+    // window stays behind the report until it is dismissed.
+    QCoreApplication::exit(ReportRunnerFailure(failure));
+    // Hidden, not closed: closing the last window would end the loop with status 0.
     hide();
-    ReportFailure(failure.Number());
-    QCoreApplication::exit(-1);
     return;
   }
   // The box uncovered the window: it is drawn again whole once the loop is idle.

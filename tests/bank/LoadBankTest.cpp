@@ -1,10 +1,8 @@
 #include "runner/bank/LoadBank.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::string_literals;
@@ -207,44 +205,6 @@ TEST(LoadBank, TraceNotesFilledSeparatorsAndAnswersPastTheEnd) {
 TEST(LoadBank, SameBytesGiveTheSameBank) {
   const std::string bytes = "Q\n3\nA\nB\n\xFF\n\nR\n0x2\nC\n";
   EXPECT_EQ(Load(bytes), Load(bytes));
-}
-
-TEST(LoadBank, MissingFileGivesEmptyBank) {
-  EXPECT_TRUE(LoadBankFile("/nonexistent/tests.dat").empty());
-  EXPECT_TRUE(LoadBankFile("/").empty());
-}
-
-TEST(LoadBank, FilesWithoutASizeAreReadButNotEndlessly) {
-  // A pipe cannot tell its size: it is read as it comes, up to a limit, so that an
-  // endless device such as /dev/zero is given up instead of filling memory.
-  const std::string bank = "Q\n1\nA\n";
-  const struct {
-    const char* Name;
-    std::string Data;
-    bool Read;
-  } cases[] = {
-      {"a bank", bank, true},
-      {"exactly the limit", std::string(kMaxUnsizedRead, 'x'), true},
-      {"one byte past the limit", std::string(kMaxUnsizedRead + 1, 'x'), false},
-  };
-  for (const auto& c : cases) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::thread writer([&] {
-      for (size_t done = 0; done < c.Data.size();) {
-        const ssize_t n = write(ends[1], c.Data.data() + done, c.Data.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
-      close(ends[1]);
-    });
-    std::string bytes = "stale";
-    EXPECT_EQ(ReadFileBytes("/proc/self/fd/" + std::to_string(ends[0]), &bytes), c.Read)
-        << c.Name;
-    writer.join();
-    close(ends[0]);
-    EXPECT_TRUE(c.Read ? bytes == c.Data : bytes.empty()) << c.Name;
-  }
 }
 
 }  // namespace

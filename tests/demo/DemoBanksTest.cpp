@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/bank/LoadBank.h"
+#include "runner/bank/KitBank.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kLastRecordEnd[] = "\r\n\r\n";
 
 std::string ReadDemoFile(const char* name) {
-  std::string bytes;
-  EXPECT_TRUE(ReadFileBytes(kDemoDir / name, &bytes)) << name;
-  return bytes;
+  TFileRead file = ReadBankFile(kDemoDir / name);
+  EXPECT_TRUE(file.Ok()) << name;
+  return std::move(file.Bytes);
 }
 
 // Lines split at CR LF; the text after the last CR LF (empty in a good file) is left out.

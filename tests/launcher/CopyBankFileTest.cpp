@@ -68,7 +68,10 @@ class CopyBankFileTest : public ::testing::Test {
       }
       ::close(fd);
     });
-    const TCopyResult result = CopyBankFile(fifo, dir_ / "tests.dat");
+    // A pipe is never a bank file the launcher opens; it stands in for a source that
+    // gives its bytes in pieces.
+    const TOpenedFile source(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC), 0);
+    const TCopyResult result = CopyBankFile(source, dir_ / "tests.dat");
     writer.join();
     fs::remove(fifo);
     return result;
@@ -98,12 +101,14 @@ TEST_F(CopyBankFileTest, UnopenableSourceLeavesDestinationAlone) {
   Write("tests.dat", "old");
   // A device never ends: copying it would fill the disk.
   fs::create_symlink("/dev/zero", dir_ / "zero.dat");
-  for (const char* source : {"missing.dat", "folder.dat", "zero.dat"}) {
+  // A named pipe without a writer would freeze the launcher.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.dat").c_str(), 0600), 0);
+  for (const char* source : {"missing.dat", "folder.dat", "zero.dat", "pipe.dat"}) {
     EXPECT_EQ(CopyBankFile(dir_ / source, dir_ / "tests.dat"), TCopyResult::CannotOpenSource)
         << source;
     EXPECT_EQ(Read("tests.dat"), "old") << source;
   }
-  EXPECT_EQ(Names(), (std::set<std::string>{"folder.dat", "tests.dat", "zero.dat"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.dat", "pipe.dat", "tests.dat", "zero.dat"}));
 }
 
 TEST_F(CopyBankFileTest, ReadErrorLeavesNoPartialFile) {

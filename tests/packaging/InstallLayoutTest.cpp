@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/packaging/RunProgram.h"
-#include "tests/packaging/ScratchDir.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 

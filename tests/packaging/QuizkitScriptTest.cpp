@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/packaging/RunProgram.h"
-#include "tests/packaging/ScratchDir.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 

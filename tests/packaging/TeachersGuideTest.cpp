@@ -15,7 +15,7 @@
 
 #include "platform/TextEncoding.h"
 #include "tests/packaging/RunProgram.h"
-#include "tests/packaging/ScratchDir.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <array>
 
+#include "platform/ButtonColors.h"
+#include "runner/ui/ScreenTable.h"
 #include "tools/artgen/BmpWriter.h"
 #include "tools/artgen/Palette.h"
 
@@ -19,7 +21,6 @@ constexpr int kWordSize = 11;
 // The faces use VGA colours only and unsmoothed text, so they need no quantizing.
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kLightGrey = qRgb(192, 192, 192);
 constexpr QRgb kDarkGrey = qRgb(128, 128, 128);
 constexpr QRgb kBrightGreen = qRgb(0, 255, 0);
 
@@ -29,16 +30,15 @@ constexpr QPoint kShadowOffset(1, 1);
 constexpr QPoint kPressedShift(1, 1);
 
 struct TFace {
-  int Command;  // the face ids are the command id plus 1000 (up) and 3000 (pressed)
+  int Command;
   const char* Word;
 };
-constexpr std::array<TFace, 3> kFaces = {{{100, "About"}, {101, "Exit"}, {102, "Restart"}}};
-constexpr int kUpFaceBase = 1000;
-constexpr int kPressedFaceBase = 3000;
+constexpr std::array<TFace, 3> kFaces = {
+    {{CM_ABOUT, "About"}, {CM_EXIT, "Exit"}, {CM_RESTART, "Restart"}}};
 
 QImage DrawFace(const QString& word, bool pressed) {
   QImage face(kFaceSize, QImage::Format_RGB32);
-  face.fill(kLightGrey);
+  face.fill(kButtonFaceColor);
   QPainter painter(&face);
   const QRect whole(QPoint(0, 0), kFaceSize);
   const QRect inside = whole.adjusted(1, 1, -1, -1);
@@ -78,8 +78,8 @@ bool Save(const QString& dir, int id, const QImage& face, QString* failed) {
 bool WriteButtonFaces(const QString& dir, QString* failed) {
   for (const TFace& face : kFaces) {
     const QString word = QString::fromLatin1(face.Word);
-    if (!Save(dir, kUpFaceBase + face.Command, DrawFace(word, false), failed)) return false;
-    if (!Save(dir, kPressedFaceBase + face.Command, DrawFace(word, true), failed)) return false;
+    if (!Save(dir, kUpFace + face.Command, DrawFace(word, false), failed)) return false;
+    if (!Save(dir, kPressedFace + face.Command, DrawFace(word, true), failed)) return false;
   }
   return true;
 }

@@ -6,15 +6,14 @@
 #include <set>
 
 #include "launcher/Catalogue.h"
+#include "launcher/RunTest.h"
 #include "platform/FileLookup.h"
+#include "runner/bank/KitBank.h"
 #include "tools/quizcheck/CheckEncoding.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The launcher replaces this file with the chosen bank before it starts the runner.
-constexpr std::string_view kTestsFileName = "tests.dat";
 
 constexpr char kLauncherGivesUp[] =
     ": программа запуска сообщит «Не удалось открыть файл TESTINFO.DAT» и закроется";
@@ -39,17 +38,21 @@ constexpr char kOtherCaseAdvice[] =
     " (другой регистр букв или «\\» вместо «/»): здесь это работает, но на целевой машине "
     "проверьте имя";
 
-std::string ErrnoWords(int error) {
-  switch (error) {
-    case ENOENT:
+std::string ErrorWords(const TCatalogueFile& file) {
+  switch (file.FileError) {
+    case TFileError::Missing:
       return "файла нет";
-    case EACCES:
-      return "нет доступа";
-    case EISDIR:
+    case TFileError::Directory:
       return "это папка";
+    case TFileError::NoAccess:
+      if (file.Error == EACCES) return "нет доступа";
+      break;
+    case TFileError::CannotRead:
+      break;
     default:
-      return "ошибка ввода-вывода " + std::to_string(error);
+      return FileErrorWords(file.FileError);
   }
+  return "ошибка ввода-вывода " + std::to_string(file.Error);
 }
 
 bool IsTestsFile(const std::string& utf8Name) { return FoldCase(utf8Name) == kTestsFileName; }
@@ -77,7 +80,7 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
   const TCatalogueFile file = ReadCatalogueFile(found.Path);
   if (file.Result == TCatalogueRead::CannotOpen) {
     add(1, TLevel::Error,
-        "каталог не открывается (" + ErrnoWords(file.Error) + ")" + kLauncherGivesUp);
+        "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
     return check;
   }
   const TTextEncoding encoding = CheckEncoding(check.File, file.Bytes, '\r', findings);
@@ -90,7 +93,7 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
     // The reader keeps the lines that ended before the failure.
     const int line = 1 + static_cast<int>(std::count(file.Bytes.begin(), file.Bytes.end(), '\r'));
     add(line, TLevel::Error,
-        "ошибка чтения (" + ErrnoWords(file.Error) +
+        "ошибка чтения (" + ErrorWords(file) +
             "): программа запуска покажет только тесты до этой строки");
   }
   if (trace.LfOnlyLineEnds) {
@@ -129,13 +132,13 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
       }
       continue;
     }
-    // The launcher decodes the name with the catalogue's encoding before looking it up.
-    const std::string name = DecodeText(text, encoding);
-    if (IsTestsFile(name)) {
+    // Found exactly as the launcher finds it when the test is run.
+    const TBankChoice choice = ResolveBankFile(directory, text, encoding);
+    if (IsTestsFile(choice.Name)) {
       add(line.Number, TLevel::Error, kTestsDat);
       continue;
     }
-    const TLookup bank = FindKitFile(directory, name);
+    const TLookup& bank = choice.Found;
     if (bank.Match == TLookupMatch::None) {
       add(line.Number, TLevel::Error,
           "файл банка " + Quote(text, encoding) + " не найден: тест " + title + " не запустится");

@@ -7,7 +7,7 @@
 #include "tools/quizcheck/Finding.h"
 
 // A bank the catalogue names and the launcher would find.
-struct TKitBank {
+struct TCatalogueBank {
   std::string File;            // as found, relative to the kit directory
   std::filesystem::path Path;  // where it lies
   int CatalogueLine = 0;       // the catalogue line that first names it
@@ -16,7 +16,7 @@ struct TKitBank {
 // What checking the catalogue gives besides findings.
 struct TCatalogueCheck {
   std::string File;             // the catalogue's name as found (or as looked for)
-  std::vector<TKitBank> Banks;  // each bank once, in catalogue order
+  std::vector<TCatalogueBank> Banks;  // each bank once, in catalogue order
 };
 
 // Finds and reads the catalogue of a kit directory as the launcher does and appends

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "runner/bank/LoadBank.h"
+#include "runner/bank/KitBank.h"
 #include "tools/quizcheck/CheckBank.h"
 #include "tools/quizcheck/CheckCatalogue.h"
 #include "tools/quizcheck/CheckPictures.h"
@@ -27,15 +27,16 @@ void SortByFileAndLine(std::vector<TFinding>* findings) {
 std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
   std::vector<TFinding> findings;
   const TCatalogueCheck catalogue = CheckCatalogue(directory, &findings);
-  std::string bytes;
-  for (const TKitBank& bank : catalogue.Banks) {
+  for (const TCatalogueBank& bank : catalogue.Banks) {
     // The launcher copies the bank's bytes as they are, and the runner reads them all.
-    if (!ReadFileBytes(bank.Path, &bytes)) {
+    const TFileRead file = ReadBankFile(bank.Path);
+    if (!file.Ok()) {
       findings.push_back({catalogue.File, bank.CatalogueLine, TLevel::Error,
-                          "файл банка «" + bank.File + "» не читается: тест не запустится"});
+                          "файл банка «" + bank.File + "» не читается (" +
+                              FileErrorWords(file.Error) + "): тест не запустится"});
       continue;
     }
-    CheckBank(bank.File, bytes, &findings);
+    CheckBank(bank.File, file.Bytes, &findings);
   }
   CheckPictures(directory, &findings);
   SortByFileAndLine(&findings);

@@ -8,7 +8,7 @@
 
 #include "platform/BmpPicture.h"
 #include "platform/FileLookup.h"
-#include "runner/ui/KitPictures.h"
+#include "runner/ui/ScreenTable.h"
 
 namespace {
 

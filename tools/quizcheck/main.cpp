@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/bank/LoadBank.h"
+#include "launcher/Catalogue.h"
+#include "platform/OutsideFile.h"
+#include "runner/bank/KitBank.h"
 #include "tools/quizcheck/CheckKit.h"
 #include "tools/quizcheck/DumpBank.h"
 #include "tools/quizcheck/DumpCatalogue.h"
@@ -40,13 +42,17 @@ void Usage(std::ostream& out) {
          "  --version               print the version\n";
 }
 
-int Dump(const char* path, void (*dump)(std::string_view, std::ostream&)) {
-  std::string bytes;
-  if (!ReadFileBytes(path, &bytes)) {
-    std::cerr << "quizcheck: cannot read " << path << ": " << std::strerror(errno) << "\n";
+// Dumps a file read as the programs read it: a regular file of at most maxBytes.
+int Dump(const char* path, std::uint64_t maxBytes,
+         void (*dump)(std::string_view, std::ostream&)) {
+  const TFileRead file = ReadOutsideFile(path, maxBytes);
+  if (!file.Ok()) {
+    std::cerr << "quizcheck: cannot read " << path << ": "
+              << (file.Errno != 0 ? std::strerror(file.Errno) : FileErrorWords(file.Error))
+              << "\n";
     return kExitCannotRead;
   }
-  dump(bytes, std::cout);
+  dump(file.Bytes, std::cout);
   return kExitOk;
 }
 
@@ -74,8 +80,10 @@ int main(int argc, char** argv) {
     std::cout << "quizcheck " QUIZKIT_VERSION "\n";
     return kExitOk;
   }
-  if (args.size() == 2 && args[0] == "--dump") return Dump(argv[2], DumpBank);
-  if (args.size() == 2 && args[0] == "--dump-catalogue") return Dump(argv[2], DumpCatalogue);
+  if (args.size() == 2 && args[0] == "--dump") return Dump(argv[2], kMaxBankFileBytes, DumpBank);
+  if (args.size() == 2 && args[0] == "--dump-catalogue") {
+    return Dump(argv[2], kMaxCatalogueFileBytes, DumpCatalogue);
+  }
   if (args.empty()) return Check(".");
   if (args.size() == 1 && !args[0].starts_with("-")) return Check(argv[1]);
   if (args.size() == 2 && args[0] == "--") return Check(argv[2]);

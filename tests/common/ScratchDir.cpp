@@ -1,4 +1,4 @@
-#include "tests/packaging/ScratchDir.h"
+#include "tests/common/ScratchDir.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 TScratchDir::TScratchDir() {
   static std::atomic<int> serial{0};
   dir_ = fs::temp_directory_path() /
-         ("quizkit packaging " + std::to_string(::getpid()) + " " + std::to_string(serial++));
+         ("quizkit test " + std::to_string(::getpid()) + " " + std::to_string(serial++));
   fs::remove_all(dir_);
   fs::create_directories(dir_);
 }

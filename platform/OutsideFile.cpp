@@ -1,0 +1,151 @@
+#include "platform/OutsideFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Files are read in pieces this large: few system calls, and a file growing while it is
+// read is noticed within one piece of the limit.
+constexpr std::uint64_t kReadPiece = std::uint64_t{8} << 20;
+// Reading up to an end byte goes in smaller pieces: nothing much past it is read.
+constexpr size_t kStopPiece = size_t{64} << 10;
+
+TFileError ErrorOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+      return TFileError::Missing;
+    case EISDIR:
+      return TFileError::Directory;
+    case ENXIO:  // a socket, or a pipe opened without blocking and no reader
+      return TFileError::NotPlainFile;
+    default:
+      return TFileError::NoAccess;
+  }
+}
+
+}  // namespace
+
+TOpenedFile::TOpenedFile(TOpenedFile&& other) noexcept : fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+}
+
+TOpenedFile& TOpenedFile::operator=(TOpenedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    size_ = other.size_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+TOpenedFile::~TOpenedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+TFileOpen OpenOutsideFile(const std::filesystem::path& path) {
+  TFileOpen open;
+  if (path.empty()) {
+    open.Error = TFileError::Missing;
+    open.Errno = ENOENT;
+    return open;
+  }
+  // Not blocking: opening a named pipe that no one writes would wait for ever.
+  TOpenedFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), 0);
+  if (file.Fd() < 0) {
+    open.Errno = errno;
+    open.Error = ErrorOfErrno(open.Errno);
+    return open;
+  }
+  struct stat info {};
+  if (::fstat(file.Fd(), &info) != 0) {
+    open.Errno = errno;
+    open.Error = TFileError::CannotRead;
+    return open;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    open.Error = TFileError::Directory;
+    return open;
+  }
+  // A device such as /dev/zero never ends; a pipe may never end either.
+  if (!S_ISREG(info.st_mode)) {
+    open.Error = TFileError::NotPlainFile;
+    return open;
+  }
+  // Reads of a regular file never block; the flag only served the opening.
+  ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
+  open.File = TOpenedFile(file.Release(), static_cast<std::uint64_t>(info.st_size));
+  return open;
+}
+
+TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                          int stopAfter) {
+  TFileRead read;
+  TFileOpen open = OpenOutsideFile(path);
+  read.Error = open.Error;
+  read.Errno = open.Errno;
+  if (open.Error != TFileError::None) return read;
+  if (open.File.Size() > maxBytes) {
+    read.Error = TFileError::TooLarge;
+    return read;
+  }
+  const int fd = open.File.Fd();
+  // The size is a hint only: the file may grow or shrink while it is read.
+  std::string& bytes = read.Bytes;
+  bytes.resize(static_cast<size_t>(open.File.Size()));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      // Past the size it had: read on in pieces, one byte past the limit at most.
+      if (filled > maxBytes) {
+        bytes.clear();
+        read.Error = TFileError::TooLarge;
+        return read;
+      }
+      const std::uint64_t room = maxBytes + 1 - filled;
+      bytes.resize(filled + static_cast<size_t>(room < kReadPiece ? room : kReadPiece));
+    }
+    size_t want = bytes.size() - filled;
+    if (stopAfter >= 0 && want > kStopPiece) want = kStopPiece;
+    const ssize_t got = ::read(fd, bytes.data() + filled, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read.Errno = errno;
+      read.Error = TFileError::CannotRead;
+      break;
+    }
+    if (got == 0) break;
+    const size_t start = filled;
+    filled += static_cast<size_t>(got);
+    if (stopAfter >= 0 && std::memchr(bytes.data() + start, stopAfter, filled - start)) break;
+  }
+  bytes.resize(filled);
+  return read;
+}
+
+const char* FileErrorWords(TFileError error) {
+  switch (error) {
+    case TFileError::None:
+      return "";
+    case TFileError::Missing:
+      return "файл не найден";
+    case TFileError::Directory:
+      return "это папка, а не файл";
+    case TFileError::NotPlainFile:
+      return "это не обычный файл (канал, устройство или сокет)";
+    case TFileError::TooLarge:
+      return "файл слишком велик";
+    case TFileError::NoAccess:
+      return "нет доступа к файлу";
+    case TFileError::CannotRead:
+      return "ошибка чтения файла";
+  }
+  return "";
+}
