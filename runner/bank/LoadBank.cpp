@@ -34,10 +34,10 @@ constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates h
 
 class TBankReader {
  public:
-  TBankReader(std::string_view data, TBankTrace* trace)
+  TBankReader(std::string_view data, TBankReporter& reporter)
       : p_(reinterpret_cast<const unsigned char*>(data.data())),
         end_(p_ + data.size()),
-        trace_(trace) {}
+        reporter_(reporter) {}
 
   int Line() const { return line_; }
 
@@ -119,7 +119,7 @@ class TBankReader {
   std::string PeekCountText() const {
     std::string found;
     for (const unsigned char* q = countStart_;
-         q < end_ && *q != kLf && found.size() < kTracedTextLength; ++q) {
+         q && q < end_ && *q != kLf && found.size() < kTracedTextLength; ++q) {
       if (*q != kCr) found.push_back(static_cast<char>(*q));
     }
     return found;
@@ -164,51 +164,50 @@ class TBankReader {
       if (c == 0) nul = true;
       if (!nul) text->push_back(static_cast<char>(c));
     }
-    if (!trace_) return;
-    if (nul) trace_->NulLines.push_back(startLine);
-    if (taken == kMaxReadLength && !endedByLf) trace_->CutLines.push_back(startLine);
+    if (nul) reporter_.LineHasNul(startLine);
+    if (taken == kMaxReadLength && !endedByLf) reporter_.LineCut(startLine);
   }
 
   const unsigned char* p_;
   const unsigned char* end_;
-  TBankTrace* trace_;
+  TBankReporter& reporter_;
   const unsigned char* countStart_ = nullptr;
   int line_ = 1;
 };
 
-// Records where the first Ctrl-Z stands and whether anything but blanks follows it.
-void TraceCtrlZ(std::string_view bytes, size_t dataEnd, TBankTrace* trace) {
-  trace->DataEnd = static_cast<int64_t>(dataEnd);
-  if (dataEnd == bytes.size()) return;
-  trace->CtrlZLine = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + dataEnd, '\n'));
-  trace->TextAfterCtrlZ = !IsBlankTail(bytes.substr(dataEnd + 1));
+// Tells where the first Ctrl-Z stands and whether anything but blanks follows it.
+void ReportDataEnd(std::string_view bytes, size_t dataEnd, TBankReporter& reporter) {
+  if (dataEnd == bytes.size()) {
+    reporter.DataEnds(static_cast<int64_t>(dataEnd), 0, false);
+    return;
+  }
+  const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + dataEnd, '\n'));
+  reporter.DataEnds(static_cast<int64_t>(dataEnd), line, !IsBlankTail(bytes.substr(dataEnd + 1)));
 }
+
+// The reader's listener when no one listens.
+TBankReporter gNoReporter;
 
 }  // namespace
 
-TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
+TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
+  TBankReporter& reporter = listener ? *listener : gNoReporter;
   const void* ctrlZ = std::memchr(bytes.data(), kCtrlZ, bytes.size());
   const size_t dataEnd =
       ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - bytes.data()) : bytes.size();
-  if (trace) TraceCtrlZ(bytes, dataEnd, trace);
+  ReportDataEnd(bytes, dataEnd, reporter);
 
+  // Memory follows the questions kept, never the line count: a file of empty lines
+  // holds no question at all.
   TBank bank;
-  // A record takes three lines at the least: room for that many spares the
-  // copying of a growing array, and pages never written cost nothing.
-  const std::string_view data = bytes.substr(0, dataEnd);
-  bank.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) / 3 + 1);
-  if (trace) trace->Records.reserve(bank.capacity());
-  TBankReader reader(bytes.substr(0, dataEnd), trace);
+  TBankReader reader(bytes.substr(0, dataEnd), reporter);
   std::string text;
   std::string rest;
   std::vector<std::string> answers;  // reused: no allocation a record once warmed up
   for (;;) {
     const int questionLine = reader.Line();
     if (!reader.ReadLine(&text)) {
-      if (trace) {
-        trace->Stop = TLoadStop::EndOfData;
-        trace->StopLine = reader.Line();
-      }
+      reporter.LoadStopped({TLoadStop::EndOfData, reader.Line(), 0, {}, {}, 0});
       break;
     }
     int64_t count = 0;
@@ -223,40 +222,64 @@ TBank LoadBank(std::string_view bytes, TBankTrace* trace) {
       stop = TLoadStop::CountTooLarge;
     }
     if (!haveCount || count < 0 || count > kMaxAnswerCount) {
-      if (trace) {
-        trace->Stop = stop;
-        trace->StopLine = countLine;
-        trace->StopQuestionLine = questionLine;
-        trace->StopQuestionEmpty = text.empty();
-        trace->StopQuestion = text.substr(0, kTracedTextLength);
-        trace->StopFound = reader.PeekCountText();
-        trace->StopCount = count;
-      }
+      const std::string found = reader.PeekCountText();
+      reporter.LoadStopped({stop, countLine, questionLine, text, found, count});
       break;
     }
     const auto n = static_cast<int32_t>(count);
-    TRecordLines* lines = nullptr;
-    if (trace) {
-      lines = &trace->Records.emplace_back();
-      lines->Question = questionLine;
-      lines->Count = countLine;
-    }
-    std::string& question = text;
+    reporter.RecordBegins(questionLine, countLine);
     reader.ReadLine(&rest);  // the rest of the count line
     if (answers.size() < static_cast<size_t>(n)) answers.resize(static_cast<size_t>(n));
     size_t answerBytes = 0;
     for (int32_t i = 0; i < n; ++i) {
-      if (lines) lines->Answers.push_back(reader.Line());
-      if (!reader.ReadLine(&answers[static_cast<size_t>(i)]) && lines) ++lines->MissingAnswers;
+      const int answerLine = reader.Line();
+      const bool read = reader.ReadLine(&answers[static_cast<size_t>(i)]);
+      reporter.AnswerRead(answerLine, !read);
       answerBytes += answers[static_cast<size_t>(i)].size();
     }
-    TQuestion& added = bank.emplace_back(question, n, answerBytes);
+    TQuestion& added = bank.emplace_back(text, n, answerBytes);
     for (int32_t i = 0; i < n; ++i) added.AddAnswer(answers[static_cast<size_t>(i)]);
-    if (lines) lines->Separator = reader.Line();
-    reader.ReadLine(&rest);  // the separator
-    if (lines && !IsBlankText(rest)) {
-      trace->FilledSeparators.push_back({lines->Separator, rest.substr(0, kTracedTextLength)});
-    }
+    const int separatorLine = reader.Line();
+    reader.ReadLine(&rest);
+    reporter.SeparatorRead(separatorLine, rest);
   }
   return bank;
+}
+
+void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {
+  DataEnd = dataEnd;
+  CtrlZLine = ctrlZLine;
+  TextAfterCtrlZ = textAfterCtrlZ;
+}
+
+void TBankTrace::LineCut(int line) { CutLines.push_back(line); }
+
+void TBankTrace::LineHasNul(int line) { NulLines.push_back(line); }
+
+void TBankTrace::RecordBegins(int questionLine, int countLine) {
+  TRecordLines& lines = Records.emplace_back();
+  lines.Question = questionLine;
+  lines.Count = countLine;
+}
+
+void TBankTrace::AnswerRead(int line, bool missing) {
+  Records.back().Answers.push_back(line);
+  if (missing) ++Records.back().MissingAnswers;
+}
+
+void TBankTrace::SeparatorRead(int line, std::string_view text) {
+  Records.back().Separator = line;
+  if (!IsBlankText(text)) {
+    FilledSeparators.push_back({line, std::string(text.substr(0, kTracedTextLength))});
+  }
+}
+
+void TBankTrace::LoadStopped(const TLoadStopInfo& stop) {
+  Stop = stop.Stop;
+  StopLine = stop.Line;
+  StopQuestionLine = stop.QuestionLine;
+  StopQuestionEmpty = stop.Question.empty();
+  StopQuestion = std::string(stop.Question.substr(0, kTracedTextLength));
+  StopFound = std::string(stop.Found);
+  StopCount = stop.Count;
 }

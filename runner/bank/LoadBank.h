@@ -43,9 +43,42 @@ struct TTracedText {
   std::string Text;
 };
 
-// What the reader saw besides the questions, for the authors' checker. Filled only
-// when asked for; the runner never asks.
-struct TBankTrace {
+// Why the reading stopped, and what stood where it stopped.
+struct TLoadStopInfo {
+  TLoadStop Stop = TLoadStop::EndOfData;
+  int Line = 0;              // where the count was expected (or the data ended)
+  int QuestionLine = 0;      // the dropped record's question line; 0 when none was read
+  std::string_view Question;  // that question's text
+  std::string_view Found;     // the count line from where the count was expected
+  int64_t Count = 0;          // the count that was refused
+};
+
+// Hears what the reader meets besides the questions, event by event, as it reads. The
+// runner reads without one; the authors' checker listens. Every event does nothing
+// unless overridden. Texts handed over live only for the call.
+class TBankReporter {
+ public:
+  virtual ~TBankReporter() = default;
+  // Once, first: the bytes before the first Ctrl-Z; with one, its line and whether
+  // anything but blanks and line ends follows it.
+  virtual void DataEnds(int64_t /*dataEnd*/, int /*ctrlZLine*/, bool /*textAfterCtrlZ*/) {}
+  // A read took kMaxReadLength characters without meeting the line end.
+  virtual void LineCut(int /*line*/) {}
+  // A NUL ended a line's text early.
+  virtual void LineHasNul(int /*line*/) {}
+  // A record begins: its question and count lines.
+  virtual void RecordBegins(int /*questionLine*/, int /*countLine*/) {}
+  // One answer of the record; missing when the data had ended before it (empty).
+  virtual void AnswerRead(int /*line*/, bool /*missing*/) {}
+  // The record's separator line and its text.
+  virtual void SeparatorRead(int /*line*/, std::string_view /*text*/) {}
+  // Reading stopped; the last event.
+  virtual void LoadStopped(const TLoadStopInfo& /*stop*/) {}
+};
+
+// What the reader saw besides the questions, for the authors' checker: a reporter
+// that keeps every event.
+struct TBankTrace final : TBankReporter {
   std::vector<TRecordLines> Records;  // one per question in the bank
   TLoadStop Stop = TLoadStop::EndOfData;
   int StopLine = 0;          // where the count was expected (or the data ended)
@@ -62,9 +95,17 @@ struct TBankTrace {
   // Separator lines that hold more than spaces and tabs: a count that does not match
   // the answers, or a missing separator, puts a text there.
   std::vector<TTracedText> FilledSeparators;
+
+  void DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) override;
+  void LineCut(int line) override;
+  void LineHasNul(int line) override;
+  void RecordBegins(int questionLine, int countLine) override;
+  void AnswerRead(int line, bool missing) override;
+  void SeparatorRead(int line, std::string_view text) override;
+  void LoadStopped(const TLoadStopInfo& stop) override;
 };
 
 // Reads a question bank from the bytes of a bank file. Never fails: bytes that stop
 // the reading leave the bank with the questions read before them, possibly none.
-// With a trace, also records where everything stood and why the reading stopped.
-TBank LoadBank(std::string_view bytes, TBankTrace* trace = nullptr);
+// With a reporter, also tells it where everything stood and why the reading stopped.
+TBank LoadBank(std::string_view bytes, TBankReporter* reporter = nullptr);

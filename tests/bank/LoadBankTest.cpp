@@ -1,6 +1,9 @@
 #include "runner/bank/LoadBank.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -205,6 +208,40 @@ TEST(LoadBank, TraceNotesFilledSeparatorsAndAnswersPastTheEnd) {
 TEST(LoadBank, SameBytesGiveTheSameBank) {
   const std::string bytes = "Q\n3\nA\nB\n\xFF\n\nR\n0x2\nC\n";
   EXPECT_EQ(Load(bytes), Load(bytes));
+}
+
+// True in a build whose sanitizer reserves address space of its own: a limit on the
+// address space cannot be tested there.
+constexpr bool kAddressSpaceIsReserved =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+TEST(LoadBank, MemoryFollowsTheQuestionsNotTheLines) {
+  if (kAddressSpaceIsReserved) GTEST_SKIP() << "the sanitizer reserves the address space";
+  // One question and then 120 million empty lines: loading ends at them, and holding
+  // room for a question per three lines would take 1.6 GB.
+  const std::string bytes = "Q\n1\nA\n" + std::string(size_t{120} << 20, '\n');
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{size_t{1} << 30, size_t{1} << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+    const TBank bank = LoadBank(bytes);
+    ::_exit(bank.size() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the load died or kept the wrong questions: status " << status;
 }
 
 }  // namespace
