@@ -29,4 +29,20 @@ TEST(DumpCatalogue, DecodesByTheFilesEncoding) {
   for (const auto& c : cases) EXPECT_EQ(Dump(c.Bytes), c.Json) << c.Name;
 }
 
+TEST(DumpCatalogue, PrintsBothListsDecoded) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Json;
+  } cases[] = {
+      {"empty", "", "{\"titles\": [], \"files\": []}\n"},
+      {"Windows-1251", "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF\r\nGEO\\\xC3\xC5\xCE.DAT\r\n",
+       "{\"titles\": [\"География\"], \"files\": [\"GEO\\\\ГЕО.DAT\"]}\n"},
+      {"UTF-8", "Тест\r\nтест.dat\r\n", "{\"titles\": [\"Тест\"], \"files\": [\"тест.dat\"]}\n"},
+      {"title without a file, stray LF", "A\r\n\nb\r\nC\r\n",
+       "{\"titles\": [\"A\", \"C\"], \"files\": [\"\\nb\"]}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dump(c.Bytes), c.Json) << c.Name;
+}
+
 }  // namespace
