@@ -50,7 +50,8 @@ struct TRunRequest {
   TEnvironment Environment;                            // for the runner, besides ours
 };
 
-// Runs the test of a row: deletes tests.dat, copies the row's bank to it byte for byte,
-// and starts the runner in the kit directory. Stops at the first failure, so no runner
-// ever starts on a stale or missing bank.
+// Runs the test of a row: copies the row's bank to tests.dat byte for byte and starts
+// the runner in the kit directory. Stops at the first failure, deleting tests.dat then,
+// so no runner ever starts on a stale or missing bank; a bank named tests.dat itself
+// cannot be opened.
 TRunResult RunTest(const TRunRequest& request, const TProgramStarter& start = StartProgram);

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "launcher/CopyBankFile.h"
 #include "launcher/FindRunner.h"
 #include "launcher/Form1.h"
+#include "runner/bank/KitBank.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   setup.Directory = std::filesystem::current_path(error);
   if (error) setup.Directory = ".";
+  // A launcher killed while copying left its temporary copy behind.
+  RemoveStaleCopies(setup.Directory, kTestsFileName);
   const char* path = std::getenv("PATH");
   setup.RunnerPath =
       FindRunner(QCoreApplication::applicationDirPath().toStdString(), path ? path : "");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -228,6 +232,19 @@ TEST(CheckKit, GroupsByFileAndNotesEncodings) {
       "тестирования сообщит о сбое 32735 и закроется",
   };
   EXPECT_EQ(lines, expected);
+}
+
+TEST(CheckKit, StaleCopyOfAnInterruptedRunIsReported) {
+  TKitFixture kit;
+  GoodKit(kit);
+  // A launcher that has ended left its copy an hour ago.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string name = ".tests.dat." + std::to_string(ended) + ".0.tmp";
+  kit.Write(name, kGoodBank);
+  fs::last_write_time(kit.Dir() / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ExpectFindings("stale copy", CheckKit(kit.Dir()), {{name, 1, W, {"временная копия"}}});
 }
 
 TEST(CheckKit, DemoKitIsClean) {

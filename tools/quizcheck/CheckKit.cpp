@@ -4,12 +4,18 @@
 #include <map>
 #include <string>
 
+#include "launcher/CopyBankFile.h"
 #include "runner/bank/KitBank.h"
 #include "tools/quizcheck/CheckBank.h"
 #include "tools/quizcheck/CheckCatalogue.h"
 #include "tools/quizcheck/CheckPictures.h"
 
 namespace {
+
+constexpr char kStaleCopy[] =
+    "временная копия банка осталась от запуска теста, прерванного во время копирования: "
+    "она только занимает место; программа запуска удалит её при следующем старте, или "
+    "удалите её сами";
 
 // Files in the order they were first named, lines in order within each file.
 void SortByFileAndLine(std::vector<TFinding>* findings) {
@@ -39,6 +45,9 @@ std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
     CheckBank(bank.File, file.Bytes, &findings);
   }
   CheckPictures(directory, &findings);
+  for (const std::filesystem::path& copy : FindStaleCopies(directory, kTestsFileName)) {
+    findings.push_back({copy.filename().string(), 1, TLevel::Warning, kStaleCopy});
+  }
   SortByFileAndLine(&findings);
   return findings;
 }
