@@ -103,11 +103,20 @@ TEST(AboutWindow, ABrokenPictureEndsTheRunnerWithItsFailure) {
     const auto window = t.Open();
     window->show();
     std::vector<unsigned> reported;
-    SetFailureReporter([&](unsigned n) { reported.push_back(n); });
-    window->CmAbout();
+    bool shownDuringReport = false;
+    SetFailureReporter([&](unsigned n) {
+      reported.push_back(n);
+      // The window stays on screen behind the report.
+      shownDuringReport = window->isVisible();
+    });
+    // The command runs inside the message loop, whose status is the runner's.
+    QTimer::singleShot(0, window.get(), [&] { window->CmAbout(); });
+    const int status = QApplication::exec();
     SetFailureReporter({});
     EXPECT_EQ(reported, std::vector<unsigned>{c.Failure}) << c.Name;
+    EXPECT_TRUE(shownDuringReport) << c.Name;
     EXPECT_FALSE(window->isVisible()) << c.Name;
+    EXPECT_EQ(status, -1) << c.Name;
   }
 }
 
