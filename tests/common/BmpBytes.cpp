@@ -71,6 +71,3 @@ std::string MakeBmp24(int width, int height, TRgb colour) {
   return out;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}

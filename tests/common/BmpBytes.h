@@ -21,5 +21,3 @@ std::string MakeSolidBmp8(int width, int height, TRgb colour);
 // A 24-bit picture without a colour table.
 std::string MakeBmp24(int width, int height, TRgb colour);
 
-// Writes bytes to a file, replacing it.
-void WriteFile(const std::string& path, const std::string& bytes);

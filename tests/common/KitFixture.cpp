@@ -1,7 +1,5 @@
 #include "tests/common/KitFixture.h"
 
-#include <atomic>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,11 +13,6 @@ const char* const kMarkNames[3][2] = {
 }  // namespace
 
 TKitFixture::TKitFixture() {
-  static std::atomic<int> serial{0};
-  dir_ = fs::temp_directory_path() /
-         ("quizkit-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
   Write("backgrnd.bmp", MakeSolidBmp8(640, 480, kBackground));
   for (int k = 0; k < 4; ++k) {
     Write(kSlotNames[k][0], MakeSolidBmp8(kSlotWidth, kSlotHeight, kPassive[k]));
@@ -35,13 +28,10 @@ TKitFixture::TKitFixture() {
   Write("about.bmp", MakeSolidBmp8(200, 100, kAbout));
 }
 
-TKitFixture::~TKitFixture() {
-  std::error_code error;
-  fs::remove_all(dir_, error);
-}
+TKitFixture::~TKitFixture() = default;
 
 void TKitFixture::Write(const std::string& name, const std::string& bytes) const {
   WriteFile(Path(name), bytes);
 }
 
-void TKitFixture::Remove(const std::string& name) const { fs::remove(dir_ / name); }
+void TKitFixture::Remove(const std::string& name) const { fs::remove(Dir() / name); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/common/BmpBytes.h"
+#include "tests/common/ScratchDir.h"
 
 // A scratch kit directory holding every picture of the runner in plain colours, so
 // tests can tell from a pixel what was drawn there. Removed with the fixture.
@@ -23,13 +24,13 @@ class TKitFixture {
   TKitFixture(const TKitFixture&) = delete;
   TKitFixture& operator=(const TKitFixture&) = delete;
 
-  const std::filesystem::path& Dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  const std::filesystem::path& Dir() const { return scratch_.Path(); }
+  std::string Path(const std::string& name) const { return (Dir() / name).string(); }
   void Write(const std::string& name, const std::string& bytes) const;
   void Remove(const std::string& name) const;
   // Writes "tests.dat" with these bytes.
   void WriteBank(const std::string& bytes) const { Write("tests.dat", bytes); }
 
  private:
-  std::filesystem::path dir_;
+  TScratchDir scratch_;
 };

@@ -7,9 +7,7 @@
 namespace fs = std::filesystem;
 
 TScratchKit::TScratchKit(const fs::path& source) {
-  dir_ = fs::temp_directory_path() / ("quizkit-harness-" + std::to_string(getpid()));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  dir_ = scratch_.Path();
   for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
     if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
   }
@@ -20,5 +18,4 @@ TScratchKit::TScratchKit(const fs::path& source) {
 TScratchKit::~TScratchKit() {
   std::error_code error;
   fs::current_path(previous_, error);
-  fs::remove_all(dir_, error);
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "tests/common/ScratchDir.h"
+
 // A scratch copy of the files of a kit directory, removed with the object; the
 // programs run in it as their current directory.
 class TScratchKit {
@@ -14,6 +16,7 @@ class TScratchKit {
   const std::filesystem::path& Dir() const { return dir_; }
 
  private:
+  TScratchDir scratch_;
   std::filesystem::path dir_;
   std::filesystem::path previous_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/Catalogue.h"
+#include "tests/common/ScratchDir.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -129,15 +130,8 @@ TEST(ReadCatalogue, TraceFlagsLfOnlyFilesAndQuietCtrlZ) {
 
 class CatalogueFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("catalogue-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TScratchDir scratch_;
+  fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(CatalogueFileTest, ReadsUpToTheFirstCtrlZ) {

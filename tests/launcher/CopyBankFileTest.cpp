@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "launcher/CopyBankFile.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,15 +28,6 @@ std::string Pattern(size_t size) {
 
 class CopyBankFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("copybank-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
@@ -76,7 +68,8 @@ class CopyBankFileTest : public ::testing::Test {
     fs::remove(fifo);
     return result;
   }
-  fs::path dir_;
+  TScratchDir scratch_;
+  fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(CopyBankFileTest, CopiesEveryByte) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "launcher/FindRunner.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -12,10 +13,6 @@ namespace {
 class FindRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("findrunner-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     for (const char* sub : {"bin", "nobin", "path1", "path2", "tests", "plain"}) {
       fs::create_directories(dir_ / sub);
     }
@@ -29,13 +26,13 @@ class FindRunnerTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(saved_);
-    fs::remove_all(dir_);
   }
   void Program(const std::string& name, bool executable) {
     std::ofstream(dir_ / name) << "#!/bin/sh\n";
     fs::permissions(dir_ / name, executable ? fs::perms::owner_all : fs::perms::owner_read);
   }
-  fs::path dir_;
+  TScratchDir scratch_;
+  fs::path dir_ = scratch_.Path();
   fs::path saved_;
 };
 

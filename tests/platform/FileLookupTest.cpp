@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "tests/common/ScratchDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -11,18 +13,14 @@ namespace {
 class FileLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lookup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "Банки");
     Touch("TESTS.DAT");
     Touch("aa.bmp");
     Touch("Банки/ГЕОГРАФИЯ.DAT");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
-  fs::path dir_;
+  TScratchDir scratch_;
+  fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(FileLookupTest, FindsExactThenOtherCaseThenBackslashedNames) {

@@ -5,6 +5,7 @@
 
 #include "platform/FailureReport.h"
 #include "runner/ui/MainWindow.h"
+#include "tests/common/ScratchDir.h"
 #include "tests/common/ScriptedRandom.h"
 
 namespace fs = std::filesystem;
@@ -12,8 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DemoKit, RunnerStartsOnEveryBankWithoutAFailure) {
-  const fs::path kit = fs::temp_directory_path() / ("quizkit-demo-" + std::to_string(getpid()));
-  fs::remove_all(kit);
+  TScratchDir scratch;
+  const fs::path kit = scratch.Path() / "demo";
   fs::copy(QUIZKIT_DEMO_DIR, kit, fs::copy_options::recursive);
   std::vector<unsigned> reported;
   SetFailureReporter([&](unsigned n) { reported.push_back(n); });
@@ -33,7 +34,6 @@ TEST(DemoKit, RunnerStartsOnEveryBankWithoutAFailure) {
   }
   SetFailureReporter({});
   EXPECT_TRUE(reported.empty());
-  fs::remove_all(kit);
 }
 
 }  // namespace
