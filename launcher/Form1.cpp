@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -71,15 +72,18 @@ TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
   List->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Every row is one line of the same font: no need to measure each title.
   List->setUniformItemSizes(true);
-  // Any double click in the list runs the selected test, on an item or not.
+  // Any double click in the list runs the selected test, on an item or not; the
+  // list keeps its selection against clicks beside the titles and Ctrl.
   List->viewport()->installEventFilter(this);
+  List->installEventFilter(this);
 
   ExitBtn = new QPushButton(QString::fromUtf8(kExitCaption), this);
   RunBtn = new QPushButton(QString::fromUtf8(kRunCaption), this);
-  // Enter never runs a test: only a click, Space on the button or a double click.
+  // Neither is the default button: Enter clicks only the button that has the focus.
   for (QPushButton* button : {ExitBtn, RunBtn}) {
     button->setAutoDefault(false);
     button->setDefault(false);
+    button->installEventFilter(this);
   }
   setTabOrder(List, ExitBtn);
   setTabOrder(ExitBtn, RunBtn);
@@ -176,7 +180,41 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // After the list has handled the click: it may select the title under it.
     QMetaObject::invokeMethod(this, &TForm1::ListDblClick, Qt::QueuedConnection);
   }
+  if (watched == List->viewport() && KeepsSelection(event)) return true;
+  if (watched == List && event->type() == QEvent::KeyPress) {
+    // Ctrl+Space would take the selection off the current title.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) return true;
+  }
+  if ((watched == RunBtn || watched == ExitBtn) && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      // A held key clicks once: a dozen runners would start otherwise.
+      if (!key->isAutoRepeat()) static_cast<QPushButton*>(watched)->click();
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::KeepsSelection(QEvent* event) const {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      break;
+    default:
+      return false;
+  }
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) return false;
+  // A single-selection list box: a click below the titles, or Ctrl with a click on
+  // the selected one, leaves the selection as it is.
+  const QModelIndex index = List->indexAt(mouse->position().toPoint());
+  if (!index.isValid()) return true;
+  return (mouse->modifiers() & Qt::ControlModifier) && List->selectionModel()->isSelected(index);
 }
 
 void TForm1::resizeEvent(QResizeEvent*) { FormResize(); }

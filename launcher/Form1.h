@@ -68,6 +68,8 @@ class TForm1 : public QWidget {
   void ReportError(const QString& text);
   void ShowBox(const QString& caption, const QString& text);
   int SelectedIndex() const;
+  // True for a mouse event on the list that is not to change its selection.
+  bool KeepsSelection(QEvent* event) const;
   QMargins FrameMargins() const;
   void FitToFrame();
   void CentreOnScreen();

@@ -3,9 +3,25 @@
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
 
-TMainApp::TMainApp(const char* name, int& argc, char** argv) {
-  if (!QCoreApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(name));
+namespace {
+
+// What the window system knows the runner by: its window class, and the name a
+// taskbar or window switcher shows for its untitled window.
+constexpr char kWindowClass[] = "quizrun";
+constexpr char kKitName[] = "Компьютерные тесты";
+
+}  // namespace
+
+TMainApp::TMainApp(const char* name, int& argc, char** argv) : Name(name) {
+  // The runner takes no arguments: Qt sees the program's name only, so that its own
+  // options (-geometry, -style, -platform, ...) change nothing. Its environment
+  // settings still apply.
+  if (argc > 0 && argv && argv[0]) qtArgv_[0] = argv[0];
+  if (!QCoreApplication::instance()) {
+    application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
+  }
+  QApplication::setApplicationName(QString::fromUtf8(kWindowClass));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kKitName));
 }
 
 TMainApp::~TMainApp() = default;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-
 #include <memory>
 
 class TMainWindow;
@@ -10,17 +9,25 @@ class TMainWindow;
 // a failure into the report and the exit status -1. Owns the main window.
 class TMainApp {
  public:
+  // The arguments are ignored but for the program's name. The application's name is
+  // kept and shown nowhere.
   TMainApp(const char* name, int& argc, char** argv);
   virtual ~TMainApp();
 
   // Builds and shows the window and runs until it closes: 0, or -1 after a failure.
   int Run();
 
+  const char* const Name;
+
  protected:
   virtual void InitApplication();
   virtual void InitMainWindow();
 
  private:
+  // What Qt gets instead of the command line; it must outlive the application.
+  int qtArgc_ = 1;
+  char programName_[8] = "quizrun";
+  char* qtArgv_[2] = {programName_, nullptr};
   std::unique_ptr<QApplication> application_;  // null when one already exists
   std::unique_ptr<TMainWindow> mainWindow_;
 };

@@ -7,12 +7,14 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -258,6 +260,79 @@ TEST_F(Form1Test, EnterOnTheListDoesNotRun) {
   EXPECT_TRUE(Runs(0).empty());
   EXPECT_EQ(Read("tests.dat"), "stale");
   EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(Form1Test, EnterClicksTheFocusedButton) {
+  Write("first.dat", "bank");
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\n"));
+  form.RunBtn->setFocus();
+  QTest::keyClick(form.RunBtn, Qt::Key_Return);
+  EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(4)});
+  QTest::keyClick(form.RunBtn, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(Runs(2).size(), 2u);
+  // Held down, the key clicks once.
+  QTest::sendKeyEvent(QTest::KeyAction::Press, form.RunBtn, Qt::Key_Return, '\r', Qt::NoModifier);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+  QApplication::sendEvent(form.RunBtn, &repeat);
+  QTest::sendKeyEvent(QTest::KeyAction::Release, form.RunBtn, Qt::Key_Return, '\r', Qt::NoModifier);
+  EXPECT_EQ(Runs(3).size(), 3u);
+  EXPECT_TRUE(boxes_.empty());
+
+  form.ExitBtn->setFocus();
+  QTest::keyClick(form.ExitBtn, Qt::Key_Return);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(Runs(3).size(), 3u);
+}
+
+TEST_F(Form1Test, ListKeepsItsSelection) {
+  Write("first.dat", "bank 1");
+  Write("second.dat", "bank two");
+  TForm1& form = Show(Open("First\r\nfirst.dat\r\nSecond\r\nsecond.dat\r\n"));
+  QWidget* rows = form.List->viewport();
+  const QPoint below(RowRect(form, 1).center().x(), RowRect(form, 1).bottom() + 40);
+  ASSERT_LT(below.y(), rows->height());
+  QTest::mouseClick(rows, Qt::LeftButton, {}, RowRect(form, 1).center());
+  ASSERT_EQ(SelectedRow(form), 1);
+
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+  } steps[] = {
+      {"click below the titles", [&] { QTest::mouseClick(rows, Qt::LeftButton, {}, below); }},
+      {"right click below the titles",
+       [&] { QTest::mouseClick(rows, Qt::RightButton, {}, below); }},
+      {"drag from the title to below the titles",
+       [&] {
+         QTest::mousePress(rows, Qt::LeftButton, {}, RowRect(form, 1).center());
+         QMouseEvent move(QEvent::MouseMove, below, rows->mapToGlobal(below), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(rows, &move);
+         QTest::mouseRelease(rows, Qt::LeftButton, {}, below);
+       }},
+      {"Ctrl+click on the selected title",
+       [&] {
+         QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, RowRect(form, 1).center());
+       }},
+      {"Ctrl+Space", [&] { QTest::keyClick(form.List, Qt::Key_Space, Qt::ControlModifier); }},
+  };
+  for (const auto& step : steps) {
+    step.Act();
+    EXPECT_EQ(SelectedRow(form), 1) << step.Name;
+  }
+  EXPECT_EQ(form.focusWidget(), form.List);
+
+  // The run button and a double click below the titles run the selected title.
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  QTest::mouseDClick(rows, Qt::LeftButton, {}, below);
+  EXPECT_EQ(Runs(2), (std::vector<std::string>{RunLine(8), RunLine(8)}));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(SelectedRow(form), 1);
+
+  // A click on another title still selects it, with Ctrl or without.
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, RowRect(form, 0).center());
+  EXPECT_EQ(SelectedRow(form), 0);
+  QTest::mouseClick(rows, Qt::LeftButton, {}, RowRect(form, 1).center());
+  EXPECT_EQ(SelectedRow(form), 1);
 }
 
 TEST_F(Form1Test, TitleWithoutFileNameReportsItsIndex) {

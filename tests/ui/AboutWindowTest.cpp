@@ -1,13 +1,13 @@
-#include "runner/ui/AboutWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include "platform/BmpPicture.h"
 #include "platform/FailureReport.h"
+#include "runner/ui/AboutWindow.h"
 #include "tests/ui/RunnerTestKit.h"
 
 namespace {
@@ -82,6 +82,49 @@ TEST(AboutWindow, ShowsTheAboutPictureOfTheMomentItOpens) {
     EXPECT_EQ(box->size(), QSize(300, 150));
     EXPECT_EQ(box->grab().toImage().pixel(10, 10), qRgb(1, 2, 3));
   });
+}
+
+// The answer texts beside the four slots, one line each, as the screen is to show
+// them: inSlot[k] is the answer drawn beside slot k.
+QImage ExpectedAnswers(const int (&inSlot)[4]) {
+  std::vector<TExpectedLine> lines;
+  for (int k = 0; k < 4; ++k) {
+    const int top = kSlotTop + kSlotStep * k + 2;
+    lines.push_back({20,
+                     QColor(0, 0, 0),
+                     QStringLiteral("Answer %1").arg(inSlot[k]),
+                     {90, top},
+                     QRect(90, top, 500, 20)});
+  }
+  return ExpectedLines({640, 480}, lines);
+}
+
+bool SameAnswers(const QImage& canvas, const QImage& expected) {
+  const QRect answers(70, 140, 570, 315);
+  return canvas.copy(answers) == expected.copy(answers);
+}
+
+// The box uncovers the window, whose repaint places the correct answer anew: slot 0,
+// the old correct slot and the new one change, the highlighted slot stays.
+TEST(AboutWindow, ClosingItDealsTheAnswersAgain) {
+  TRunnerTestKit t;
+  t.Kit.WriteBank(TRunnerTestKit::BankOf({4}));
+  t.Random.Push(0);  // the question
+  t.Random.Push(1);  // the correct slot of the first paint
+  t.Random.Push(3);  // ... and of the paint after the box
+  const auto window = t.Open();
+  window->show();
+  MoveTo(*window, SlotCentre(2));
+  ASSERT_EQ(window->Run().Bank[0].CorrectSlot, 1);
+  EXPECT_TRUE(SameAnswers(window->Canvas(), ExpectedAnswers({1, 0, 2, 3})));
+
+  WithAboutBox(*window, [](QWidget*) {});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->Run().Bank[0].CorrectSlot, 3);
+  EXPECT_TRUE(SameAnswers(window->Canvas(), ExpectedAnswers({3, 1, 2, 0})));
+  EXPECT_EQ(window->HoverSlot, 2);
+  EXPECT_EQ(PixelAt(window->Canvas(), kSlotLeft + 1, kSlotTop + 2 * kSlotStep + 1),
+            TKitFixture::kActive[2]);
 }
 
 TEST(AboutWindow, ABrokenPictureEndsTheRunnerWithItsFailure) {

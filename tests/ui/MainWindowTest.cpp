@@ -93,6 +93,10 @@ TEST(MainApp, ReportsAStartFailureAndEndsWithMinusOne) {
   SetFailureReporter({});
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reported, std::vector<unsigned>{kFailureNotBmp});
+  // The application's name shows nowhere: the window system sees the kit's names.
+  EXPECT_STREQ(application.Name, "Zorvan");
+  EXPECT_EQ(QApplication::applicationName(), QString("quizrun"));
+  EXPECT_EQ(QApplication::applicationDisplayName(), QString("Компьютерные тесты"));
   for (QWidget* widget : QApplication::topLevelWidgets()) EXPECT_FALSE(widget->isVisible());
 }
 

@@ -1,6 +1,10 @@
 #include "tests/ui/RunnerTestKit.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "platform/TextLayout.h"
 
 std::string TRunnerTestKit::BankOf(const std::vector<int>& answerCounts) {
   std::string bank;
@@ -35,8 +39,8 @@ bool AnyPixel(const QImage& image, const QRect& area, TRgb colour) {
 }
 
 void MoveTo(QWidget& widget, QPoint point) {
-  QMouseEvent event(QEvent::MouseMove, point, widget.mapToGlobal(point), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
+  QMouseEvent event(QEvent::MouseMove, point, widget.mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(&widget, &event);
 }
 
@@ -50,4 +54,21 @@ void Press(QWidget& widget, QPoint point, Qt::MouseButton button, qint64 timesta
 QPoint SlotCentre(int k) {
   return QPoint(kSlotLeft + TKitFixture::kSlotWidth / 2,
                 kSlotTop + kSlotStep * k + TKitFixture::kSlotHeight / 2);
+}
+
+QFont ScreenFont(int cell) { return FontByCellHeight("Arbat-Bold", cell); }
+
+QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines) {
+  QImage image(size, QImage::Format_RGB32);
+  const TRgb b = TKitFixture::kBackground;
+  image.fill(qRgb(b.R, b.G, b.B));
+  QPainter painter(&image);
+  for (const TExpectedLine& line : lines) {
+    const QFont font = ScreenFont(line.Cell);
+    painter.setFont(font);
+    painter.setPen(line.Colour);
+    painter.setClipRect(line.Clip);
+    painter.drawText(line.Corner + QPoint(0, QFontMetrics(font).ascent()), line.Text);
+  }
+  return image;
 }

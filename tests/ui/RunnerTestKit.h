@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QMouseEvent>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,3 +32,17 @@ void Press(QWidget& widget, QPoint point, Qt::MouseButton button = Qt::LeftButto
            qint64 timestamp = 0);
 // The centre of slot k's picture in the fixture kit.
 QPoint SlotCentre(int k);
+
+// One line of text as a screen is to show it: the whole line drawn with its cell's
+// top-left corner at Corner, then clipped to Clip.
+struct TExpectedLine {
+  int Cell;  // the font's cell height
+  QColor Colour;
+  QString Text;
+  QPoint Corner;
+  QRect Clip;
+};
+// The runner's font of this cell height.
+QFont ScreenFont(int cell);
+// The fixture's background, of this size, with the lines drawn on it.
+QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines);
