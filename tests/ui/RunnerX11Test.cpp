@@ -34,7 +34,8 @@ std::string Shell(const std::string& command) {
 }
 
 QImage Screenshot(const std::string& display, const std::string& file) {
-  Shell("DISPLAY=" + display + " import -window root " + file + " 2>/dev/null");
+  // The file's directory may hold spaces.
+  Shell("DISPLAY=" + display + " import -window root '" + file + "' 2>/dev/null");
   return QImage(QString::fromStdString(file));
 }
 
