@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -201,7 +202,13 @@ TEST(CheckKit, BackgroundTooLowForTheButtons) {
   TKitFixture kit;
   GoodKit(kit);
   kit.Write("backgrnd.bmp", MakeSolidBmp8(700, 30, {9, 9, 9}));
-  const std::vector<TFinding> findings = WithoutNotes(CheckKit(kit.Dir()));
+  std::vector<TFinding> findings = WithoutNotes(CheckKit(kit.Dir()));
+  // Every answer falls off the window.
+  const auto answers = std::count_if(findings.begin(), findings.end(), [](const TFinding& f) {
+    return f.File == "bank.dat" && f.Text.find("за нижний край окна") != std::string::npos;
+  });
+  EXPECT_EQ(answers, 3);
+  std::erase_if(findings, [](const TFinding& f) { return f.File == "bank.dat"; });
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(findings[0].File, "backgrnd.bmp");
   EXPECT_NE(findings[0].Text.find("высота меньше 35"), std::string::npos) << findings[0].Text;

@@ -90,13 +90,16 @@ class TBankChecker {
           "вопросов меньше " + std::to_string(kRunLength) +
               ": в одном прогоне теста вопросы будут повторяться");
     }
-    CheckLines();
     const size_t fromRecords = findings_->size();
     CheckStop();
+    // Cut lines, NULs and a Ctrl-Z stand where they stand, whatever the records do.
+    const size_t fromLines = findings_->size();
+    CheckLines();
+    const size_t toLines = findings_->size();
     CheckRecords(bank);
     CheckSeparators();
     FindMistakes(bank);
-    LeaveOutWhatMistakesCaused(fromRecords);
+    LeaveOutWhatMistakesCaused(fromRecords, fromLines, toLines);
     std::stable_sort(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end(),
                      [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
   }
@@ -393,6 +396,16 @@ class TBankChecker {
                "») читается как восьмеричное: программа прочтёт " +
                CountWord(count, "ответ", "ответа", "ответов") + ", ";
         mistake.Finding.Line = lines.Count;
+        if (LineBlank(lines.Separator) && AnswersWritten(firstAnswer) == count) {
+          // Read in step: only this record suffers.
+          mistake.To = lines.Count + 1;
+          text += count == 0 ? "и вопрос останется без ответов: выпав в тесте, он не даст идти "
+                               "дальше; уберите ноль впереди"
+                             : "и лишние из них не будут показаны; уберите ноль впереди";
+          mistake.Finding = {file_, mistake.Finding.Line, TLevel::Error, std::move(text)};
+          mistakes_.push_back(std::move(mistake));
+          continue;
+        }
       } else if (!LineBlank(lines.Separator)) {
         const std::string_view next = LineText(lines.Separator);
         if (RecordStartsAt(lines.Separator)) {
@@ -427,12 +440,14 @@ class TBankChecker {
     }
   }
 
-  void LeaveOutWhatMistakesCaused(size_t fromRecords) {
+  void LeaveOutWhatMistakesCaused(size_t fromRecords, size_t fromLines, size_t toLines) {
     if (mistakes_.empty()) return;
     size_t kept = fromRecords;
     for (size_t i = fromRecords; i < findings_->size(); ++i) {
       TFinding& finding = (*findings_)[i];
       TMistake* cause = nullptr;
+      const bool ofLines = i >= fromLines && i < toLines;
+      if (!ofLines)
       for (TMistake& mistake : mistakes_) {
         if (finding.Line >= mistake.From && finding.Line < mistake.To) cause = &mistake;
       }

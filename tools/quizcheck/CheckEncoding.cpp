@@ -97,12 +97,21 @@ const char* WideEncodingName(std::string_view bytes) {
   const auto rare = [&](size_t count) { return count * 10 <= quads; };
   if (most(zeros[2]) && most(zeros[3]) && rare(zeros[0])) return "UTF-32 LE";
   if (most(zeros[0]) && most(zeros[1]) && rare(zeros[3])) return "UTF-32 BE";
-  const size_t even = zeros[0] + zeros[2];
-  const size_t odd = zeros[1] + zeros[3];
+  // UTF-16: the high bytes of Latin letters and of digits, spaces and line ends are 0,
+  // those of Russian letters 4; the low bytes are neither but for a rare letter.
+  std::array<size_t, 2> highs{};  // high bytes 0 or 4, if the high byte is even or odd
+  std::array<size_t, 2> nulls{zeros[0] + zeros[2], zeros[1] + zeros[3]};
+  for (size_t i = 0; i < sample.size(); ++i) {
+    if (sample[i] == '\0' || sample[i] == '\4') ++highs[i % 2];
+  }
   const size_t units = sample.size() / 2;
-  const auto pattern = [&](size_t on, size_t off) { return on * 16 >= units && off * 10 <= on; };
-  if (pattern(odd, even)) return "UTF-16 LE";
-  if (pattern(even, odd)) return "UTF-16 BE";
+  const auto pattern = [&](size_t high) {
+    const size_t low = 1 - high;
+    return nulls[high] >= 4 && nulls[high] * 16 >= units && nulls[low] * 10 <= nulls[high] &&
+           highs[high] * 10 >= units * 9;
+  };
+  if (pattern(1)) return "UTF-16 LE";
+  if (pattern(0)) return "UTF-16 BE";
   return nullptr;
 }
 

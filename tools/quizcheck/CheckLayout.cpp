@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
+#include <cstdio>
 
 #include "platform/TextLayout.h"
 #include "runner/ui/ScreenLayout.h"
@@ -15,9 +16,16 @@ constexpr const char* kSlotNames[kSlotCount] = {"А", "Б", "В", "Г"};
 constexpr int kLetterSlack = 1;
 constexpr int kUnknownWidth = -1;
 
+// Qt's own notes (no runtime directory, font fallbacks) are in English and mean
+// nothing to an author; only a fatal one is let through.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 // Fonts need Qt's application object; the checker runs without a display.
 void MakeApplication() {
   if (QCoreApplication::instance()) return;
+  qInstallMessageHandler(QuietQtMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "quizcheck";
