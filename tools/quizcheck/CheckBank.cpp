@@ -406,6 +406,12 @@ class TBankChecker {
           mistakes_.push_back(std::move(mistake));
           continue;
         }
+      } else if (const int written = AnswersWritten(firstAnswer);
+                 count > 0 && written < count && RecordStartsAt(firstAnswer + written + 1)) {
+        text = declared + std::to_string(written) +
+               ": программа возьмёт пустую строку-разделитель и следующий вопрос " +
+               Quoted(LineText(firstAnswer + written + 1)) + " за ответы, ";
+        mistake.Finding.Line = lines.Count;
       } else if (!LineBlank(lines.Separator)) {
         const std::string_view next = LineText(lines.Separator);
         if (RecordStartsAt(lines.Separator)) {
@@ -420,13 +426,6 @@ class TBankChecker {
                  Quoted(next) + " за разделитель, ";
           mistake.Finding.Line = lines.Count;
         }
-      } else if (count > 0) {
-        const int written = AnswersWritten(firstAnswer);
-        if (written >= count || !RecordStartsAt(firstAnswer + written + 1)) continue;
-        text = declared + std::to_string(written) +
-               ": программа возьмёт пустую строку-разделитель и следующий вопрос " +
-               Quoted(LineText(firstAnswer + written + 1)) + " за ответы, ";
-        mistake.Finding.Line = lines.Count;
       } else {
         continue;
       }
