@@ -176,19 +176,27 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
                    "Где Москва?\r\n2\r\nЗдесь\r\nТам\r\n\r\nКуда?\r\n1\r\nВ \xEC"
                    "оре\r\n\r\n");
        },
-       {{"bank.dat", 8, E, {"файл в UTF-8, но байт 4 этой строки (0xEC)", "«Где» станет «Р“РґРµ»"}}}},
+       {{"bank.dat",
+         8,
+         E,
+         {"файл в UTF-8, но байт 4 этой строки (0xEC)", "«Где» станет «Р“РґРµ»"}}}},
       {"a count larger than the answers written",
        [](const TKitFixture& kit) {
          GoodKit(kit);
-         kit.Write("bank.dat", "Q1\r\n4\r\nA\r\nB\r\nC\r\n\r\nQ2\r\n1\r\nD\r\n\r\nQ3\r\n1\r\nE\r\n\r\n");
+         kit.Write("bank.dat",
+                   "Q1\r\n4\r\nA\r\nB\r\nC\r\n\r\nQ2\r\n1\r\nD\r\n\r\nQ3\r\n1\r\nE\r\n\r\n");
        },
        {{"bank.dat", 2, E, {"объявлено 4 ответа, а написано 3", "«Q2» за ответы", "со сдвигом"}}}},
       {"a count with a leading zero puts the reading out of step",
        [](const TKitFixture& kit) {
          GoodKit(kit);
-         kit.Write("bank.dat", "Q1\r\n010\r\nA\r\nB\r\n\r\nQ2\r\n1\r\nC\r\n\r\nQ3\r\n2\r\nD\r\nE\r\n\r\n");
+         kit.Write("bank.dat",
+                   "Q1\r\n010\r\nA\r\nB\r\n\r\nQ2\r\n1\r\nC\r\n\r\nQ3\r\n2\r\nD\r\nE\r\n\r\n");
        },
-       {{"bank.dat", 2, E, {"(«010») читается как восьмеричное", "8 ответов", "на строке 13 загрузка остановится"}}}},
+       {{"bank.dat",
+         2,
+         E,
+         {"(«010») читается как восьмеричное", "8 ответов", "на строке 13 загрузка остановится"}}}},
       {"a title without its file name",
        [](const TKitFixture& kit) {
          GoodKit(kit);

@@ -283,15 +283,15 @@ class TBankChecker {
   std::string_view LineText(int line, bool* found = nullptr) {
     if (lineStarts_.empty()) {
       lineStarts_.push_back(0);
-      for (const char* p = data_.data(), *end = data_.data() + data_.size();
+      for (const char *p = data_.data(), *end = data_.data() + data_.size();
            (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));) {
         ++p;
         lineStarts_.push_back(static_cast<size_t>(p - data_.data()));
       }
     }
-    const bool exists = line >= 1 && static_cast<size_t>(line) <= lineStarts_.size() &&
-                        !(static_cast<size_t>(line) == lineStarts_.size() &&
-                          lineStarts_.back() == data_.size());
+    const bool exists =
+        line >= 1 && static_cast<size_t>(line) <= lineStarts_.size() &&
+        !(static_cast<size_t>(line) == lineStarts_.size() && lineStarts_.back() == data_.size());
     if (found) *found = exists;
     if (!exists) return {};
     const size_t start = lineStarts_[static_cast<size_t>(line) - 1];
@@ -369,8 +369,7 @@ class TBankChecker {
     }
     if (trace_.Stop != TLoadStop::EndOfData ||
         (trace_.StopQuestionLine != 0 && !IsBlank(trace_.StopQuestion))) {
-      return "записи дальше прочтутся со сдвигом, и на строке " +
-             std::to_string(trace_.StopLine) +
+      return "записи дальше прочтутся со сдвигом, и на строке " + std::to_string(trace_.StopLine) +
              " загрузка остановится: все вопросы дальше не попадут в тест";
     }
     return "записи до конца файла прочтутся со сдвигом: ученик увидит в вопросах чужые строки";
@@ -386,9 +385,9 @@ class TBankChecker {
       TMistake mistake;
       mistake.From = lines.Count;
       std::string text;
-      const std::string_view zero =
-          count == 0 || count > kSlotCount ? LeadingZeroCount(LineText(lines.Count), count)
-                                           : std::string_view();
+      const std::string_view zero = count == 0 || count > kSlotCount
+                                        ? LeadingZeroCount(LineText(lines.Count), count)
+                                        : std::string_view();
       const std::string declared =
           "объявлено " + CountWord(count, "ответ", "ответа", "ответов") + ", а написано ";
       if (!zero.empty()) {
@@ -422,8 +421,8 @@ class TBankChecker {
         } else {
           const int written = AnswersWritten(firstAnswer);
           if (written <= count || !LineBlank(firstAnswer + written)) continue;
-          text = declared + std::to_string(written) + ": программа примет ответ " +
-                 Quoted(next) + " за разделитель, ";
+          text = declared + std::to_string(written) + ": программа примет ответ " + Quoted(next) +
+                 " за разделитель, ";
           mistake.Finding.Line = lines.Count;
         }
       } else {
@@ -447,9 +446,9 @@ class TBankChecker {
       TMistake* cause = nullptr;
       const bool ofLines = i >= fromLines && i < toLines;
       if (!ofLines)
-      for (TMistake& mistake : mistakes_) {
-        if (finding.Line >= mistake.From && finding.Line < mistake.To) cause = &mistake;
-      }
+        for (TMistake& mistake : mistakes_) {
+          if (finding.Line >= mistake.From && finding.Line < mistake.To) cause = &mistake;
+        }
       if (cause && finding.Level != TLevel::Note) {
         ++cause->LeftOut;
         continue;
@@ -463,8 +462,7 @@ class TBankChecker {
       findings_->push_back(std::move(mistake.Finding));
       if (mistake.LeftOut > 0) {
         Add(line, TLevel::Note,
-            "пропущено замечаний, вызванных этой же ошибкой: " +
-                std::to_string(mistake.LeftOut));
+            "пропущено замечаний, вызванных этой же ошибкой: " + std::to_string(mistake.LeftOut));
       }
     }
   }
@@ -477,8 +475,8 @@ class TBankChecker {
   };
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TBankTrace trace_;
-  std::string_view data_;             // the bytes the reader read: up to the first Ctrl-Z
-  std::vector<size_t> lineStarts_;    // made when a record must be looked at as written
+  std::string_view data_;           // the bytes the reader read: up to the first Ctrl-Z
+  std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
   std::vector<TMistake> mistakes_;
 };
 

@@ -16,8 +16,8 @@ using TAddFinding = std::function<void(int line, TLevel level, std::string text)
 class TQuestionCheck {
  public:
   virtual ~TQuestionCheck() = default;
-  virtual void Check(const TQuestion& question, const TRecordLines& lines,
-                     TTextEncoding encoding, const TAddFinding& add) = 0;
+  virtual void Check(const TQuestion& question, const TRecordLines& lines, TTextEncoding encoding,
+                     const TAddFinding& add) = 0;
 };
 
 // Reads a bank file's bytes with the runner's own reader and appends, each at its line

@@ -80,8 +80,7 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
   }
   const TCatalogueFile file = ReadCatalogueFile(found.Path);
   if (file.Result == TCatalogueRead::CannotOpen) {
-    add(1, TLevel::Error,
-        "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
+    add(1, TLevel::Error, "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
     return check;
   }
   const std::optional<TTextEncoding> detected =

@@ -86,7 +86,8 @@ const char* WideEncodingName(std::string_view bytes) {
   }
   // No mark: text of letters and digits in these encodings has zero bytes in fixed
   // places (every space, digit and line end holds one), which no text file has.
-  const std::string_view sample = bytes.substr(0, std::min(bytes.size(), kSampleBytes) & ~size_t{3});
+  const std::string_view sample =
+      bytes.substr(0, std::min(bytes.size(), kSampleBytes) & ~size_t{3});
   if (sample.size() < 8) return nullptr;
   std::array<size_t, 4> zeros{};
   for (size_t i = 0; i < sample.size(); ++i) {
@@ -142,21 +143,22 @@ std::optional<TTextEncoding> CheckEncoding(const std::string& file, std::string_
   if (broken == std::string_view::npos) return encoding;
   const size_t offset = bodyStart + broken;
   const size_t lineStart = bytes.rfind(lineEnd, offset == 0 ? 0 : offset - 1);
-  const size_t column = lineStart == std::string_view::npos || lineStart >= offset
-                            ? offset + 1
-                            : offset - lineStart;
+  const size_t column =
+      lineStart == std::string_view::npos || lineStart >= offset ? offset + 1 : offset - lineStart;
   const int line =
-      1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), lineEnd));
+      1 + static_cast<int>(std::count(
+              bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), lineEnd));
   constexpr char kHex[] = "0123456789ABCDEF";
   const auto byte = static_cast<unsigned char>(bytes[offset]);
   std::string text = marked ? "файл начинается с метки UTF-8, но " : "файл в UTF-8, но ";
   text += "байт " + std::to_string(column) + " этой строки (0x" + kHex[byte >> 4] +
-          kHex[byte & 0xF] + ") — не UTF-8: из-за него программы покажут весь файл как "
+          kHex[byte & 0xF] +
+          ") — не UTF-8: из-за него программы покажут весь файл как "
           "Windows-1251";
   if (firstLetter != std::string_view::npos) {
     const std::string_view word = WordAt(body, firstLetter);
-    text += ", и " + Quote(word, TTextEncoding::Utf8) + " станет " +
-            Quote(word, TTextEncoding::Cp1251);
+    text +=
+        ", и " + Quote(word, TTextEncoding::Utf8) + " станет " + Quote(word, TTextEncoding::Cp1251);
   } else {
     text += ", и русские буквы станут нечитаемыми";
   }

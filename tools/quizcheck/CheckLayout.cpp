@@ -130,8 +130,8 @@ int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncodi
   const auto [it, added] = measure.Lines.try_emplace(std::move(key), 0);
   if (added) {
     const QString text = QString::fromStdString(DecodeText(bytes, encoding));
-    it->second = static_cast<int>(
-        LayOutText(text, measure.Width, measure.Font, kDtWordBreak).Lines.size());
+    it->second =
+        static_cast<int>(LayOutText(text, measure.Width, measure.Font, kDtWordBreak).Lines.size());
   }
   return it->second;
 }

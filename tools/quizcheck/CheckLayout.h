@@ -47,7 +47,7 @@ class TLayoutCheck final : public TQuestionCheck {
   bool slotsKnown_ = false;
   TMeasure question_;
   TMeasure answer_;
-  int questionFits_ = 0;  // whole lines of the question font in the question box
-  int answerFits_ = 0;    // lines of an answer no slot has any trouble with
+  int questionFits_ = 0;    // whole lines of the question font in the question box
+  int answerFits_ = 0;      // lines of an answer no slot has any trouble with
   std::vector<int> units_;  // scratch: upper widths of a text's letters
 };

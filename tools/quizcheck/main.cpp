@@ -45,12 +45,11 @@ void Usage(std::ostream& out) {
 }
 
 // Dumps a file read as the programs read it: a regular file of at most maxBytes.
-int Dump(const char* path, std::uint64_t maxBytes,
-         void (*dump)(std::string_view, std::ostream&)) {
+int Dump(const char* path, std::uint64_t maxBytes, void (*dump)(std::string_view, std::ostream&)) {
   const TFileRead file = ReadOutsideFile(path, maxBytes);
   if (!file.Ok()) {
-    std::cerr << "quizcheck: не читается " << SafeText(path) << ": "
-              << FileErrorWords(file.Error) << "\n";
+    std::cerr << "quizcheck: не читается " << SafeText(path) << ": " << FileErrorWords(file.Error)
+              << "\n";
     return kExitCannotRead;
   }
   dump(file.Bytes, std::cout);
