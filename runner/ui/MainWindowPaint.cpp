@@ -4,19 +4,14 @@
 
 #include "platform/TextLayout.h"
 #include "runner/ui/MainWindow.h"
+#include "runner/ui/ScreenLayout.h"
 
 namespace {
 
-constexpr char kFace[] = "Arbat-Bold";
 constexpr QColor kBlack(0, 0, 0);
 constexpr QColor kBlue(0, 0, 255);
 constexpr QColor kGreen(0, 255, 0);
 constexpr QColor kRed(255, 0, 0);
-
-// Rectangles as (left, top)-(right, bottom), the right column and bottom row outside.
-constexpr QRect Box(int left, int top, int right, int bottom) {
-  return QRect(left, top, right - left, bottom - top);
-}
 
 // The counter "answered + 1/run length".
 constexpr QRect kCounterBox = Box(10, 6, 97, 32);
@@ -29,13 +24,7 @@ constexpr int kBarTop = 460;
 constexpr int kBarLength = 260;
 constexpr int kBarHeight = 12;
 
-// The question screen.
-constexpr QRect kQuestionBox = Box(50, 60, 600, 150);
-constexpr int kQuestionHeight = 22;
-constexpr int kAnswerHeight = 20;
-constexpr int kAnswerGap = 20;        // from the slot picture's right edge
-constexpr int kAnswerWidth = 500;
-constexpr int kBandAbove = 5;         // the answer's band starts above the picture
+// The question screen: its boxes and fonts are in ScreenLayout.h.
 constexpr char kNoQuestions[] = "Вопросы не найдены: файл tests.dat отсутствует или пуст.";
 
 // The results screen: a mark and a line for correct answers, errors, percentage.

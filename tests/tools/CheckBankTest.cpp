@@ -74,14 +74,16 @@ TEST(CheckBank, FindsWhatTheRunnerWouldMakeOfBrokenBanks) {
        {{5, E, {"«Last?»", "без числа ответов"}}}},
       {"a count smaller than the answers",
        "Q1\n1\nA\nB\n\nQ2\n1\nC\n",
-       {{4, W, {"разделителя", "«B»", "строке 2"}},
-        {5, E, {"пустая строка на месте вопроса", "проверьте число ответов"}}}},
+       {{2,
+         E,
+         {"объявлено 1 ответ, а написано 2", "«B» за разделитель", "на строке 6", "исправьте"}}}},
       {"a missing separator",
        "Q1\n1\nA\nQ2\n1\nB\n\n",
-       {{4, W, {"разделителя", "«Q2»", "строке 2"}},
-        {6, E, {"вместо числа ответов «B»", "строки 5"}}}},
+       {{3, E, {"нет пустой строки после ответов", "«Q2» за разделитель", "на строке 6"}}}},
       {"no answers", "Q\n0\n\nR\n1\nA\n", {{2, E, {"нет ответов"}}}},
-      {"08 is a count of 0", "Q\n08\n\n", {{2, E, {"нет ответов"}}}},
+      {"08 is a count of 0",
+       "Q\n08\n\n",
+       {{2, E, {"(«08») читается как восьмеричное", "без ответов"}}}},
       {"five answers",
        "Q\n5\nA\nB\nC\nD\nE\n\n",
        {{2, W, {"ответов 5", "только для 4", "ответ 5 не будет показан"}}}},
@@ -164,8 +166,9 @@ TEST(CheckBank, NotesThatQuestionsWillRepeat) {
 TEST(CheckBank, ByteOrderMarkOverBrokenUtf8) {
   const std::string bytes = "\xEF\xBB\xBFQ\n1\n" + kFourCp1251 + "\n\n";
   const std::vector<TFinding> findings = Check(bytes);
-  ExpectFindings("byte-order mark, Windows-1251 answer", findings,
-                 {{"bank.dat", 3, W, {"метки UTF-8", "Windows-1251"}}});
+  ExpectFindings(
+      "byte-order mark, Windows-1251 answer", findings,
+      {{"bank.dat", 3, E, {"метки UTF-8", "байт 1 этой строки (0xF7)", "Windows-1251"}}});
   EXPECT_EQ(findings.front().Text, "вопросов: 1; кодировка: Windows-1251");
 }
 

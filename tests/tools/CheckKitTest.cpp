@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,23 @@ constexpr char kCatalogue[] = "TESTINFO.DAT";
 const std::string kTest = "\xD2\xE5\xF1\xF2";
 const std::string kBankCp1251 = "\xE1\xE0\xED\xEA";
 const std::string kGoodBank = "Q1\r\n2\r\nA\r\nB\r\n\r\nQ2\r\n1\r\nC\r\n\r\n";
+
+// Text as Notepad's "Unicode" saves it: UTF-16 LE with its byte-order mark, or without.
+std::string Utf16Le(const std::u16string& text, bool mark) {
+  std::string bytes = mark ? "\xFF\xFE" : "";
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// "Вопрос " in Windows-1251, repeated to n characters or more.
+std::string LongCp1251(size_t n) {
+  std::string text;
+  while (text.size() < n) text += "\xC2\xEE\xEF\xF0\xEE\xF1 ";
+  return text;
+}
 
 struct TKitCase {
   const char* Name;
@@ -137,6 +155,75 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
        },
        {{"банк.dat", 5, W, {"вопрос «Где?» с теми же ответами уже есть в строке 1"}}}},
 
+      {"a bank saved as UTF-16 with its mark",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("bank.dat", Utf16Le(u"Вопрос\r\n1\r\nДа\r\n\r\n", true));
+       },
+       {{"bank.dat", 1, E, {"UTF-16 LE", "сохраните его заново", "Windows-1251 или UTF-8"}}}},
+      {"a bank saved as UTF-16 without a mark",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("bank.dat", Utf16Le(u"Где Москва?\r\n2\r\nЗдесь\r\nТам\r\n\r\n", false));
+       },
+       {{"bank.dat", 1, E, {"UTF-16 LE"}}}},
+      {"a catalogue saved as UTF-32",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write(kCatalogue, std::string("\xFF\xFE\0\0T\0\0\0\r\0\0\0\n\0\0\0", 16));
+       },
+       {{kCatalogue, 1, E, {"UTF-32 LE", "сохраните"}}}},
+      {"a UTF-8 bank with one stray Windows-1251 byte",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("bank.dat",
+                   "Где Москва?\r\n2\r\nЗдесь\r\nТам\r\n\r\nКуда?\r\n1\r\nВ \xEC"
+                   "оре\r\n\r\n");
+       },
+       {{"bank.dat",
+         8,
+         E,
+         {"файл в UTF-8, но байт 4 этой строки (0xEC)", "«Где» станет «Р“РґРµ»"}}}},
+      {"a count larger than the answers written",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("bank.dat",
+                   "Q1\r\n4\r\nA\r\nB\r\nC\r\n\r\nQ2\r\n1\r\nD\r\n\r\nQ3\r\n1\r\nE\r\n\r\n");
+       },
+       {{"bank.dat", 2, E, {"объявлено 4 ответа, а написано 3", "«Q2» за ответы", "со сдвигом"}}}},
+      {"a count with a leading zero puts the reading out of step",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("bank.dat",
+                   "Q1\r\n010\r\nA\r\nB\r\n\r\nQ2\r\n1\r\nC\r\n\r\nQ3\r\n2\r\nD\r\nE\r\n\r\n");
+       },
+       {{"bank.dat",
+         2,
+         E,
+         {"(«010») читается как восьмеричное", "8 ответов", "на строке 13 загрузка остановится"}}}},
+      {"a title without its file name",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write(kCatalogue, "A\r\nB\r\nbank.dat\r\nC\r\nbank.dat\r\n");
+       },
+       {{kCatalogue, 1, E, {"после названия «A» нет имени файла", "перепутаны", "«bank.dat»"}}}},
+      {"a bank name with a line feed and a control character",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("a\x01b.dat", "Q\r\n1\r\n\r\n\r\n");
+         kit.Write(kCatalogue, "A\r\na\x01b.dat\r\n");
+       },
+       {{"a\x01b.dat", 3, W, {"пустая строка ответа"}}}},
+
+      // The screen.
+      {"a Windows-1251 question of five lines and an answer of two",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("bank.dat", LongCp1251(213) + "\r\n2\r\n" + LongCp1251(60) + "\r\nB\r\n\r\n");
+       },
+       {{"bank.dat", 1, W, {"вопрос займёт на экране", "помещается 4", "не будут видны"}},
+        {"bank.dat", 3, W, {"займёт на экране 2 строки", "поднимается выше своего места"}}}},
+
       // The pictures.
       {"a missing slot picture",
        [](const TKitFixture& kit) {
@@ -181,6 +268,18 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
        },
        {{"dp.bmp", 1, W, {"40×30 в точке (30, 375) выходит за фон 640×400"}},
         {"da.bmp", 1, W, {"40×30 в точке (30, 375) выходит за фон 640×400"}}}},
+      {"a background larger than a screen",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("backgrnd.bmp", MakeSolidBmp8(2000, 1100, {9, 9, 9}));
+       },
+       {{"backgrnd.bmp", 1, W, {"2000×1100 больше экрана 1920×1080", "уменьшите"}}}},
+      {"a picture over 16 megapixels",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("about.bmp", MakeSolidBmp8(4100, 4000, {9, 9, 9}));
+       },
+       {{"about.bmp", 1, W, {"4100×4000 больше 16 мегапикселей", "65 МБ", "гигабайты"}}}},
       {"an active picture of another size",
        [](const TKitFixture& kit) {
          GoodKit(kit);
@@ -205,7 +304,13 @@ TEST(CheckKit, BackgroundTooLowForTheButtons) {
   TKitFixture kit;
   GoodKit(kit);
   kit.Write("backgrnd.bmp", MakeSolidBmp8(700, 30, {9, 9, 9}));
-  const std::vector<TFinding> findings = WithoutNotes(CheckKit(kit.Dir()));
+  std::vector<TFinding> findings = WithoutNotes(CheckKit(kit.Dir()));
+  // Every answer falls off the window.
+  const auto answers = std::count_if(findings.begin(), findings.end(), [](const TFinding& f) {
+    return f.File == "bank.dat" && f.Text.find("за нижний край окна") != std::string::npos;
+  });
+  EXPECT_EQ(answers, 3);
+  std::erase_if(findings, [](const TFinding& f) { return f.File == "bank.dat"; });
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(findings[0].File, "backgrnd.bmp");
   EXPECT_NE(findings[0].Text.find("высота меньше 35"), std::string::npos) << findings[0].Text;

@@ -65,3 +65,22 @@ TEST(Finding, QuoteDecodesAndShortens) {
 }
 
 }  // namespace
+
+TEST(Finding, FileNamesAndTextsStayOnOneLine) {
+  const struct {
+    std::string File;
+    std::string Shown;
+  } cases[] = {
+      {"bank.dat", "bank.dat"},
+      {"банк\\1.dat", "банк\\1.dat"},
+      {"a\nb.dat", "a\\nb.dat"},
+      {"a\r\tb", "a\\r\\tb"},
+      {"a\x1B[31mb", "a\\x1B[31mb"},
+      {"\xE1\xE0\xED\xEA.dat", "\\xE1\\xE0\\xED\\xEA.dat"},  // no UTF-8: shown as bytes
+      {"x\x7F", "x\\x7F"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = FormatFinding({c.File, 2, TLevel::Error, "файл «" + c.File + "»"});
+    EXPECT_EQ(line, c.Shown + ":2: ошибка: файл «" + c.Shown + "»") << c.Shown;
+  }
+}

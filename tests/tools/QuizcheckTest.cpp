@@ -110,14 +110,14 @@ TEST(Quizcheck, Options) {
     const char* OutStarts;
     const char* ErrStarts;
   } cases[] = {
-      {"--help", 0, "usage: quizcheck [DIR]", ""},
-      {"-h", 0, "usage: quizcheck [DIR]", ""},
+      {"--help", 0, "использование: quizcheck [ПАПКА]", ""},
+      {"-h", 0, "использование: quizcheck [ПАПКА]", ""},
       {"--version", 0, "quizcheck " QUIZKIT_VERSION "\n", ""},
-      {"--verbose", 2, "", "usage: quizcheck [DIR]"},
-      {"--help --version", 2, "", "usage: quizcheck [DIR]"},
-      {"a b", 2, "", "usage: quizcheck [DIR]"},
-      {"/nonexistent-kit", 2, "", "quizcheck: /nonexistent-kit: not a directory"},
-      {"--dump /nonexistent.dat", 2, "", "quizcheck: cannot read /nonexistent.dat"},
+      {"--verbose", 2, "", "использование: quizcheck [ПАПКА]"},
+      {"--help --version", 2, "", "использование: quizcheck [ПАПКА]"},
+      {"a b", 2, "", "использование: quizcheck [ПАПКА]"},
+      {"/nonexistent-kit", 2, "", "quizcheck: /nonexistent-kit: это не папка"},
+      {"--dump /nonexistent.dat", 2, "", "quizcheck: не читается /nonexistent.dat: файл не найден"},
   };
   for (const auto& c : cases) {
     const TRun run = RunQuizcheck(here, c.Arguments);

@@ -1,6 +1,8 @@
 #include "tools/quizcheck/CheckBank.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <utility>
 
 #include "runner/bank/LoadBank.h"
@@ -68,13 +70,17 @@ std::string LostFrom(int questionLine) {
 // name and the findings belong to the caller.
 class TBankChecker {
  public:
-  TBankChecker(const std::string& file, std::vector<TFinding>* findings)
-      : file_(file), findings_(findings) {}
+  TBankChecker(const std::string& file, std::vector<TFinding>* findings,
+               TQuestionCheck* questionCheck)
+      : file_(file), findings_(findings), questionCheck_(questionCheck) {}
 
   void Check(std::string_view bytes) {
     const size_t first = findings_->size();
-    encoding_ = CheckEncoding(file_, bytes, '\n', findings_);
+    const std::optional<TTextEncoding> encoding = CheckEncoding(file_, bytes, '\n', findings_);
+    if (!encoding) return;
+    encoding_ = *encoding;
     const TBank bank = LoadBank(bytes, &trace_);
+    data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
     const int32_t questions = static_cast<int32_t>(bank.size());
     Add(1, TLevel::Note,
         "вопросов: " + std::to_string(questions) + "; кодировка: " + EncodingName(encoding_));
@@ -84,10 +90,16 @@ class TBankChecker {
           "вопросов меньше " + std::to_string(kRunLength) +
               ": в одном прогоне теста вопросы будут повторяться");
     }
+    const size_t fromRecords = findings_->size();
     CheckStop();
+    // Cut lines, NULs and a Ctrl-Z stand where they stand, whatever the records do.
+    const size_t fromLines = findings_->size();
     CheckLines();
+    const size_t toLines = findings_->size();
     CheckRecords(bank);
     CheckSeparators();
+    FindMistakes(bank);
+    LeaveOutWhatMistakesCaused(fromRecords, fromLines, toLines);
     std::stable_sort(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end(),
                      [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
   }
@@ -187,6 +199,7 @@ class TBankChecker {
                 ", они будут пустыми");
       }
       CheckAnswers(question, lines);
+      if (questionCheck_) questionCheck_->Check(question, lines, encoding_, add_);
     }
   }
 
@@ -256,14 +269,220 @@ class TBankChecker {
     }
   }
 
+  // A mistake in a record that puts the reading out of step, and the lines whose
+  // findings only it caused: [From, To).
+  struct TMistake {
+    TFinding Finding;
+    int From = 0;
+    int To = INT_MAX;
+    int LeftOut = 0;
+  };
+
+  // A line of the data as the reader counts lines, without its line end; found is false
+  // past the last line.
+  std::string_view LineText(int line, bool* found = nullptr) {
+    if (lineStarts_.empty()) {
+      lineStarts_.push_back(0);
+      for (const char *p = data_.data(), *end = data_.data() + data_.size();
+           (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));) {
+        ++p;
+        lineStarts_.push_back(static_cast<size_t>(p - data_.data()));
+      }
+    }
+    const bool exists =
+        line >= 1 && static_cast<size_t>(line) <= lineStarts_.size() &&
+        !(static_cast<size_t>(line) == lineStarts_.size() && lineStarts_.back() == data_.size());
+    if (found) *found = exists;
+    if (!exists) return {};
+    const size_t start = lineStarts_[static_cast<size_t>(line) - 1];
+    const size_t end = static_cast<size_t>(line) < lineStarts_.size()
+                           ? lineStarts_[static_cast<size_t>(line)] - 1
+                           : data_.size();
+    std::string_view text = data_.substr(start, end - start);
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+  }
+
+  bool LineBlank(int line) { return IsBlank(LineText(line)); }
+
+  // A whole decimal number from 1 to the reader's limit standing first on the line: a
+  // count as authors write it.
+  static int CountWritten(std::string_view text) {
+    size_t i = text.find_first_not_of(" \t\r");
+    if (i == std::string_view::npos || text[i] < '1' || text[i] > '9') return 0;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value = value * 10 + (text[i] - '0');
+      if (value > kMaxAnswerCount) return 0;
+    }
+    return i == text.size() || text[i] == ' ' || text[i] == '\t' ? static_cast<int>(value) : 0;
+  }
+
+  // A whole record as authors write it starts at this line: a question, a count, that
+  // many answers, then a blank line or the end.
+  bool RecordStartsAt(int line) {
+    bool found = false;
+    if (IsBlank(LineText(line, &found)) || !found) return false;
+    const int count = CountWritten(LineText(line + 1));
+    if (count == 0) return false;
+    for (int a = 0; a < count; ++a) {
+      if (IsBlank(LineText(line + 2 + a, &found)) || !found) return false;
+    }
+    return LineBlank(line + 2 + count);
+  }
+
+  // Answers as written: the lines from the first answer up to a blank line.
+  int AnswersWritten(int firstAnswer) {
+    int written = 0;
+    bool found = true;
+    while (!IsBlank(LineText(firstAnswer + written, &found)) && found) ++written;
+    return written;
+  }
+
+  // The count as written when it starts with a 0 and another digit and reads
+  // otherwise than the author meant; empty when not.
+  std::string_view LeadingZeroCount(std::string_view text, int32_t read) {
+    size_t i = text.find_first_not_of(" \t\r");
+    if (i == std::string_view::npos) return {};
+    const size_t start = i;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    if (i + 1 >= text.size() || text[i] != '0' || text[i + 1] < '0' || text[i + 1] > '9') return {};
+    int64_t meant = 0;
+    size_t end = i;
+    for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end) {
+      meant = std::min<int64_t>(meant * 10 + (text[end] - '0'), INT32_MAX);
+    }
+    return meant == read ? std::string_view() : text.substr(start, end - start);
+  }
+
+  // What the pupil gets from a mistake in the record at index q; sets where its
+  // consequences end.
+  std::string Consequence(const TBank& bank, size_t q, TMistake* mistake) {
+    for (size_t r = q + 1; r < bank.size(); ++r) {
+      const TRecordLines& lines = trace_.Records[r];
+      if (lines.Count == lines.Question + 1 && LineBlank(lines.Question - 1) &&
+          RecordStartsAt(lines.Question)) {
+        mistake->To = lines.Question;
+        return "записи до строки " + std::to_string(lines.Question) +
+               " прочтутся со сдвигом: ученик увидит в вопросах чужие строки";
+      }
+    }
+    if (trace_.Stop != TLoadStop::EndOfData ||
+        (trace_.StopQuestionLine != 0 && !IsBlank(trace_.StopQuestion))) {
+      return "записи дальше прочтутся со сдвигом, и на строке " + std::to_string(trace_.StopLine) +
+             " загрузка остановится: все вопросы дальше не попадут в тест";
+    }
+    return "записи до конца файла прочтутся со сдвигом: ученик увидит в вопросах чужые строки";
+  }
+
+  void FindMistakes(const TBank& bank) {
+    int resume = 0;
+    for (size_t q = 0; q < bank.size(); ++q) {
+      const TRecordLines& lines = trace_.Records[q];
+      if (lines.Question < resume || lines.MissingAnswers > 0) continue;
+      const int32_t count = bank[q].AnswerCount();
+      const int firstAnswer = lines.Count + 1;
+      TMistake mistake;
+      mistake.From = lines.Count;
+      std::string text;
+      const std::string_view zero = count == 0 || count > kSlotCount
+                                        ? LeadingZeroCount(LineText(lines.Count), count)
+                                        : std::string_view();
+      const std::string declared =
+          "объявлено " + CountWord(count, "ответ", "ответа", "ответов") + ", а написано ";
+      if (!zero.empty()) {
+        text = "число с нулём впереди («" + std::string(zero) +
+               "») читается как восьмеричное: программа прочтёт " +
+               CountWord(count, "ответ", "ответа", "ответов") + ", ";
+        mistake.Finding.Line = lines.Count;
+        if (LineBlank(lines.Separator) && AnswersWritten(firstAnswer) == count) {
+          // Read in step: only this record suffers.
+          mistake.To = lines.Count + 1;
+          text += count == 0 ? "и вопрос останется без ответов: выпав в тесте, он не даст идти "
+                               "дальше; уберите ноль впереди"
+                             : "и лишние из них не будут показаны; уберите ноль впереди";
+          mistake.Finding = {file_, mistake.Finding.Line, TLevel::Error, std::move(text)};
+          mistakes_.push_back(std::move(mistake));
+          continue;
+        }
+      } else if (const int written = AnswersWritten(firstAnswer);
+                 count > 0 && written < count && RecordStartsAt(firstAnswer + written + 1)) {
+        text = declared + std::to_string(written) +
+               ": программа возьмёт пустую строку-разделитель и следующий вопрос " +
+               Quoted(LineText(firstAnswer + written + 1)) + " за ответы, ";
+        mistake.Finding.Line = lines.Count;
+      } else if (!LineBlank(lines.Separator)) {
+        const std::string_view next = LineText(lines.Separator);
+        if (RecordStartsAt(lines.Separator)) {
+          text = "нет пустой строки после ответов: программа примет следующий вопрос " +
+                 Quoted(next) + " за разделитель, ";
+          mistake.Finding.Line = lines.Separator - 1;
+          mistake.From = lines.Separator;
+        } else {
+          const int written = AnswersWritten(firstAnswer);
+          if (written <= count || !LineBlank(firstAnswer + written)) continue;
+          text = declared + std::to_string(written) + ": программа примет ответ " + Quoted(next) +
+                 " за разделитель, ";
+          mistake.Finding.Line = lines.Count;
+        }
+      } else {
+        continue;
+      }
+      text += Consequence(bank, q, &mistake);
+      text += !zero.empty() ? "; уберите ноль впереди"
+              : mistake.From == lines.Separator ? "; вставьте пустую строку после этой строки"
+                                                : "; исправьте число ответов";
+      mistake.Finding = {file_, mistake.Finding.Line, TLevel::Error, std::move(text)};
+      resume = mistake.To;
+      mistakes_.push_back(std::move(mistake));
+    }
+  }
+
+  void LeaveOutWhatMistakesCaused(size_t fromRecords, size_t fromLines, size_t toLines) {
+    if (mistakes_.empty()) return;
+    size_t kept = fromRecords;
+    for (size_t i = fromRecords; i < findings_->size(); ++i) {
+      TFinding& finding = (*findings_)[i];
+      TMistake* cause = nullptr;
+      const bool ofLines = i >= fromLines && i < toLines;
+      if (!ofLines)
+        for (TMistake& mistake : mistakes_) {
+          if (finding.Line >= mistake.From && finding.Line < mistake.To) cause = &mistake;
+        }
+      if (cause && finding.Level != TLevel::Note) {
+        ++cause->LeftOut;
+        continue;
+      }
+      if (kept != i) (*findings_)[kept] = std::move(finding);
+      ++kept;
+    }
+    findings_->resize(kept);
+    for (TMistake& mistake : mistakes_) {
+      const int line = mistake.Finding.Line;
+      findings_->push_back(std::move(mistake.Finding));
+      if (mistake.LeftOut > 0) {
+        Add(line, TLevel::Note,
+            "пропущено замечаний, вызванных этой же ошибкой: " + std::to_string(mistake.LeftOut));
+      }
+    }
+  }
+
   const std::string& file_;
   std::vector<TFinding>* findings_;
+  TQuestionCheck* questionCheck_;
+  const TAddFinding add_ = [this](int line, TLevel level, std::string text) {
+    Add(line, level, std::move(text));
+  };
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TBankTrace trace_;
+  std::string_view data_;           // the bytes the reader read: up to the first Ctrl-Z
+  std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
+  std::vector<TMistake> mistakes_;
 };
 
 }  // namespace
 
-void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings) {
-  TBankChecker(file, findings).Check(bytes);
+void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings,
+               TQuestionCheck* questionCheck) {
+  TBankChecker(file, findings, questionCheck).Check(bytes);
 }

@@ -1,13 +1,33 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runner/bank/LoadBank.h"
 #include "tools/quizcheck/Finding.h"
+
+// Appends a finding at a line of the bank being checked.
+using TAddFinding = std::function<void(int line, TLevel level, std::string text)>;
+
+// A check of how the run will show each question, given where its lines stand; the kit
+// check supplies one that measures the screen.
+class TQuestionCheck {
+ public:
+  virtual ~TQuestionCheck() = default;
+  virtual void Check(const TQuestion& question, const TRecordLines& lines, TTextEncoding encoding,
+                     const TAddFinding& add) = 0;
+};
 
 // Reads a bank file's bytes with the runner's own reader and appends, each at its line
 // of `file`, what the author should know: where and why loading stops, questions the
 // run cannot show or cannot get past, lines the reader cuts, repeats and empty texts,
-// and a note of the question count and the encoding. Appends them sorted by line.
-void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings);
+// and a note of the question count and the encoding. A mistake that puts the reading
+// out of step (a missing blank line, a count that does not match the answers written,
+// a count with a leading zero) is named as such, and what only it caused is left out,
+// with a note of how many. A file in UTF-16 or UTF-32 gets one error and no more. Each
+// question the run may show also goes to questionCheck, when given. Appends the
+// findings sorted by line.
+void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings,
+               TQuestionCheck* questionCheck = nullptr);

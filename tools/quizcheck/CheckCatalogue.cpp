@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "launcher/Catalogue.h"
@@ -79,11 +80,13 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
   }
   const TCatalogueFile file = ReadCatalogueFile(found.Path);
   if (file.Result == TCatalogueRead::CannotOpen) {
-    add(1, TLevel::Error,
-        "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
+    add(1, TLevel::Error, "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
     return check;
   }
-  const TTextEncoding encoding = CheckEncoding(check.File, file.Bytes, '\r', findings);
+  const std::optional<TTextEncoding> detected =
+      CheckEncoding(check.File, file.Bytes, '\r', findings);
+  if (!detected) return check;
+  const TTextEncoding encoding = *detected;
   TCatalogueTrace trace;
   const TCatalogue catalogue = ReadCatalogue(file.Bytes, &trace);
   add(1, TLevel::Note,
@@ -111,6 +114,8 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
 
   std::map<std::string, int> titleLines;
   std::set<fs::path> banksSeen;
+  const size_t fromLines = findings->size();
+  std::optional<TFinding> shifted;  // a title without its file name, once
   for (size_t i = 0; i < trace.Lines.size(); ++i) {
     const TCatalogueLine& line = trace.Lines[i];
     const size_t entry = i / 2;
@@ -139,6 +144,21 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
       continue;
     }
     const TLookup& bank = choice.Found;
+    if (bank.Match == TLookupMatch::None && !shifted && text.find('\n') == std::string::npos &&
+        entry + 1 < catalogue.Titles.size() &&
+        ResolveBankFile(directory, catalogue.Titles[entry + 1], encoding).Found.Match !=
+            TLookupMatch::None) {
+      // The next title is a bank's name: this title lost its file name, and every line
+      // after it pairs with the wrong partner.
+      shifted = TFinding{check.File, trace.Lines[i - 1].Number, TLevel::Error,
+                         "после названия " + title +
+                             " нет имени файла — дальше названия и имена файлов перепутаны: "
+                             "в списке тестов вместо названия " +
+                             Quote(catalogue.Titles[entry + 1], encoding) +
+                             " будет имя файла, а тест " + title +
+                             " и тесты ниже него не запустятся; допишите имя файла банка "
+                             "после этой строки"};
+    }
     if (bank.Match == TLookupMatch::None) {
       add(line.Number, TLevel::Error,
           "файл банка " + Quote(text, encoding) + " не найден: тест " + title + " не запустится");
@@ -152,6 +172,18 @@ TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>*
     }
     if (banksSeen.insert(bank.Path.lexically_normal()).second) {
       check.Banks.push_back({bankFile, bank.Path, line.Number});
+    }
+  }
+  if (shifted) {
+    // What follows the lost file name only repeats the mix-up.
+    const auto caused = [&](const TFinding& finding) { return finding.Line > shifted->Line; };
+    const auto first = findings->begin() + static_cast<std::ptrdiff_t>(fromLines);
+    const auto leftOut = std::count_if(first, findings->end(), caused);
+    findings->erase(std::remove_if(first, findings->end(), caused), findings->end());
+    findings->push_back(*shifted);
+    if (leftOut > 0) {
+      add(shifted->Line, TLevel::Note,
+          "пропущено замечаний, вызванных этой же ошибкой: " + std::to_string(leftOut));
     }
   }
   return check;

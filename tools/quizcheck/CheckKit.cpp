@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "launcher/CopyBankFile.h"
 #include "runner/bank/KitBank.h"
 #include "tools/quizcheck/CheckBank.h"
 #include "tools/quizcheck/CheckCatalogue.h"
+#include "tools/quizcheck/CheckLayout.h"
 #include "tools/quizcheck/CheckPictures.h"
 
 namespace {
@@ -33,6 +35,11 @@ void SortByFileAndLine(std::vector<TFinding>* findings) {
 std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
   std::vector<TFinding> findings;
   const TCatalogueCheck catalogue = CheckCatalogue(directory, &findings);
+  // The pictures make the screen the texts are measured on; their findings come last.
+  std::vector<TFinding> pictureFindings;
+  const TKitScreen screen = CheckPictures(directory, &pictureFindings);
+  std::optional<TLayoutCheck> layout;
+  if (!catalogue.Banks.empty()) layout.emplace(screen);
   for (const TCatalogueBank& bank : catalogue.Banks) {
     // The launcher copies the bank's bytes as they are, and the runner reads them all.
     const TFileRead file = ReadBankFile(bank.Path);
@@ -42,9 +49,9 @@ std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
                               FileErrorWords(file.Error) + "): тест не запустится"});
       continue;
     }
-    CheckBank(bank.File, file.Bytes, &findings);
+    CheckBank(bank.File, file.Bytes, &findings, &*layout);
   }
-  CheckPictures(directory, &findings);
+  findings.insert(findings.end(), pictureFindings.begin(), pictureFindings.end());
   for (const std::filesystem::path& copy : FindStaleCopies(directory, kTestsFileName)) {
     findings.push_back({copy.filename().string(), 1, TLevel::Warning, kStaleCopy});
   }

@@ -12,13 +12,18 @@
 
 namespace {
 
-
 constexpr char kStartFails[] = "программа тестирования не запустится и сообщит о сбое ";
 constexpr char kAboutFails[] =
     "окно «О программе» не откроется, программа тестирования сообщит о сбое ";
 constexpr char kAboutFailsEnd[] = " и закроется";
 constexpr char kOtherCase[] =
     " (другой регистр букв): здесь это работает, но на целевой машине проверьте имя";
+
+// The window is as large as the background: larger than a common screen, it does not fit.
+constexpr QSize kScreen(1920, 1080);
+// Above this a picture alone takes more memory than a kit should.
+constexpr qint64 kMaxPixels = 16'000'000;
+constexpr qint64 kBytesPerPixel = 4;  // pictures are kept as 32-bit colour
 
 std::string SizeText(QSize size) {
   return std::to_string(size.width()) + "×" + std::to_string(size.height());
@@ -32,12 +37,15 @@ class TPictureChecker {
   TPictureChecker(const std::filesystem::path& directory, std::vector<TFinding>* findings)
       : directory_(directory), findings_(findings) {}
 
-  void Check() {
+  TKitScreen Check() {
+    TKitScreen screen;
     const std::optional<QSize> background = Load(kBackgroundFile);
+    screen.Window = background;
     if (background) CheckButtons(*background);
     for (int k = 0; k < 4; ++k) {
       const QPoint at(kSlotLeft, kSlotTop + kSlotStep * k);
       const std::optional<QSize> passive = Load(kSlotFiles[k][0]);
+      screen.Slots[k] = passive;
       const std::optional<QSize> active = Load(kSlotFiles[k][1]);
       CheckInside(kSlotFiles[k][0], at, passive, background);
       CheckInside(kSlotFiles[k][1], at, active, background);
@@ -63,6 +71,7 @@ class TPictureChecker {
       }
     }
     Load(kAboutFile);
+    return screen;
   }
 
  private:
@@ -97,7 +106,27 @@ class TPictureChecker {
       return std::nullopt;
     }
     files_[name] = file;
+    CheckLarge(name, file, picture.Image.size());
     return picture.Image.size();
+  }
+
+  void CheckLarge(const char* name, const std::string& file, QSize size) {
+    const qint64 pixels = qint64{size.width()} * size.height();
+    std::string why;
+    if (std::string_view(name) == kBackgroundFile &&
+        (size.width() > kScreen.width() || size.height() > kScreen.height())) {
+      why = "фон " + SizeText(size) + " больше экрана " + SizeText(kScreen) +
+            ": программа тестирования откроет окно такого же размера, и оно не поместится на "
+            "экране";
+    }
+    if (pixels > kMaxPixels) {
+      why += (why.empty() ? "картинка " + SizeText(size) + " больше" : ", и картинка больше") +
+             std::string(" 16 мегапикселей: программа тестирования держит её в памяти целиком (") +
+             std::to_string(pixels * kBytesPerPixel / 1'000'000) +
+             " МБ), а несколько таких картинок займут гигабайты";
+    }
+    if (why.empty()) return;
+    Add(file, TLevel::Warning, why + "; уменьшите картинку");
   }
 
   void CheckButtons(QSize background) {
@@ -132,6 +161,6 @@ class TPictureChecker {
 
 }  // namespace
 
-void CheckPictures(const std::filesystem::path& directory, std::vector<TFinding>* findings) {
-  TPictureChecker(directory, findings).Check();
+TKitScreen CheckPictures(const std::filesystem::path& directory, std::vector<TFinding>* findings) {
+  return TPictureChecker(directory, findings).Check();
 }

@@ -21,9 +21,44 @@ std::vector<size_t> LetterStarts(std::string_view utf8) {
 
 const char* LevelWord(TLevel level) { return kLevelWords[static_cast<int>(level)]; }
 
+std::string SafeText(std::string_view bytes) {
+  std::string safe;
+  safe.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80) {
+      // The longest valid UTF-8 sequence starting here, if any.
+      size_t length = 0;
+      for (size_t n = 2; n <= 4 && i + n <= bytes.size() && length == 0; ++n) {
+        if (IsValidUtf8(bytes.substr(i, n))) length = n;
+      }
+      if (length != 0) {
+        safe.append(bytes.substr(i, length));
+        i += length;
+        continue;
+      }
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+      safe.push_back(static_cast<char>(byte));
+    } else if (byte == '\n') {
+      safe.append("\\n");
+    } else if (byte == '\r') {
+      safe.append("\\r");
+    } else if (byte == '\t') {
+      safe.append("\\t");
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      safe.append("\\x").push_back(kHex[byte >> 4]);
+      safe.push_back(kHex[byte & 0xF]);
+    }
+    ++i;
+  }
+  return safe;
+}
+
 std::string FormatFinding(const TFinding& finding) {
-  return finding.File + ":" + std::to_string(finding.Line) + ": " + LevelWord(finding.Level) +
-         ": " + finding.Text;
+  return SafeText(finding.File) + ":" + std::to_string(finding.Line) + ": " +
+         LevelWord(finding.Level) + ": " + SafeText(finding.Text);
 }
 
 std::string CountWord(int64_t count, const char* one, const char* few, const char* many) {

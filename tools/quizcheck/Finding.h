@@ -28,7 +28,12 @@ struct TFinding {
 const char* LevelWord(TLevel level);
 
 // "FILE:LINE: ошибка: TEXT", the form compilers use, so editors can jump to the line.
+// Always one line: the file name and the text are shown with SafeText.
 std::string FormatFinding(const TFinding& finding);
+
+// Bytes fit for one line of a terminal: control characters as \n, \r, \t or \xNN,
+// bytes that are no UTF-8 as \xNN; everything else, backslashes included, as it is.
+std::string SafeText(std::string_view bytes);
 
 // "итого: 2 ошибки, 1 предупреждение"; notes are counted when there are any.
 std::string FormatSummary(const std::vector<TFinding>& findings);

@@ -1,6 +1,4 @@
 // quizcheck: tells a test author what the kit's programs will make of their files.
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -21,34 +19,36 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCannotRead = 2;
 
 void Usage(std::ostream& out) {
-  out << "usage: quizcheck [DIR]\n"
-         "       quizcheck --dump FILE\n"
-         "       quizcheck --dump-catalogue FILE\n"
-         "       quizcheck --help | --version\n"
+  out << "использование: quizcheck [ПАПКА]\n"
+         "               quizcheck --dump ФАЙЛ\n"
+         "               quizcheck --dump-catalogue ФАЙЛ\n"
+         "               quizcheck --help | --version\n"
          "\n"
-         "Checks the kit in DIR (default: the current directory) the way the launcher and\n"
-         "the runner will read it: the catalogue TESTINFO.DAT, every bank it names and the\n"
-         "16 pictures. Prints one finding a line, in Russian, then a summary:\n"
-         "  FILE:LINE: ошибка: ...          questions are lost, a program fails to start,\n"
-         "                                  or a test cannot be taken\n"
-         "  FILE:LINE: предупреждение: ...  works, but likely not as meant, or only here\n"
-         "  FILE:LINE: примечание: ...      information (encoding, number of questions)\n"
-         "FILE is relative to DIR; LINE is 1 for what concerns the whole file.\n"
-         "Exit status: 0 no errors or warnings, 1 warnings only, 2 errors (or bad usage).\n"
+         "Проверяет комплект тестов в ПАПКЕ (по умолчанию в текущей) так, как его прочтут\n"
+         "программа запуска и программа тестирования: каталог TESTINFO.DAT, каждый банк\n"
+         "вопросов, который в нём назван, и 16 картинок. Измеряет шрифтами программы\n"
+         "тестирования, помещаются ли на экране вопросы и ответы. Печатает по одному\n"
+         "замечанию в строке, затем итог:\n"
+         "  ФАЙЛ:СТРОКА: ошибка: ...          вопросы пропадут, программа не запустится\n"
+         "                                    или тест нельзя будет пройти\n"
+         "  ФАЙЛ:СТРОКА: предупреждение: ...  работает, но, скорее всего, не так, как\n"
+         "                                    задумано, или только на этом компьютере\n"
+         "  ФАЙЛ:СТРОКА: примечание: ...      для сведения (кодировка, число вопросов)\n"
+         "ФАЙЛ указан относительно ПАПКИ; СТРОКА 1 — замечание обо всём файле.\n"
+         "Код завершения: 0 — ни ошибок, ни предупреждений, 1 — только предупреждения,\n"
+         "2 — есть ошибки (или команда набрана неверно).\n"
          "\n"
-         "  --dump FILE             print the question bank read from FILE as JSON\n"
-         "  --dump-catalogue FILE   print the test catalogue read from FILE as JSON\n"
-         "  --help                  print this text\n"
-         "  --version               print the version\n";
+         "  --dump ФАЙЛ             вывести банк вопросов из ФАЙЛА в виде JSON\n"
+         "  --dump-catalogue ФАЙЛ   вывести каталог тестов из ФАЙЛА в виде JSON\n"
+         "  --help                  показать эту справку\n"
+         "  --version               показать версию\n";
 }
 
 // Dumps a file read as the programs read it: a regular file of at most maxBytes.
-int Dump(const char* path, std::uint64_t maxBytes,
-         void (*dump)(std::string_view, std::ostream&)) {
+int Dump(const char* path, std::uint64_t maxBytes, void (*dump)(std::string_view, std::ostream&)) {
   const TFileRead file = ReadOutsideFile(path, maxBytes);
   if (!file.Ok()) {
-    std::cerr << "quizcheck: cannot read " << path << ": "
-              << (file.Errno != 0 ? std::strerror(file.Errno) : FileErrorWords(file.Error))
+    std::cerr << "quizcheck: не читается " << SafeText(path) << ": " << FileErrorWords(file.Error)
               << "\n";
     return kExitCannotRead;
   }
@@ -59,7 +59,7 @@ int Dump(const char* path, std::uint64_t maxBytes,
 int Check(const std::filesystem::path& directory) {
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) {
-    std::cerr << "quizcheck: " << directory.string() << ": not a directory\n";
+    std::cerr << "quizcheck: " << SafeText(directory.string()) << ": это не папка\n";
     return kExitUsage;
   }
   const std::vector<TFinding> findings = CheckKit(directory);

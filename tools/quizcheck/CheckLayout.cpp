@@ -1,0 +1,191 @@
+#include "tools/quizcheck/CheckLayout.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+
+#include "platform/TextLayout.h"
+#include "runner/ui/ScreenLayout.h"
+#include "runner/ui/ScreenTable.h"
+
+namespace {
+
+constexpr const char* kSlotNames[kSlotCount] = {"А", "Б", "В", "Г"};
+// Kerning and rounding may widen a word a little beyond its letters' advances.
+constexpr int kLetterSlack = 1;
+constexpr int kUnknownWidth = -1;
+
+// Qt's own notes (no runtime directory, font fallbacks) are in English and mean
+// nothing to an author; only a fatal one is let through.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// Fonts need Qt's application object; the checker runs without a display.
+void MakeApplication() {
+  if (QCoreApplication::instance()) return;
+  qInstallMessageHandler(QuietQtMessages);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "quizcheck";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication application(argc, argv);
+}
+
+std::string LinesWord(int lines) { return CountWord(lines, "строку", "строки", "строк"); }
+
+}  // namespace
+
+TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
+  MakeApplication();
+  const auto prepare = [](TMeasure& measure, int cellHeight, int width) {
+    measure.Font = FontByCellHeight(kFace, cellHeight);
+    measure.Cell = CellHeight(measure.Font);
+    measure.Width = width;
+    const QFontMetrics metrics(measure.Font);
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      const QString letter = QString::fromStdString(DecodeCp1251(std::string_view(&c, 1)));
+      measure.Cp1251Widths[static_cast<size_t>(byte)] =
+          byte < 0x20 ? kUnknownWidth : metrics.horizontalAdvance(letter) + kLetterSlack;
+    }
+  };
+  prepare(question_, kQuestionHeight, kQuestionBox.width());
+  prepare(answer_, kAnswerHeight, kAnswerWidth);
+  questionFits_ = kQuestionBox.height() / std::max(question_.Cell, 1);
+  slotsKnown_ = true;
+  for (const auto& slot : screen_.Slots) slotsKnown_ = slotsKnown_ && slot.has_value();
+  if (!slotsKnown_) return;
+  // The most lines that are fine in every slot, whatever follows it.
+  for (;;) {
+    bool fine = true;
+    for (int k = 0; k < kSlotCount && fine; ++k) {
+      fine = SlotProblem(k, kSlotCount, (answerFits_ + 1) * answer_.Cell).empty();
+    }
+    if (!fine || answerFits_ > 100) break;
+    ++answerFits_;
+  }
+}
+
+int TLayoutCheck::CharWidth(TMeasure& measure, char16_t c) {
+  const auto [it, added] = measure.Widths.try_emplace(c, kUnknownWidth);
+  if (added && c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) {
+    it->second = QFontMetrics(measure.Font).horizontalAdvance(QChar(c)) + kLetterSlack;
+  }
+  return it->second;
+}
+
+// The runner's word wrapping with each letter as wide as its bound: the lines it takes
+// are never fewer than the runner's. 0 when a letter has no bound (a control character).
+int TLayoutCheck::UpperLines(TMeasure& measure, std::string_view bytes, TTextEncoding encoding) {
+  units_.clear();
+  if (encoding == TTextEncoding::Cp1251) {
+    for (const char c : bytes) {
+      const int width = measure.Cp1251Widths[static_cast<unsigned char>(c)];
+      if (width == kUnknownWidth) return 0;
+      units_.push_back(c == ' ' ? -width : width);
+    }
+  } else {
+    const QString text = QString::fromStdString(DecodeText(bytes, encoding));
+    for (const QChar c : text) {
+      const int width = CharWidth(measure, c.unicode());
+      if (width == kUnknownWidth) return 0;
+      units_.push_back(c == u' ' ? -width : width);
+    }
+  }
+  // A space is kept as its negative width.
+  const size_t n = units_.size();
+  const auto isSpace = [&](size_t i) { return units_[i] < 0; };
+  std::vector<int>& w = units_;
+  int lines = 0;
+  size_t start = 0;
+  do {
+    size_t end = start;
+    int lineWidth = 0;  // of text[start, end)
+    for (;;) {
+      size_t next = end;
+      int added = 0;
+      while (next < n && isSpace(next)) added -= w[next++];
+      int word = 0;
+      while (next < n && !isSpace(next)) word += w[next++];
+      if (next == end) break;
+      if (end > start && lineWidth + added + word > measure.Width) break;
+      lineWidth += added + word;
+      end = next;
+    }
+    ++lines;
+    start = end;
+    while (start < n && isSpace(start)) ++start;
+  } while (start < n);
+  return lines;
+}
+
+int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncoding encoding,
+                          int enough) {
+  const int upper = UpperLines(measure, bytes, encoding);
+  if (upper != 0 && upper <= enough) return upper;
+  std::string key(bytes);
+  key.push_back(encoding == TTextEncoding::Utf8 ? 'u' : 'w');
+  const auto [it, added] = measure.Lines.try_emplace(std::move(key), 0);
+  if (added) {
+    const QString text = QString::fromStdString(DecodeText(bytes, encoding));
+    it->second =
+        static_cast<int>(LayOutText(text, measure.Width, measure.Font, kDtWordBreak).Lines.size());
+  }
+  return it->second;
+}
+
+std::string TLayoutCheck::SlotProblem(int k, int shown, int height) const {
+  const QPoint at(kSlotLeft, kSlotTop + kSlotStep * k);
+  const QSize picture = *screen_.Slots[k];
+  const int bandTop = at.y() - kBandAbove;
+  const int bandHeight = picture.height() + kBandAbove;
+  const int top = bandTop + (bandHeight - height) / 2;
+  const int bottom = top + height;
+  std::vector<std::string> problems;
+  if (k + 1 < shown && bottom > kSlotTop + kSlotStep * (k + 1) - kBandAbove) {
+    problems.push_back(std::string("заходит на место ответа ") + kSlotNames[k + 1]);
+  }
+  if (top < bandTop) problems.push_back("поднимается выше своего места");
+  if (screen_.Window && (top < 0 || bottom > screen_.Window->height())) {
+    problems.push_back("выходит за нижний край окна");
+  }
+  std::string text;
+  for (const std::string& problem : problems) text += (text.empty() ? "" : " и ") + problem;
+  return text;
+}
+
+void TLayoutCheck::Check(const TQuestion& question, const TRecordLines& lines,
+                         TTextEncoding encoding, const TAddFinding& add) {
+  const int questionLines = LinesOf(question_, question.Text(), encoding, questionFits_);
+  if (questionLines > questionFits_) {
+    const int hidden = questionLines - questionFits_;
+    add(lines.Question, TLevel::Warning,
+        "вопрос займёт на экране " + LinesWord(questionLines) + ", а в его рамке помещается " +
+            std::to_string(questionFits_) + ": " +
+            (hidden == 1 ? std::string("последняя строка не будет видна")
+                         : "последние " + std::to_string(hidden) + " строки не будут видны") +
+            "; сократите вопрос");
+  }
+  if (!slotsKnown_) return;
+  const int shown = std::min(question.AnswerCount(), kSlotCount);
+  for (int a = 0; a < shown; ++a) {
+    const int answerLines = LinesOf(answer_, question.Answer(a), encoding, answerFits_);
+    if (answerLines <= answerFits_) continue;
+    // The correct answer may stand in any slot; another one in its own or in slot А.
+    for (int k = 0; k < shown; ++k) {
+      if (a != 0 && k != 0 && k != a) continue;
+      const std::string problem = SlotProblem(k, shown, answerLines * answer_.Cell);
+      if (problem.empty()) continue;
+      add(lines.Answers[static_cast<size_t>(a)], TLevel::Warning,
+          "ответ " + Quote(question.Answer(a), encoding) + " займёт на экране " +
+              LinesWord(answerLines) + " (" + std::to_string(answerLines * answer_.Cell) +
+              " точек в высоту), а у картинки места на " +
+              LinesWord(((*screen_.Slots[k]).height() + kBandAbove) / std::max(answer_.Cell, 1)) +
+              ": на месте ответа " + kSlotNames[k] + " текст " + problem +
+              ", часть его наложится на соседний текст или пропадёт; сократите ответ");
+      break;
+    }
+  }
+}
