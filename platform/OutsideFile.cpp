@@ -139,7 +139,7 @@ const char* FileErrorWords(TFileError error) {
     case TFileError::Directory:
       return "это папка, а не файл";
     case TFileError::NotPlainFile:
-      return "это не обычный файл (канал, устройство или сокет)";
+      return "это не обычный файл, а канал, устройство или сокет";
     case TFileError::TooLarge:
       return "файл слишком велик";
     case TFileError::NoAccess:

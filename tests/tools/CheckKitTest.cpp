@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,7 +115,16 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
          fs::create_directory(kit.Dir() / "dir.dat");
          kit.Write(kCatalogue, "A\r\ndir.dat\r\n");
        },
-       {{kCatalogue, 2, E, {"«dir.dat» не читается"}}}},
+       {{kCatalogue, 2, E, {"«dir.dat» не читается", "папка"}}}},
+      {"a bank that is a named pipe, a device or a socket",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         ::mkfifo((kit.Dir() / "pipe.dat").c_str(), 0600);
+         fs::create_symlink("/dev/zero", kit.Dir() / "zero.dat");
+         kit.Write(kCatalogue, "A\r\npipe.dat\r\nB\r\nzero.dat\r\n");
+       },
+       {{kCatalogue, 2, E, {"«pipe.dat» не читается", "не обычный файл"}},
+        {kCatalogue, 4, E, {"«zero.dat» не читается", "не обычный файл"}}}},
       {"a bank named tests.dat",
        [](const TKitFixture& kit) {
          kit.WriteBank(kGoodBank);
