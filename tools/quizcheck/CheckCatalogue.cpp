@@ -58,133 +58,187 @@ std::string ErrorWords(const TCatalogueFile& file) {
 
 bool IsTestsFile(const std::string& utf8Name) { return FoldCase(utf8Name) == kTestsFileName; }
 
-}  // namespace
+// The check of one catalogue in named steps, each adding its findings.
+class TCatalogueChecker {
+ public:
+  TCatalogueChecker(const fs::path& directory, std::vector<TFinding>* findings)
+      : directory_(directory), findings_(findings) {
+    check_.File = std::string(kCatalogueName);
+  }
 
-TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>* findings) {
-  TCatalogueCheck check;
-  check.File = std::string(kCatalogueName);
-  const auto add = [&](int line, TLevel level, std::string text) {
-    findings->push_back({check.File, line, level, std::move(text)});
-  };
+  TCatalogueCheck Run() {
+    const std::optional<TCatalogueFile> file = OpenCatalogue();
+    if (!file) return check_;
+    const std::optional<TTextEncoding> detected =
+        CheckEncoding(check_.File, file->Bytes, '\r', findings_);
+    if (!detected) return check_;
+    encoding_ = *detected;
+    catalogue_ = ReadCatalogue(file->Bytes, &trace_);
+    if (!CheckWholeFile(*file)) return check_;
+    CheckEntries();
+    return check_;
+  }
 
-  const TLookup found = FindKitFile(directory, kCatalogueName);
-  if (found.Match == TLookupMatch::None) {
-    add(1, TLevel::Error, std::string(kNotFound) + kLauncherGivesUp);
-    return check;
+ private:
+  void Add(int line, TLevel level, std::string text) {
+    findings_->push_back({check_.File, line, level, std::move(text)});
   }
-  check.File = KitFileName(directory, found.Path);
-  if (found.Match == TLookupMatch::OtherCase) {
-    add(1, TLevel::Warning,
-        "каталог найден только под именем «" + check.File + "», а программа запуска ищет «" +
-            std::string(kCatalogueName) + "»" + kOtherCaseAdvice);
-  }
-  const TCatalogueFile file = ReadCatalogueFile(found.Path);
-  if (file.Result == TCatalogueRead::CannotOpen) {
-    add(1, TLevel::Error, "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
-    return check;
-  }
-  const std::optional<TTextEncoding> detected =
-      CheckEncoding(check.File, file.Bytes, '\r', findings);
-  if (!detected) return check;
-  const TTextEncoding encoding = *detected;
-  TCatalogueTrace trace;
-  const TCatalogue catalogue = ReadCatalogue(file.Bytes, &trace);
-  add(1, TLevel::Note,
-      "тестов: " + std::to_string(catalogue.Titles.size()) +
-          "; кодировка: " + EncodingName(encoding));
-  if (file.Result == TCatalogueRead::ReadError) {
-    // The reader keeps the lines that ended before the failure.
-    const int line = 1 + static_cast<int>(std::count(file.Bytes.begin(), file.Bytes.end(), '\r'));
-    add(line, TLevel::Error,
-        "ошибка чтения (" + ErrorWords(file) +
-            "): программа запуска покажет только тесты до этой строки");
-  }
-  if (trace.LfOnlyLineEnds) {
-    // Everything else would only repeat that there is one line.
-    add(1, TLevel::Error, kLfOnly);
-    return check;
-  }
-  if (trace.CtrlZLine != 0 && trace.TextAfterCtrlZ) add(trace.CtrlZLine, TLevel::Error, kCtrlZ);
-  for (const int line : trace.CutLines) {
-    add(line, TLevel::Warning,
-        "строка длиннее " + std::to_string(kMaxCatalogueLine) +
-            " знаков: программа запуска отбросит остаток");
-  }
-  if (catalogue.Titles.empty()) add(1, TLevel::Error, kNoTests);
 
-  std::map<std::string, int> titleLines;
-  std::set<fs::path> banksSeen;
-  const size_t fromLines = findings->size();
-  std::optional<TFinding> shifted;  // a title without its file name, once
-  for (size_t i = 0; i < trace.Lines.size(); ++i) {
-    const TCatalogueLine& line = trace.Lines[i];
-    const size_t entry = i / 2;
-    const std::string& text = line.IsTitle ? catalogue.Titles[entry] : catalogue.FileNames[entry];
-    if (text.find('\n') != std::string::npos) add(line.Number, TLevel::Error, kStrayLf);
-    const std::string title = Quote(catalogue.Titles[entry], encoding);
-    if (line.IsTitle) {
-      const auto [first, added] = titleLines.emplace(text, line.Number);
-      if (!added) {
-        add(line.Number, TLevel::Warning,
-            "название " + title + " уже есть в строке " + std::to_string(first->second) +
-                ": в списке будут два одинаковых теста");
-      }
-      if (entry >= catalogue.FileNames.size()) {
-        add(line.Number, TLevel::Error,
-            "у теста " + title +
-                " нет строки с именем файла банка: его запуск не сработает; допишите имя "
-                "файла или уберите название");
-      }
-      continue;
+  // Finds and reads the catalogue as the launcher does; nothing when it gives up.
+  std::optional<TCatalogueFile> OpenCatalogue() {
+    const TLookup found = FindKitFile(directory_, kCatalogueName);
+    if (found.Match == TLookupMatch::None) {
+      Add(1, TLevel::Error, std::string(kNotFound) + kLauncherGivesUp);
+      return std::nullopt;
     }
+    check_.File = KitFileName(directory_, found.Path);
+    if (found.Match == TLookupMatch::OtherCase) {
+      Add(1, TLevel::Warning,
+          "каталог найден только под именем «" + check_.File + "», а программа запуска ищет «" +
+              std::string(kCatalogueName) + "»" + kOtherCaseAdvice);
+    }
+    TCatalogueFile file = ReadCatalogueFile(found.Path);
+    if (file.Result == TCatalogueRead::CannotOpen) {
+      Add(1, TLevel::Error,
+          "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
+      return std::nullopt;
+    }
+    return file;
+  }
+
+  // What concerns the file as a whole; false when nothing else is worth saying.
+  bool CheckWholeFile(const TCatalogueFile& file) {
+    Add(1, TLevel::Note,
+        "тестов: " + std::to_string(catalogue_.Titles.size()) +
+            "; кодировка: " + EncodingName(encoding_));
+    if (file.Result == TCatalogueRead::ReadError) {
+      // The reader keeps the lines that ended before the failure.
+      const int line =
+          1 + static_cast<int>(std::count(file.Bytes.begin(), file.Bytes.end(), '\r'));
+      Add(line, TLevel::Error,
+          "ошибка чтения (" + ErrorWords(file) +
+              "): программа запуска покажет только тесты до этой строки");
+    }
+    if (trace_.LfOnlyLineEnds) {
+      // Everything else would only repeat that there is one line.
+      Add(1, TLevel::Error, kLfOnly);
+      return false;
+    }
+    if (trace_.CtrlZLine != 0 && trace_.TextAfterCtrlZ) {
+      Add(trace_.CtrlZLine, TLevel::Error, kCtrlZ);
+    }
+    for (const int line : trace_.CutLines) {
+      Add(line, TLevel::Warning,
+          "строка длиннее " + std::to_string(kMaxCatalogueLine) +
+              " знаков: программа запуска отбросит остаток");
+    }
+    if (catalogue_.Titles.empty()) Add(1, TLevel::Error, kNoTests);
+    return true;
+  }
+
+  // Every title and file name in turn, then what a lost file name put out of step.
+  void CheckEntries() {
+    const size_t fromLines = findings_->size();
+    for (size_t i = 0; i < trace_.Lines.size(); ++i) {
+      const TCatalogueLine& line = trace_.Lines[i];
+      const size_t entry = i / 2;
+      const std::string& text =
+          line.IsTitle ? catalogue_.Titles[entry] : catalogue_.FileNames[entry];
+      if (text.find('\n') != std::string::npos) Add(line.Number, TLevel::Error, kStrayLf);
+      if (line.IsTitle) {
+        CheckTitle(line, entry, text);
+      } else {
+        CheckFileName(i, entry, text);
+      }
+    }
+    LeaveOutWhatTheShiftCaused(fromLines);
+  }
+
+  void CheckTitle(const TCatalogueLine& line, size_t entry, const std::string& text) {
+    const std::string title = Quote(catalogue_.Titles[entry], encoding_);
+    const auto [first, added] = titleLines_.emplace(text, line.Number);
+    if (!added) {
+      Add(line.Number, TLevel::Warning,
+          "название " + title + " уже есть в строке " + std::to_string(first->second) +
+              ": в списке будут два одинаковых теста");
+    }
+    if (entry >= catalogue_.FileNames.size()) {
+      Add(line.Number, TLevel::Error,
+          "у теста " + title +
+              " нет строки с именем файла банка: его запуск не сработает; допишите имя "
+              "файла или уберите название");
+    }
+  }
+
+  void CheckFileName(size_t i, size_t entry, const std::string& text) {
+    const TCatalogueLine& line = trace_.Lines[i];
+    const std::string title = Quote(catalogue_.Titles[entry], encoding_);
     // Found exactly as the launcher finds it when the test is run.
-    const TBankChoice choice = ResolveBankFile(directory, text, encoding);
+    const TBankChoice choice = ResolveBankFile(directory_, text, encoding_);
     if (IsTestsFile(choice.Name)) {
-      add(line.Number, TLevel::Error, kTestsDat);
-      continue;
+      Add(line.Number, TLevel::Error, kTestsDat);
+      return;
     }
     const TLookup& bank = choice.Found;
-    if (bank.Match == TLookupMatch::None && !shifted && text.find('\n') == std::string::npos &&
-        entry + 1 < catalogue.Titles.size() &&
-        ResolveBankFile(directory, catalogue.Titles[entry + 1], encoding).Found.Match !=
+    if (bank.Match == TLookupMatch::None && !shifted_ && text.find('\n') == std::string::npos &&
+        entry + 1 < catalogue_.Titles.size() &&
+        ResolveBankFile(directory_, catalogue_.Titles[entry + 1], encoding_).Found.Match !=
             TLookupMatch::None) {
       // The next title is a bank's name: this title lost its file name, and every line
       // after it pairs with the wrong partner.
-      shifted = TFinding{check.File, trace.Lines[i - 1].Number, TLevel::Error,
-                         "после названия " + title +
-                             " нет имени файла — дальше названия и имена файлов перепутаны: "
-                             "в списке тестов вместо названия " +
-                             Quote(catalogue.Titles[entry + 1], encoding) +
-                             " будет имя файла, а тест " + title +
-                             " и тесты ниже него не запустятся; допишите имя файла банка "
-                             "после этой строки"};
+      shifted_ = TFinding{check_.File, trace_.Lines[i - 1].Number, TLevel::Error,
+                          "после названия " + title +
+                              " нет имени файла — дальше названия и имена файлов перепутаны: "
+                              "в списке тестов вместо названия " +
+                              Quote(catalogue_.Titles[entry + 1], encoding_) +
+                              " будет имя файла, а тест " + title +
+                              " и тесты ниже него не запустятся; допишите имя файла банка "
+                              "после этой строки"};
     }
     if (bank.Match == TLookupMatch::None) {
-      add(line.Number, TLevel::Error,
-          "файл банка " + Quote(text, encoding) + " не найден: тест " + title + " не запустится");
-      continue;
+      Add(line.Number, TLevel::Error,
+          "файл банка " + Quote(text, encoding_) + " не найден: тест " + title +
+              " не запустится");
+      return;
     }
-    const std::string bankFile = KitFileName(directory, bank.Path);
+    const std::string bankFile = KitFileName(directory_, bank.Path);
     if (bank.Match == TLookupMatch::OtherCase) {
-      add(line.Number, TLevel::Warning,
-          "файл банка " + Quote(text, encoding) + " найден только как «" + bankFile + "»" +
+      Add(line.Number, TLevel::Warning,
+          "файл банка " + Quote(text, encoding_) + " найден только как «" + bankFile + "»" +
               kOtherCaseAdvice);
     }
-    if (banksSeen.insert(bank.Path.lexically_normal()).second) {
-      check.Banks.push_back({bankFile, bank.Path, line.Number});
+    if (banksSeen_.insert(bank.Path.lexically_normal()).second) {
+      check_.Banks.push_back({bankFile, bank.Path, line.Number});
     }
   }
-  if (shifted) {
-    // What follows the lost file name only repeats the mix-up.
-    const auto caused = [&](const TFinding& finding) { return finding.Line > shifted->Line; };
-    const auto first = findings->begin() + static_cast<std::ptrdiff_t>(fromLines);
-    const auto leftOut = std::count_if(first, findings->end(), caused);
-    findings->erase(std::remove_if(first, findings->end(), caused), findings->end());
-    findings->push_back(*shifted);
+
+  // What follows a lost file name only repeats the mix-up: its findings are left out.
+  void LeaveOutWhatTheShiftCaused(size_t fromLines) {
+    if (!shifted_) return;
+    const auto caused = [&](const TFinding& finding) { return finding.Line > shifted_->Line; };
+    const auto first = findings_->begin() + static_cast<std::ptrdiff_t>(fromLines);
+    const auto leftOut = std::count_if(first, findings_->end(), caused);
+    findings_->erase(std::remove_if(first, findings_->end(), caused), findings_->end());
+    findings_->push_back(*shifted_);
     if (leftOut > 0) {
-      add(shifted->Line, TLevel::Note,
+      Add(shifted_->Line, TLevel::Note,
           "пропущено замечаний, вызванных этой же ошибкой: " + std::to_string(leftOut));
     }
   }
-  return check;
+
+  const fs::path& directory_;
+  std::vector<TFinding>* findings_;
+  TCatalogueCheck check_;
+  TTextEncoding encoding_ = TTextEncoding::Cp1251;
+  TCatalogueTrace trace_;
+  TCatalogue catalogue_;
+  std::map<std::string, int> titleLines_;
+  std::set<fs::path> banksSeen_;
+  std::optional<TFinding> shifted_;  // a title without its file name, once
+};
+
+}  // namespace
+
+TCatalogueCheck CheckCatalogue(const fs::path& directory, std::vector<TFinding>* findings) {
+  return TCatalogueChecker(directory, findings).Run();
 }
