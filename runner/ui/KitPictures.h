@@ -3,6 +3,14 @@
 // The runner's picture files and where the window places them. The authors' checker
 // reads the same table, so the two can never disagree about a kit.
 
+#include <cstdint>
+
+// The largest picture the runner decodes for its own pictures; a larger one is refused
+// as broken. A few bytes of RLE can declare 8192 × 8192: a window that size and
+// hundreds of megabytes at every start or every opening of the About box.
+constexpr std::uint64_t kKitPictureMaxPixels = 16ull * 1024 * 1024;
+constexpr std::int64_t kKitPictureMaxSide = 8192;
+
 constexpr char kBackgroundFile[] = "backgrnd.bmp";
 // The window's palette comes from slot 0's active picture.
 constexpr char kPaletteFile[] = "aa.bmp";

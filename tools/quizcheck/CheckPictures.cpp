@@ -12,7 +12,6 @@
 
 namespace {
 
-
 constexpr char kStartFails[] = "программа тестирования не запустится и сообщит о сбое ";
 constexpr char kAboutFails[] =
     "окно «О программе» не откроется, программа тестирования сообщит о сбое ";
@@ -89,7 +88,7 @@ class TPictureChecker {
           "картинка найдена только под именем «" + file + "», а программа ищет «" + name + "»" +
               kOtherCase);
     }
-    const TPictureResult picture = LoadPicture(found.Path);
+    const TPictureResult picture = LoadPicture(found.Path, {kKitPictureMaxPixels, kKitPictureMaxSide});
     if (picture.Failure != 0) {
       Add(file, TLevel::Error,
           "картинка не загрузится (" + picture.Reason + ") — " +
