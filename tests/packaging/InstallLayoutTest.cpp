@@ -64,6 +64,7 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
       {"share/doc/quizkit/copyright", false},
       {"share/doc/quizkit/changelog.Debian.gz", false},
       {"share/icons/hicolor/scalable/apps/quizkit.svg", false},
+      {"share/lintian/overrides/quizkit", false},
   };
   for (const TRow& row : rows) {
     const fs::path path = Prefix() / row.Path;
