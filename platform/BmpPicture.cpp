@@ -145,8 +145,7 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
   }
   const std::uint64_t maxPixels = std::min(limit.MaxPixels, kMaxPixels);
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > maxPixels) {
-    return NotBmp("картинка больше " + std::to_string(maxPixels / kMegapixel) +
-                  " мегапикселей");
+    return NotBmp("картинка больше " + std::to_string(maxPixels / kMegapixel) + " мегапикселей");
   }
   if (width > limit.MaxSide || rows > limit.MaxSide) {
     return NotBmp("сторона картинки больше " + std::to_string(limit.MaxSide) + " точек");

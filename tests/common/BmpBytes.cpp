@@ -76,8 +76,7 @@ std::string MakeRleBmp8(int width, int height, TRgb colour) {
   constexpr uint32_t kRle8 = 1;
   const std::string endOfPicture = {0, 1};
   std::string out = Headers(width, height, 8, 1, endOfPicture.size(), kRle8);
-  out += {static_cast<char>(colour.B), static_cast<char>(colour.G), static_cast<char>(colour.R),
-          0};
+  out += {static_cast<char>(colour.B), static_cast<char>(colour.G), static_cast<char>(colour.R), 0};
   return out + endOfPicture;
 }
 

@@ -31,8 +31,8 @@ TEST(DemoScript, BuildsOnlyTheThreeProgramsThenStartsTheLauncherOnACopy) {
   WriteFile(root / "scripts" / "setup", "#!/bin/sh\nexit 0\n");
   WriteFile(root / "demo" / "TESTINFO.DAT", "Demo\r\nbank.dat\r\n");
   WriteFile(scratch.Path() / "stub bin" / "cmake", kStubCmake);
-  for (const fs::path& program :
-       {root / "scripts" / "demo", root / "scripts" / "setup", scratch.Path() / "stub bin" / "cmake"}) {
+  for (const fs::path& program : {root / "scripts" / "demo", root / "scripts" / "setup",
+                                  scratch.Path() / "stub bin" / "cmake"}) {
     fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
   }
   const fs::path tmp = scratch.Path() / "tmp";
@@ -40,12 +40,12 @@ TEST(DemoScript, BuildsOnlyTheThreeProgramsThenStartsTheLauncherOnACopy) {
   const fs::path cmakeLog = scratch.Path() / "cmake.log";
   const fs::path launcherLog = scratch.Path() / "launcher.log";
 
-  const TRunResult run = RunProgram(
-      root / "scripts" / "demo", {},
-      {"PATH=" + (scratch.Path() / "stub bin").string() + ":/usr/bin:/bin",
-       "TMPDIR=" + tmp.string(), "STUB_LOG=" + cmakeLog.string(),
-       "LAUNCHER_LOG=" + launcherLog.string()},
-      scratch.Path());
+  const TRunResult run =
+      RunProgram(root / "scripts" / "demo", {},
+                 {"PATH=" + (scratch.Path() / "stub bin").string() + ":/usr/bin:/bin",
+                  "TMPDIR=" + tmp.string(), "STUB_LOG=" + cmakeLog.string(),
+                  "LAUNCHER_LOG=" + launcherLog.string()},
+                 scratch.Path());
   ASSERT_EQ(run.Status, 0) << run.Output;
 
   const std::string calls = ReadFile(cmakeLog);

@@ -123,8 +123,7 @@ TEST_F(InstallLayout, CopyrightIsMachineReadableAndTheChangelogNamesThisVersion)
       "/bin/gzip", {"-dc", (Prefix() / "share/doc/quizkit/changelog.Debian.gz").string()},
       {"PATH=/usr/bin:/bin"}, scratch_->Path());
   ASSERT_EQ(changelog.Status, 0) << changelog.Output;
-  EXPECT_TRUE(changelog.Output.starts_with("quizkit (" QUIZKIT_VERSION "-"))
-      << changelog.Output;
+  EXPECT_TRUE(changelog.Output.starts_with("quizkit (" QUIZKIT_VERSION "-")) << changelog.Output;
   EXPECT_NE(changelog.Output.find("\n -- "), std::string::npos) << changelog.Output;
 }
 

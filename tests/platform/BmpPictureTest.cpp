@@ -313,7 +313,8 @@ TEST_F(BmpFileTest, RefusesPicturesOverTheCallersLimit) {
     const char* Reason;  // empty: accepted
   } cases[] = {
       {"8192 x 8192 within the loader's own bound", rle(8192, 8192), {}, ""},
-      {"8192 x 8192 over 16 megapixels", rle(8192, 8192), runner, "картинка больше 16 мегапикселей"},
+      {"8192 x 8192 over 16 megapixels", rle(8192, 8192), runner,
+       "картинка больше 16 мегапикселей"},
       {"4096 x 4096, exactly 16 megapixels", rle(4096, 4096), runner, ""},
       {"4096 x 4097, one row over", rle(4096, 4097), runner, "картинка больше 16 мегапикселей"},
       {"top-down 4096 x -4097", rle(4096, -4097), runner, "картинка больше 16 мегапикселей"},
@@ -322,7 +323,8 @@ TEST_F(BmpFileTest, RefusesPicturesOverTheCallersLimit) {
       {"1 x 8193", rle(1, 8193), runner, "сторона картинки больше 8192 точек"},
       {"top-down 1 x -8193", rle(1, -8193), runner, "сторона картинки больше 8192 точек"},
       {"8193 x 1 without a side limit", rle(8193, 1), {}, ""},
-      {"8192 x 8193 over a generous limit", rle(8192, 8193), generous, "картинка больше 64 мегапикселей"},
+      {"8192 x 8193 over a generous limit", rle(8192, 8193), generous,
+       "картинка больше 64 мегапикселей"},
   };
   for (const auto& c : cases) {
     const TPictureResult checked = CheckBmp(c.Bytes, c.Limit);

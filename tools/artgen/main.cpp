@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   QString failed;
   const bool written = WriteDemoPictures(demoDir, &failed) &&
                        WriteButtonFaces(resourceDir, &failed) &&
-                       WriteHandPointer(resourceDir, &failed) && WriteKitIcon(resourceDir, &failed) &&
-                       WriteDesktopIcons(iconDir, &failed);
+                       WriteHandPointer(resourceDir, &failed) &&
+                       WriteKitIcon(resourceDir, &failed) && WriteDesktopIcons(iconDir, &failed);
   if (!written) {
     std::cerr << "quizartgen: cannot write " << failed.toLocal8Bit().constData() << "\n";
     return kExitCannotWrite;
