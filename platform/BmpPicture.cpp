@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QSize>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
@@ -40,7 +41,8 @@ constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint64_t kBitFieldMasksSize = 12;
 constexpr std::uint64_t kMaxPaletteEntries = 256;
-constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxPixels = TPictureLimit().MaxPixels;
+constexpr std::uint64_t kMegapixel = 1024 * 1024;
 // No picture within kMaxPixels comes near this; a bigger file is not read into memory.
 constexpr std::uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
 
@@ -99,7 +101,8 @@ struct TBmpLayout {
 };
 
 // CheckBmp, also giving the picture's layout for decoding it.
-TPictureResult CheckBmpSize(std::string_view bytes, TBmpLayout* layout) {
+TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
+                            TBmpLayout* layout) {
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
     return NotBmp("не BMP: нет подписи BM");
   }
@@ -143,8 +146,12 @@ TPictureResult CheckBmpSize(std::string_view bytes, TBmpLayout* layout) {
     return NotBmp("сжатие " + std::to_string(compression) + " при " + std::to_string(bpp) +
                   " бит на точку не поддерживается");
   }
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > kMaxPixels) {
-    return NotBmp("картинка больше 64 мегапикселей");
+  const std::uint64_t maxPixels = std::min(limit.MaxPixels, kMaxPixels);
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > maxPixels) {
+    return NotBmp("картинка больше " + std::to_string(maxPixels / kMegapixel) + " мегапикселей");
+  }
+  if (width > limit.MaxSide || rows > limit.MaxSide) {
+    return NotBmp("сторона картинки больше " + std::to_string(limit.MaxSide) + " точек");
   }
 
   // Every picture gives a palette, so even a true-colour one must carry a table.
@@ -217,12 +224,12 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
 
 }  // namespace
 
-TPictureResult CheckBmp(std::string_view bytes) {
+TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit) {
   TBmpLayout layout;
-  return CheckBmpSize(bytes, &layout);
+  return CheckBmpSize(bytes, limit, &layout);
 }
 
-TPictureResult LoadPicture(const std::filesystem::path& path) {
+TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit) {
   TFileRead file = ReadOutsideFile(path, kMaxFileBytes);
   switch (file.Error) {
     case TFileError::None:
@@ -242,7 +249,7 @@ TPictureResult LoadPicture(const std::filesystem::path& path) {
   const std::string& bytes = file.Bytes;
 
   TBmpLayout layout;
-  TPictureResult result = CheckBmpSize(bytes, &layout);
+  TPictureResult result = CheckBmpSize(bytes, limit, &layout);
   if (result.Failure != 0) return result;
   if (layout.Compression == kRgb && layout.Bpp <= 8) {
     result.Image = DecodeIndexed(bytes, layout, result.ColorTable);

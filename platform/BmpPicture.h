@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QList>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,14 +20,22 @@ struct TPictureResult {
   std::string Reason;        // the failure in words (Russian, UTF-8), empty on success
 };
 
+// The largest picture a caller will take. The loader never takes more than 64
+// megapixels; a caller may ask for less, in all and on each side.
+struct TPictureLimit {
+  std::uint64_t MaxPixels = 64ull * 1024 * 1024;
+  std::int64_t MaxSide = std::numeric_limits<std::int64_t>::max();
+};
+
 // Checks the bytes of a BMP file as the runner does before it decodes them: the file
 // header, an information header of 12, 40, 108 or 124 bytes with one plane, sane sizes
-// (at most 64 megapixels, pixel data inside the file) and a non-empty colour table.
-// Never allocates for what the header promises. On success Image stays null and
-// ColorTable holds the table; on failure ColorTable is empty.
-TPictureResult CheckBmp(std::string_view bytes);
+// (within the limit, pixel data inside the file) and a non-empty colour table. A picture
+// over the limit gives kFailureNotBmp. Never allocates for what the header promises.
+// On success Image stays null and ColorTable holds the table; on failure it is empty.
+TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit = {});
 
 // Reads a BMP file and decodes it with its colour table honoured, as RGB32. Missing or
 // unreadable files, directories, devices and files over 512 MB give kFailureNotBmp; files
-// that fail CheckBmp its number; a picture the decoder cannot read kFailureNoColorTable.
-TPictureResult LoadPicture(const std::filesystem::path& path);
+// that fail CheckBmp its number (nothing over the limit is decoded); a picture the
+// decoder cannot read kFailureNoColorTable.
+TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit = {});

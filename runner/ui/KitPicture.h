@@ -7,6 +7,6 @@
 
 // Reads a picture of the kit by its name, exact first, then in another case (old kits
 // carry upper-case names). Throws TPlatformFailure with the picture's failure number
-// when it is missing or cannot be read.
+// when it is missing, cannot be read or is larger than the runner takes.
 QImage LoadKitPicture(const std::filesystem::path& kitDirectory, std::string_view name,
                       QVector<QRgb>* colorTable = nullptr);

@@ -4,7 +4,15 @@
 // authors' checker and the picture generator read the same table, so none of them can
 // disagree with the runner about a kit.
 
+#include <cstdint>
+
 #include "runner/bank/TestRun.h"
+
+// The largest picture the runner decodes for its own pictures; a larger one is refused
+// as broken. A few bytes of RLE can declare 8192 × 8192: a window that size and
+// hundreds of megabytes at every start or every opening of the About box.
+constexpr std::uint64_t kKitPictureMaxPixels = 16ull * 1024 * 1024;
+constexpr std::int64_t kKitPictureMaxSide = 8192;
 
 constexpr char kBackgroundFile[] = "backgrnd.bmp";
 // The window's palette comes from slot 0's active picture.

@@ -13,7 +13,8 @@ void Put32(std::string* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::string Headers(int width, int height, int bits, int colours, uint32_t pixelBytes) {
+std::string Headers(int width, int height, int bits, int colours, uint32_t pixelBytes,
+                    uint32_t compression = 0) {
   const uint32_t offset = 14 + 40 + 4 * colours;
   std::string out = "BM";
   Put32(&out, offset + pixelBytes);
@@ -24,7 +25,7 @@ std::string Headers(int width, int height, int bits, int colours, uint32_t pixel
   Put32(&out, static_cast<uint32_t>(height));
   Put16(&out, 1);
   Put16(&out, static_cast<uint16_t>(bits));
-  Put32(&out, 0);
+  Put32(&out, compression);
   Put32(&out, pixelBytes);
   Put32(&out, 2835);
   Put32(&out, 2835);
@@ -71,3 +72,10 @@ std::string MakeBmp24(int width, int height, TRgb colour) {
   return out;
 }
 
+std::string MakeRleBmp8(int width, int height, TRgb colour) {
+  constexpr uint32_t kRle8 = 1;
+  const std::string endOfPicture = {0, 1};
+  std::string out = Headers(width, height, 8, 1, endOfPicture.size(), kRle8);
+  out += {static_cast<char>(colour.B), static_cast<char>(colour.G), static_cast<char>(colour.R), 0};
+  return out + endOfPicture;
+}

@@ -21,3 +21,6 @@ std::string MakeSolidBmp8(int width, int height, TRgb colour);
 // A 24-bit picture without a colour table.
 std::string MakeBmp24(int width, int height, TRgb colour);
 
+// An 8-bit RLE picture of a few bytes that declares any size: one colour, and an
+// end-of-picture mark at once (what is left is the first colour).
+std::string MakeRleBmp8(int width, int height, TRgb colour);

@@ -1,7 +1,10 @@
-// quizrun from start to exit, for valgrind: the runner's own start-up in a scratch
-// copy of a kit, with "tests.dat" in place, ended by its Exit command once its window
-// has been painted.
+// quizrun from start to exit, for valgrind and for looped starts: the runner's own
+// start-up in a scratch copy of a kit, with "tests.dat" in place, ended by its Exit
+// command once its window has been painted, or, when the kit is broken, by the OK of
+// the failure report, as a user would.
 //   harness_quizrun KIT-DIR BANK-FILE
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <cstdio>
 #include <filesystem>
 
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
   TMainApp application("Zorvan", qtArgc, argv);
   ExitOnFirstPaint([](QWidget* window) {
     if (auto* main = qobject_cast<TMainWindow*>(window)) main->CmExit();
+    if (auto* report = qobject_cast<QMessageBox*>(window)) {
+      if (QAbstractButton* ok = report->button(QMessageBox::Ok)) ok->click();
+    }
   });
   return application.Run();
 }

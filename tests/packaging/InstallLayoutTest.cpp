@@ -1,6 +1,6 @@
 // What `cmake --install` puts under a prefix, as the Debian package gets it: the
 // programs side by side, the demo kit where the start script looks for it, the menu
-// entry, its icon and the manual pages.
+// entry, its icons, the manual pages, the copyright file and the changelog.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kStubLauncher[] = "#!/bin/sh\npwd -P > \"$STUB_LOG\"\n";
-constexpr int kIconSize = 64;
 
 // Big-endian 32-bit number at offset.
 uint32_t BigEndian32(const std::string& bytes, size_t offset) {
@@ -62,6 +61,10 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
       {"share/man/man1/quizcheck.1.gz", false},
       {"share/man/man1/quizkit.1.gz", false},
       {"share/doc/quizkit/teachers.md", false},
+      {"share/doc/quizkit/copyright", false},
+      {"share/doc/quizkit/changelog.Debian.gz", false},
+      {"share/icons/hicolor/scalable/apps/quizkit.svg", false},
+      {"share/lintian/overrides/quizkit", false},
   };
   for (const TRow& row : rows) {
     const fs::path path = Prefix() / row.Path;
@@ -70,7 +73,12 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
         (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
     EXPECT_EQ(executable, row.Executable) << row.Path;
     if (fs::path(row.Path).extension() == ".gz") {
-      EXPECT_EQ(ReadFile(path).substr(0, 2), "\x1f\x8b") << row.Path << " is not gzip data";
+      const std::string gzip = ReadFile(path);
+      ASSERT_GE(gzip.size(), 10u) << row.Path;
+      EXPECT_EQ(gzip.substr(0, 2), "\x1f\x8b") << row.Path << " is not gzip data";
+      // A reproducible package: no time stamp (bytes 4 to 7) and no file name (flag 8).
+      EXPECT_EQ(gzip.substr(4, 4), std::string(4, '\0')) << row.Path << " has a time stamp";
+      EXPECT_EQ(gzip[3] & 0x08, 0) << row.Path << " holds a file name";
     }
   }
 }
@@ -86,12 +94,48 @@ TEST_F(InstallLayout, MenuEntryStartsQuizkitWithItsIcon) {
         "\nExec=quizkit\n", "\nIcon=quizkit\n", "\nCategories=Education;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << "no line " << line;
   }
-  // The PNG's header chunk: width and height at bytes 16 and 20.
-  const std::string icon = ReadFile(Prefix() / "share/icons/hicolor/64x64/apps/quizkit.png");
-  ASSERT_GE(icon.size(), 24u);
-  EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  EXPECT_EQ(BigEndian32(icon, 16), static_cast<uint32_t>(kIconSize));
-  EXPECT_EQ(BigEndian32(icon, 20), static_cast<uint32_t>(kIconSize));
+}
+
+TEST_F(InstallLayout, IconsAreThereAtEveryUsualSizeAndAsSvg) {
+  for (uint32_t side : {16, 32, 48, 64, 128, 256}) {
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    const std::string icon = ReadFile(Prefix() / "share/icons/hicolor" / size / "apps/quizkit.png");
+    ASSERT_GE(icon.size(), 24u) << size;
+    EXPECT_EQ(icon.substr(0, 8), "\x89PNG\r\n\x1a\n") << size;
+    // The PNG's header chunk: width and height at bytes 16 and 20, as the folder says.
+    EXPECT_EQ(BigEndian32(icon, 16), side) << size;
+    EXPECT_EQ(BigEndian32(icon, 20), side) << size;
+  }
+  const std::string svg = ReadFile(Prefix() / "share/icons/hicolor/scalable/apps/quizkit.svg");
+  EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg;
+  EXPECT_NE(svg.find("viewBox=\"0 0 64 64\""), std::string::npos) << svg;
+  EXPECT_TRUE(svg.ends_with("</svg>\n")) << svg;
+}
+
+TEST_F(InstallLayout, CopyrightIsMachineReadableAndTheChangelogNamesThisVersion) {
+  const std::string copyright = ReadFile(Prefix() / "share/doc/quizkit/copyright");
+  EXPECT_TRUE(copyright.starts_with(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  for (const char* field : {"\nFiles: *\n", "\nCopyright: ", "\nLicense: "}) {
+    EXPECT_NE(copyright.find(field), std::string::npos) << "no field " << field;
+  }
+  const TRunResult changelog = RunProgram(
+      "/bin/gzip", {"-dc", (Prefix() / "share/doc/quizkit/changelog.Debian.gz").string()},
+      {"PATH=/usr/bin:/bin"}, scratch_->Path());
+  ASSERT_EQ(changelog.Status, 0) << changelog.Output;
+  EXPECT_TRUE(changelog.Output.starts_with("quizkit (" QUIZKIT_VERSION "-")) << changelog.Output;
+  EXPECT_NE(changelog.Output.find("\n -- "), std::string::npos) << changelog.Output;
+}
+
+TEST_F(InstallLayout, ProgramsCarryNoCommentSection) {
+  for (const char* program : {"quizrun", "quizmenu", "quizcheck"}) {
+    const TRunResult sections =
+        RunProgram("/usr/bin/objdump", {"-h", (Prefix() / "bin" / program).string()},
+                   {"PATH=/usr/bin:/bin", "LC_ALL=C"}, scratch_->Path());
+    ASSERT_EQ(sections.Status, 0) << program << "\n" << sections.Output;
+    EXPECT_NE(sections.Output.find(" .text "), std::string::npos) << sections.Output;
+    EXPECT_EQ(sections.Output.find(" .comment "), std::string::npos) << program;
+  }
 }
 
 TEST_F(InstallLayout, InstalledQuizkitFillsTheKitFromTheInstalledDemo) {

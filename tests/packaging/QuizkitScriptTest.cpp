@@ -137,6 +137,10 @@ TEST(QuizkitScript, QuizkitDirChoosesTheKit) {
       {"absolute, with spaces and missing parents", "my kits/7 a", true,
        fs::path("my kits") / "7 a"},
       {"relative to the current directory", "rel kit", false, "rel kit"},
+      // cd takes "-" for the previous directory and a leading dash for an option.
+      {"a dash alone is a directory name", "-", false, "-"},
+      {"a leading dash is part of the name", "-kit", false, "-kit"},
+      {"a dash with a slash", "-/x", false, fs::path("-") / "x"},
   };
   for (const TCase& c : cases) {
     TScriptInstall install;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/BmpPicture.h"
@@ -296,6 +297,49 @@ TEST(CheckBmp, AcceptsExactly64Megapixels) {
   const TPictureResult result = CheckBmp(WriteBmp(bmp));
   EXPECT_EQ(result.Failure, 0u) << result.Reason;
   EXPECT_EQ(result.ColorTable.size(), 2);
+}
+
+TEST_F(BmpFileTest, RefusesPicturesOverTheCallersLimit) {
+  const TPictureLimit runner = {.MaxPixels = 16ull * 1024 * 1024, .MaxSide = 8192};
+  const TPictureLimit generous = {.MaxPixels = 1ull << 40};  // never above the loader's own
+  // An RLE stream that ends at once: a few bytes declare any size.
+  const auto rle = [](std::int32_t width, std::int32_t height) {
+    return WriteBmp({.Width = width, .Height = height, .Compression = 1, .Pixels = Bytes({0, 1})});
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TPictureLimit Limit;
+    const char* Reason;  // empty: accepted
+  } cases[] = {
+      {"8192 x 8192 within the loader's own bound", rle(8192, 8192), {}, ""},
+      {"8192 x 8192 over 16 megapixels", rle(8192, 8192), runner,
+       "картинка больше 16 мегапикселей"},
+      {"4096 x 4096, exactly 16 megapixels", rle(4096, 4096), runner, ""},
+      {"4096 x 4097, one row over", rle(4096, 4097), runner, "картинка больше 16 мегапикселей"},
+      {"top-down 4096 x -4097", rle(4096, -4097), runner, "картинка больше 16 мегапикселей"},
+      {"8192 x 2048, the longest side at the limit", rle(8192, 2048), runner, ""},
+      {"8193 x 1", rle(8193, 1), runner, "сторона картинки больше 8192 точек"},
+      {"1 x 8193", rle(1, 8193), runner, "сторона картинки больше 8192 точек"},
+      {"top-down 1 x -8193", rle(1, -8193), runner, "сторона картинки больше 8192 точек"},
+      {"8193 x 1 without a side limit", rle(8193, 1), {}, ""},
+      {"8192 x 8193 over a generous limit", rle(8192, 8193), generous,
+       "картинка больше 64 мегапикселей"},
+  };
+  for (const auto& c : cases) {
+    const TPictureResult checked = CheckBmp(c.Bytes, c.Limit);
+    const bool accepted = std::string_view(c.Reason).empty();
+    EXPECT_EQ(checked.Failure, accepted ? 0u : kFailureNotBmp) << c.Name << ": " << checked.Reason;
+    EXPECT_EQ(checked.Reason, accepted ? "" : c.Reason) << c.Name;
+    if (accepted) continue;
+    // Refused before anything is decoded.
+    const fs::path path = dir_ / "picture.bmp";
+    std::ofstream(path, std::ios::binary) << c.Bytes;
+    const TPictureResult loaded = LoadPicture(path, c.Limit);
+    EXPECT_EQ(loaded.Failure, kFailureNotBmp) << c.Name;
+    EXPECT_EQ(loaded.Reason, c.Reason) << c.Name;
+    EXPECT_TRUE(loaded.Image.isNull()) << c.Name;
+  }
 }
 
 TEST_F(BmpFileTest, RefusesWhatIsNotAReadableFile) {

@@ -259,6 +259,18 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
          kit.Write("cp.bmp", MakeBmp24(40, 30, {1, 2, 3}));
        },
        {{"cp.bmp", 1, E, {"нет таблицы цветов", "32739"}}}},
+      {"a picture larger than the runner takes",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("backgrnd.bmp", MakeRleBmp8(8192, 8192, {1, 2, 3}));
+       },
+       {{"backgrnd.bmp", 1, E, {"больше 16 мегапикселей", "не запустится", "32735"}}}},
+      {"an About picture with a side over 8192",
+       [](const TKitFixture& kit) {
+         GoodKit(kit);
+         kit.Write("about.bmp", MakeRleBmp8(8193, 10, {1, 2, 3}));
+       },
+       {{"about.bmp", 1, E, {"сторона картинки больше 8192 точек", "32735"}}}},
       {"a picture in upper case",
        [](const TKitFixture& kit) {
          GoodKit(kit);

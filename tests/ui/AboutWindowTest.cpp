@@ -135,6 +135,8 @@ TEST(AboutWindow, ABrokenPictureEndsTheRunnerWithItsFailure) {
   } cases[] = {
       {"missing", "", kFailureNotBmp},
       {"24-bit", MakeBmp24(20, 20, {1, 2, 3}), kFailureNoColorTable},
+      {"1 KB of RLE declaring 8192 x 8192", MakeRleBmp8(8192, 8192, {1, 2, 3}), kFailureNotBmp},
+      {"8193 x 100", MakeRleBmp8(8193, 100, {1, 2, 3}), kFailureNotBmp},
   };
   for (const auto& c : cases) {
     TRunnerTestKit t;

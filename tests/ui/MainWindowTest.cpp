@@ -59,6 +59,15 @@ TEST(MainWindow, StartFailsWithThePictureFailureNumber) {
       {"24-bit background", "backgrnd.bmp", MakeBmp24(640, 480, {1, 2, 3}), kFailureNoColorTable},
       {"24-bit palette source", "aa.bmp", MakeBmp24(40, 30, {1, 2, 3}), kFailureNoColorTable},
       {"missing about picture", "about.bmp", "", 0},
+      // A few bytes of RLE must not make a window of 8192 x 8192.
+      {"background over 16 megapixels", "backgrnd.bmp", MakeRleBmp8(8192, 8192, {1, 2, 3}),
+       kFailureNotBmp},
+      {"background 4097 x 4096, one row over", "backgrnd.bmp", MakeRleBmp8(4097, 4096, {1, 2, 3}),
+       kFailureNotBmp},
+      {"slot picture wider than 8192", "ap.bmp", MakeRleBmp8(8193, 30, {1, 2, 3}), kFailureNotBmp},
+      {"mark taller than 8192", "mw_.bmp", MakeRleBmp8(20, 8193, {1, 2, 3}), kFailureNotBmp},
+      {"palette source 4096 x 4096, exactly 16 megapixels", "aa.bmp",
+       MakeRleBmp8(4096, 4096, {1, 2, 3}), 0},
   };
   for (const auto& c : cases) {
     TRunnerTestKit t;

@@ -18,15 +18,16 @@ constexpr int kExitUsage = 2;
 
 void Usage() {
   std::cerr
-      << "usage: quizartgen DEMO-DIR RESOURCE-DIR\n"
+      << "usage: quizartgen DEMO-DIR RESOURCE-DIR ICON-DIR\n"
          "  DEMO-DIR      receives the demo pictures (backgrnd.bmp, slots, marks, about.bmp)\n"
-         "  RESOURCE-DIR  receives the runner's button faces, hand.png and quizkit.png\n";
+         "  RESOURCE-DIR  receives the runner's button faces, hand.png and quizkit.png\n"
+         "  ICON-DIR      receives the desktop icons quizkit.svg and quizkit-N.png\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
+  if (argc != 4) {
     Usage();
     return kExitUsage;
   }
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   const QString demoDir = QString::fromLocal8Bit(argv[1]);
   const QString resourceDir = QString::fromLocal8Bit(argv[2]);
-  for (const QString& dir : {demoDir, resourceDir}) {
+  const QString iconDir = QString::fromLocal8Bit(argv[3]);
+  for (const QString& dir : {demoDir, resourceDir, iconDir}) {
     if (!QDir(dir).exists()) {
       std::cerr << "quizartgen: no such directory: " << dir.toLocal8Bit().constData() << "\n";
       return kExitCannotWrite;
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
   QString failed;
   const bool written = WriteDemoPictures(demoDir, &failed) &&
                        WriteButtonFaces(resourceDir, &failed) &&
-                       WriteHandPointer(resourceDir, &failed) && WriteKitIcon(resourceDir, &failed);
+                       WriteHandPointer(resourceDir, &failed) &&
+                       WriteKitIcon(resourceDir, &failed) && WriteDesktopIcons(iconDir, &failed);
   if (!written) {
     std::cerr << "quizartgen: cannot write " << failed.toLocal8Bit().constData() << "\n";
     return kExitCannotWrite;

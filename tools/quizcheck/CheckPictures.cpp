@@ -98,7 +98,8 @@ class TPictureChecker {
           "картинка найдена только под именем «" + file + "», а программа ищет «" + name + "»" +
               kOtherCase);
     }
-    const TPictureResult picture = LoadPicture(found.Path);
+    const TPictureResult picture =
+        LoadPicture(found.Path, {kKitPictureMaxPixels, kKitPictureMaxSide});
     if (picture.Failure != 0) {
       Add(file, TLevel::Error,
           "картинка не загрузится (" + picture.Reason + ") — " +
