@@ -79,6 +79,7 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
     ReadFileBytes(bankFile.Path, &bytes);
   }
   encoding_ = DetectTextEncoding(bytes);
+  journal_.SetBank(bytes, encoding_);
   TBank bank = LoadBank(bytes);
   bytes = std::string();  // the bank holds the texts now; the file's bytes can go
 
@@ -107,7 +108,7 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   Paint();
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() { journal_.Ending(*run_); }
 
 QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {
   return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);

@@ -11,6 +11,7 @@
 
 #include "platform/TextEncoding.h"
 #include "runner/bank/TestRun.h"
+#include "runner/journal/RunJournal.h"
 #include "runner/ui/KitPictures.h"
 
 class TPictureButton;
@@ -87,6 +88,7 @@ class TMainWindow : public QWidget {
   void DiscardQueuedMouseInput();
 
   std::filesystem::path kit_;
+  TRunJournal journal_{kit_};  // off unless the kit keeps a results journal
   QImage Background;
   QVector<QRgb> Palette;
   QImage SlotBitmaps[kSlotCount][2];
