@@ -149,6 +149,9 @@ void TForm1::RunBtnClick() {
     ReportError(QString::fromUtf8(kNoFileName).arg(index));
     return;
   }
+  QStringList environment;  // the pupil, when the kit keeps a results journal
+  const QString title = Titles->data(Titles->index(index)).toString();
+  if (!AskPupilForJournal(this, setup_.Directory, title, &pupil_, &environment)) return;
   const std::string name = DecodeText(FileNames[static_cast<size_t>(index)], encoding_);
   const TLookup bank = FindKitFile(setup_.Directory, name);
   // A bank is a plain file: a named pipe would freeze the launcher at its opening.
@@ -164,7 +167,7 @@ void TForm1::RunBtnClick() {
     ShowError(QString::fromUtf8(kCannotWriteTests));
     return;
   }
-  if (!StartProgram(FromPath(setup_.RunnerPath), {}, FromPath(setup_.Directory))) {
+  if (!StartProgram(FromPath(setup_.RunnerPath), {}, FromPath(setup_.Directory), environment)) {
     ShowError(QString::fromUtf8(kCannotStartRunner));
   }
 }
