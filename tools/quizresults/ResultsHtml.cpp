@@ -78,7 +78,7 @@ std::string GradeChart(const std::vector<TReportRow>& rows) {
   const int most = std::max(1, *std::max_element(std::begin(counts), std::end(counts)));
   const int width = 4 * (kGradeBarWidth + kGradeBarGap);
   const int height = kGradeChartHeight + 2 * kGradeLabelHeight;
-  std::string out = "<svg id=\"grades\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+  std::string out = "<svg id=\"grades\" width=\"" +
                     std::to_string(width) + "\" height=\"" + std::to_string(height) +
                     "\" role=\"img\" aria-label=\"Распределение оценок\">\n";
   for (int i = 0; i < 4; ++i) {
@@ -127,7 +127,7 @@ std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord
 
 std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
   const int height = std::max<int>(1, static_cast<int>(questions.size())) * kQuestionRowHeight;
-  std::string out = "<svg id=\"questions\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+  std::string out = "<svg id=\"questions\" width=\"" +
                     std::to_string(kQuestionBarLeft + kQuestionBarLength + 10) +
                     "\" height=\"" + std::to_string(height) +
                     "\" role=\"img\" aria-label=\"Доля верных ответов по вопросам\">\n";
