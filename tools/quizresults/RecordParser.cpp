@@ -1,5 +1,7 @@
 #include "tools/quizresults/RecordParser.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -53,11 +55,17 @@ class TParser {
     if (!Expect('"')) return false;
     if (out) out->clear();
     while (true) {
-      const size_t stop = text_.find_first_of("\"\\", pos_);
-      if (stop == std::string_view::npos) return Fail("строка не закрыта");
-      for (size_t i = pos_; i < stop; ++i) {
-        if (static_cast<unsigned char>(text_[i]) < 0x20) return Fail("управляющий символ в строке");
+      size_t stop = pos_;
+      while (stop < text_.size()) {
+        const auto c = static_cast<unsigned char>(text_[stop]);
+        if (c == '"' || c == '\\') break;
+        if (c < 0x20) {
+          pos_ = stop;
+          return Fail("управляющий символ в строке");
+        }
+        ++stop;
       }
+      if (stop == text_.size()) return Fail("строка не закрыта");
       if (out) out->append(text_.substr(pos_, stop - pos_));
       pos_ = stop + 1;
       if (text_[stop] == '"') return true;
@@ -122,16 +130,40 @@ class TParser {
       while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
       if (pos_ == exponent) return Fail("ожидалось число");
     }
-    *value = std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
+    if (value) std::from_chars(text_.data() + start, text_.data() + pos_, *value);
     return true;
   }
 
   bool Integer(int64_t* value) {
-    double number = 0;
+    SkipBlanks();
+    const size_t start = pos_;
     bool integer = false;
-    if (!Number(&number, &integer)) return false;
-    if (!integer || number < -9e15 || number > 9e15) return Fail("ожидалось целое число");
-    *value = static_cast<int64_t>(number);
+    if (!Number(nullptr, &integer)) return false;
+    const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, *value);
+    if (!integer || error != std::errc() || end != text_.data() + pos_) {
+      return Fail("ожидалось целое число");
+    }
+    return true;
+  }
+
+  // A key: a string without escapes (as every key of a record is) is not copied.
+  bool Key(std::string_view* key, std::string* spare) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      const size_t end = text_.find('"', pos_ + 1);
+      if (end != std::string_view::npos) {
+        const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
+        if (plain.find('\\') == std::string_view::npos &&
+            std::all_of(plain.begin(), plain.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x20; })) {
+          pos_ = end + 1;
+          *key = plain;
+          return true;
+        }
+      }
+    }
+    if (!String(spare)) return false;
+    *key = *spare;
     return true;
   }
 
@@ -158,8 +190,10 @@ class TParser {
     if (c == '{') {
       ++pos_;
       if (Take('}')) return true;
+      std::string_view key;
+      std::string spare;
       do {
-        if (!String(nullptr) || !Expect(':') || !Skip(depth + 1)) return false;
+        if (!Key(&key, &spare) || !Expect(':') || !Skip(depth + 1)) return false;
       } while (Take(','));
       return Expect('}');
     }
@@ -231,16 +265,16 @@ struct TSeen {
   }
 };
 
-const char* const kRecordKeys[] = {"version",  "pupil",     "class",   "test",     "user",
+const std::string_view kRecordKeys[] = {"version",  "pupil",     "class",   "test",     "user",
                                    "host",     "bank_sha256", "bank_size", "started", "finished",
                                    "status",   "answered",  "correct", "errors",   "percent",
                                    "answers"};
-const char* const kAnswerKeys[] = {"question", "correct_answer", "chosen", "right", "seconds"};
+const std::string_view kAnswerKeys[] = {"question", "correct_answer", "chosen", "right", "seconds"};
 
 template <size_t N>
-int KeyIndex(const char* const (&keys)[N], const std::string& key) {
+int KeyIndex(const std::string_view (&keys)[N], std::string_view key) {
   for (size_t i = 0; i < N; ++i) {
-    if (key == keys[i]) return static_cast<int>(i);
+    if (key.size() == keys[i].size() && key == keys[i]) return static_cast<int>(i);
   }
   return -1;
 }
@@ -248,12 +282,15 @@ int KeyIndex(const char* const (&keys)[N], const std::string& key) {
 bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
   if (!p.Expect('{')) return false;
   TSeen seen;
-  std::string key;
+  std::string_view key;
+  std::string spare;
   if (!p.Take('}')) {
     do {
-      if (!p.String(&key) || !p.Expect(':')) return false;
+      if (!p.Key(&key, &spare) || !p.Expect(':')) return false;
       const int index = KeyIndex(kAnswerKeys, key);
-      if (index >= 0 && !seen.Mark(index)) return p.Fail("ключ \"" + key + "\" повторён");
+      if (index >= 0 && !seen.Mark(index)) {
+        return p.Fail("ключ \"" + std::string(key) + "\" повторён");
+      }
       bool ok = true;
       double number = 0;
       bool integer = false;
@@ -268,7 +305,7 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
           break;
         }
         case 4:
-          ok = p.Number(&number, &integer);
+          ok = p.Number(answer ? &number : nullptr, &integer);
           if (answer) answer->Seconds = number;
           break;
         default: ok = p.Skip(); break;
@@ -279,7 +316,7 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
   }
   for (size_t i = 0; i < std::size(kAnswerKeys); ++i) {
     if (!(seen.Bits & (1u << i))) {
-      return p.Fail(std::string("в ответе нет ключа \"") + kAnswerKeys[i] + "\"");
+      return p.Fail("в ответе нет ключа \"" + std::string(kAnswerKeys[i]) + "\"");
     }
   }
   return true;
@@ -304,15 +341,16 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
     return TParseResult::Broken;
   };
   TSeen seen;
-  std::string key;
+  std::string_view key;
+  std::string spare;
   int64_t version = 0;
   if (!p.Expect('{')) return broken();
   if (!p.Take('}')) {
     do {
-      if (!p.String(&key) || !p.Expect(':')) return broken();
+      if (!p.Key(&key, &spare) || !p.Expect(':')) return broken();
       const int index = KeyIndex(kRecordKeys, key);
       if (index >= 0 && !seen.Mark(index)) {
-        p.Fail("ключ \"" + key + "\" повторён");
+        p.Fail("ключ \"" + std::string(key) + "\" повторён");
         return broken();
       }
       bool ok = true;
@@ -363,7 +401,7 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
   }
   for (size_t i = 0; i < std::size(kRecordKeys); ++i) {
     if (!(seen.Bits & (1u << i))) {
-      if (why) *why = std::string("нет ключа \"") + kRecordKeys[i] + "\"";
+      if (why) *why = "нет ключа \"" + std::string(kRecordKeys[i]) + "\"";
       return TParseResult::Broken;
     }
   }
