@@ -1,13 +1,12 @@
 // quizresults on a journal of 100,000 records (a school's year): the table must take
 // under 2 seconds, the web page with every answer counted a little longer.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "runner/journal/JournalFile.h"
 #include "runner/journal/JournalRecord.h"
@@ -39,15 +38,17 @@ TJournalRecord SampleRecord(int n) {
   record.Percent = record.Correct * 100 / 35;
   for (int a = 0; a < 35; ++a) {
     const bool right = a < record.Correct;
-    record.Answers.push_back({"Вычислите: " + std::to_string(a) + " + 52 × 2, затем разделите на 4.",
-                              "152", right ? "152" : "200", right, 4.5});
+    record.Answers.push_back(
+        {"Вычислите: " + std::to_string(a) + " + 52 × 2, затем разделите на 4.", "152",
+         right ? "152" : "200", right, 4.5});
   }
   return record;
 }
 
 const fs::path& Journal() {
   static const fs::path dir = [] {
-    const fs::path made = fs::temp_directory_path() / ("quizkit-bench-journal-" + std::to_string(getpid()));
+    const fs::path made =
+        fs::temp_directory_path() / ("quizkit-bench-journal-" + std::to_string(getpid()));
     fs::create_directories(made);
     for (int n = 0; n < kRecords; ++n) {
       const std::string name = "r" + std::to_string(n) + kRecordExtension;
@@ -55,7 +56,8 @@ const fs::path& Journal() {
     }
     std::atexit([] {
       std::error_code error;
-      fs::remove_all(fs::temp_directory_path() / ("quizkit-bench-journal-" + std::to_string(getpid())), error);
+      fs::remove_all(
+          fs::temp_directory_path() / ("quizkit-bench-journal-" + std::to_string(getpid())), error);
     });
     return made;
   }();

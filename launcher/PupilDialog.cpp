@@ -54,8 +54,8 @@ TPupil TPupilDialog::Pupil() const { return {Field(NameEdit), Field(ClassEdit)};
 // Without a name the record would tell nobody's result: Enter does nothing until then.
 void TPupilDialog::UpdateOk() { OkButton->setEnabled(!Field(NameEdit).isEmpty()); }
 
-bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory, const QString& title,
-                        TPupil* last, QStringList* environment) {
+bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory,
+                        const QString& title, TPupil* last, QStringList* environment) {
   environment->clear();
   if (FindJournalDirectory(directory, std::getenv(kResultsVariable)).empty()) return true;
   TPupilDialog dialog(*last, parent);

@@ -42,5 +42,5 @@ class TPupilDialog : public QDialog {
 // environment to hand to the runner: QUIZKIT_PUPIL, QUIZKIT_CLASS and QUIZKIT_TEST
 // (the title). Without a journal asks nothing and gives no variables. False when the
 // pupil cancelled; last is updated when confirmed.
-bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory, const QString& title,
-                        TPupil* last, QStringList* environment);
+bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory,
+                        const QString& title, TPupil* last, QStringList* environment);

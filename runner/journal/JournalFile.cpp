@@ -1,12 +1,12 @@
 #include "runner/journal/JournalFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,8 +45,8 @@ std::string RecordFileName(std::chrono::system_clock::time_point time, std::stri
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   std::string safeHost;
   for (const char c : host) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.';
     safeHost += plain ? c : '_';
   }
   if (safeHost.empty() || safeHost[0] == '.') safeHost = "_" + safeHost;

@@ -1,11 +1,11 @@
 #include "runner/journal/RunJournal.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include "runner/journal/JournalDirectory.h"
 #include "runner/journal/JournalFile.h"
@@ -126,8 +126,8 @@ void TRunJournal::Write(const TTestRun& run, const char* status) {
   record_.Errors = run.Errors;
   record_.Answered = run.Correct + run.Errors;
   record_.Percent = run.PercentCorrect();
-  const std::string name = RecordFileName(std::chrono::system_clock::now(), record_.Host,
-                                          getpid(), ++serial_, RandomTag());
+  const std::string name = RecordFileName(std::chrono::system_clock::now(), record_.Host, getpid(),
+                                          ++serial_, RandomTag());
   std::string error;
   if (!WriteRecordFile(directory_, name, RecordJson(record_), &error)) SayCannotWrite(error);
   record_.Answers.clear();

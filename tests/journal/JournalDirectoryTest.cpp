@@ -1,9 +1,8 @@
-#include "runner/journal/JournalDirectory.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "runner/journal/JournalDirectory.h"
 #include "tests/journal/ScratchJournal.h"
 
 namespace fs = std::filesystem;
@@ -19,14 +18,10 @@ TEST(JournalDirectory, FoundInTheKitInAnyCaseOrThroughALink) {
     TMade Made;
     bool On;
   } cases[] = {
-      {"results", TMade::Nothing, false},
-      {"results", TMade::Directory, true},
-      {"Results", TMade::Directory, true},
-      {"RESULTS", TMade::Directory, true},
-      {"results", TMade::File, false},
-      {"results", TMade::LinkToDirectory, true},
-      {"Results", TMade::DanglingLink, false},
-      {"results2", TMade::Directory, false},
+      {"results", TMade::Nothing, false},      {"results", TMade::Directory, true},
+      {"Results", TMade::Directory, true},     {"RESULTS", TMade::Directory, true},
+      {"results", TMade::File, false},         {"results", TMade::LinkToDirectory, true},
+      {"Results", TMade::DanglingLink, false}, {"results2", TMade::Directory, false},
       {"result", TMade::Directory, false},
   };
   for (const auto& c : cases) {
@@ -34,11 +29,20 @@ TEST(JournalDirectory, FoundInTheKitInAnyCaseOrThroughALink) {
     TScratchDir shared;
     const fs::path entry = kit.Dir() / c.Name;
     switch (c.Made) {
-      case TMade::Nothing: break;
-      case TMade::Directory: fs::create_directory(entry); break;
-      case TMade::File: std::ofstream(entry) << "x"; break;
-      case TMade::LinkToDirectory: fs::create_directory_symlink(shared.Dir(), entry); break;
-      case TMade::DanglingLink: fs::create_directory_symlink(shared.Dir() / "gone", entry); break;
+      case TMade::Nothing:
+        break;
+      case TMade::Directory:
+        fs::create_directory(entry);
+        break;
+      case TMade::File:
+        std::ofstream(entry) << "x";
+        break;
+      case TMade::LinkToDirectory:
+        fs::create_directory_symlink(shared.Dir(), entry);
+        break;
+      case TMade::DanglingLink:
+        fs::create_directory_symlink(shared.Dir() / "gone", entry);
+        break;
     }
     const fs::path found = FindJournalDirectory(kit.Dir(), nullptr);
     EXPECT_EQ(!found.empty(), c.On) << c.Name << " made as " << static_cast<int>(c.Made);

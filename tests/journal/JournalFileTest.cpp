@@ -1,16 +1,14 @@
-#include "runner/journal/JournalFile.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "runner/journal/JournalFile.h"
 #include "runner/journal/JournalRecord.h"
 #include "tests/journal/ScratchJournal.h"
 
@@ -30,7 +28,10 @@ class TTimeZone {
     tzset();
   }
   ~TTimeZone() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
+    if (hadOld_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -44,10 +45,8 @@ TEST(JournalFile, LocalTimesCarryTheirUtcOffset) {
     const char* Zone;
     const char* Time;
   } cases[] = {
-      {"UTC0", "2024-05-14T07:03:07+00:00"},
-      {"MSK-3", "2024-05-14T10:03:07+03:00"},
-      {"EST5", "2024-05-14T02:03:07-05:00"},
-      {"IST-5:30", "2024-05-14T12:33:07+05:30"},
+      {"UTC0", "2024-05-14T07:03:07+00:00"},    {"MSK-3", "2024-05-14T10:03:07+03:00"},
+      {"EST5", "2024-05-14T02:03:07-05:00"},    {"IST-5:30", "2024-05-14T12:33:07+05:30"},
       {"NST3:30", "2024-05-14T03:33:07-03:30"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,6 @@
-#include "runner/journal/JournalRecord.h"
-
 #include <gtest/gtest.h>
 
+#include "runner/journal/JournalRecord.h"
 #include "tools/quizresults/RecordParser.h"
 
 namespace {
@@ -48,17 +47,17 @@ TEST(JournalRecord, SecondsHaveAtMostOneDecimal) {
   const struct {
     double Seconds;
     const char* Json;
-  } cases[] = {{0, "0"},       {-1, "0"},      {0.04, "0"},     {0.05, "0.1"}, {3.25, "3.3"},
-               {12, "12"},     {12.96, "13"},  {99.94, "99.9"}, {3600.5, "3600.5"}};
+  } cases[] = {{0, "0"},   {-1, "0"},     {0.04, "0"},     {0.05, "0.1"},     {3.25, "3.3"},
+               {12, "12"}, {12.96, "13"}, {99.94, "99.9"}, {3600.5, "3600.5"}};
   for (const auto& c : cases) EXPECT_EQ(JsonSeconds(c.Seconds), c.Json) << c.Seconds;
 }
 
 TEST(JournalRecord, KeysComeInTheDocumentedOrder) {
   const std::string json = RecordJson(SampleRecord());
-  const char* keys[] = {"version", "pupil",    "class",  "test",     "user",    "host",
-                        "bank_sha256", "bank_size", "started", "finished", "status", "answered",
-                        "correct", "errors",   "percent", "answers", "question", "correct_answer",
-                        "chosen",  "right",    "seconds"};
+  const char* keys[] = {
+      "version",   "pupil",   "class",    "test",           "user",     "host",    "bank_sha256",
+      "bank_size", "started", "finished", "status",         "answered", "correct", "errors",
+      "percent",   "answers", "question", "correct_answer", "chosen",   "right",   "seconds"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = json.find("\"" + std::string(key) + "\":", at);

@@ -1,18 +1,16 @@
 // The results journal of the real runner on an X server, answered with synthetic
 // mouse clicks: a whole run, a restart and an exit each leave their record.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/common/KitFixture.h"
 #include "tests/journal/ScratchJournal.h"
@@ -67,13 +65,15 @@ class TRunner {
     if (!reaped_ && pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
   }
   bool WindowShown() {
-    const std::string id = Shell("DISPLAY=" + display_ +
-                                 " timeout 20 xdotool search --sync --onlyvisible --pid " +
-                                 std::to_string(pid_) + " | head -n 1");
+    const std::string id =
+        Shell("DISPLAY=" + display_ + " timeout 20 xdotool search --sync --onlyvisible --pid " +
+              std::to_string(pid_) + " | head -n 1");
     std::this_thread::sleep_for(500ms);
     return !id.empty();
   }
-  void Xdotool(const std::string& commands) { Shell("DISPLAY=" + display_ + " xdotool " + commands); }
+  void Xdotool(const std::string& commands) {
+    Shell("DISPLAY=" + display_ + " xdotool " + commands);
+  }
   // Waits up to 10 seconds for the runner to end; its exit status, or -1.
   int Wait() {
     for (int i = 0; i < 100; ++i) {
@@ -149,8 +149,9 @@ TEST(JournalOnX, ARestartAndAnExitWriteTheirRecords) {
   fs::create_directory(kit.Dir() / "Results");
   TRunner runner(display, kit.Dir());
   ASSERT_TRUE(runner.WindowShown()) << "no runner window appeared";
-  runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 1.4 click 1 sleep 1.4 " + Click(kRestartX, kButtonY) +
-                 "sleep 0.5 " + Click(kSlotX, kSlotY) + "sleep 1.4 " + Click(kExitX, kButtonY));
+  runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 1.4 click 1 sleep 1.4 " +
+                 Click(kRestartX, kButtonY) + "sleep 0.5 " + Click(kSlotX, kSlotY) + "sleep 1.4 " +
+                 Click(kExitX, kButtonY));
   EXPECT_EQ(runner.Wait(), 0);
 
   std::vector<TJournalRecord> records = JournalRecords(kit.Dir() / "Results");

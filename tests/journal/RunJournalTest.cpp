@@ -1,12 +1,10 @@
-#include "runner/journal/RunJournal.h"
-
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "runner/journal/RunJournal.h"
 #include "runner/journal/Sha256.h"
 #include "tests/common/ScriptedRandom.h"
 #include "tests/journal/ScratchJournal.h"
@@ -19,8 +17,8 @@ namespace {
 TBank Cp1251Bank() {
   TBank bank;
   TQuestion& question = bank.emplace_back("\xD1\xEA\xEE\xEB\xFC\xEA\xEE?", 2);  // "Сколько?"
-  question.AddAnswer("\xE4\xE2\xE0");                                          // "два"
-  question.AddAnswer("\xF2\xF0\xE8");                                          // "три"
+  question.AddAnswer("\xE4\xE2\xE0");                                           // "два"
+  question.AddAnswer("\xF2\xF0\xE8");                                           // "три"
   return bank;
 }
 

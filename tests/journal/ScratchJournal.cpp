@@ -1,15 +1,14 @@
 #include "tests/journal/ScratchJournal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "tools/quizresults/RecordParser.h"
 
@@ -47,7 +46,8 @@ std::vector<TJournalRecord> JournalRecords(const fs::path& directory) {
     bytes << in.rdbuf();
     TJournalRecord record;
     std::string why;
-    EXPECT_EQ(ParseRecord(bytes.str(), true, &record, &why), TParseResult::Ok) << name << ": " << why;
+    EXPECT_EQ(ParseRecord(bytes.str(), true, &record, &why), TParseResult::Ok)
+        << name << ": " << why;
     records.push_back(std::move(record));
   }
   return records;

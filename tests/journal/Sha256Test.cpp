@@ -1,8 +1,8 @@
-#include "runner/journal/Sha256.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "runner/journal/Sha256.h"
 
 namespace {
 

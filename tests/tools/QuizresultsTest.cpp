@@ -1,12 +1,11 @@
 // quizresults as a teacher runs it, on a fixed journal with broken records in it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
@@ -33,8 +32,8 @@ TRun RunQuizresults(const fs::path& directory, const std::string& arguments) {
   const fs::path out = fs::temp_directory_path() / ("quizresults-out-" + std::to_string(getpid()));
   const fs::path err = fs::temp_directory_path() / ("quizresults-err-" + std::to_string(getpid()));
   const std::string command = "cd '" + directory.string() + "' && env -u QUIZKIT_RESULTS '" +
-                              QUIZRESULTS_PATH + "' " + arguments + " >'" + out.string() +
-                              "' 2>'" + err.string() + "'";
+                              QUIZRESULTS_PATH + "' " + arguments + " >'" + out.string() + "' 2>'" +
+                              err.string() + "'";
   const int status = std::system(command.c_str());
   TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
   fs::remove(out);
@@ -50,13 +49,15 @@ TEST(Quizresults, PrintsTheTableAndNamesEveryBrokenRecord) {
   EXPECT_EQ(run.Status, 1) << run.Err;
   for (const char* broken : kBrokenFiles) {
     EXPECT_NE(run.Err.find(std::string(broken) + ": запись пропущена: "), std::string::npos)
-        << broken << "\n" << run.Err;
+        << broken << "\n"
+        << run.Err;
   }
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 5) << run.Err;
   EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 7) << run.Out;
   EXPECT_TRUE(run.Out.starts_with("Ученик")) << run.Out;
-  EXPECT_NE(run.Out.find("Иванов Пётр      7А     Дроби             02.09.2024 10:00  35 из 35  100%"),
-            std::string::npos)
+  EXPECT_NE(
+      run.Out.find("Иванов Пётр      7А     Дроби             02.09.2024 10:00  35 из 35  100%"),
+      std::string::npos)
       << run.Out;
 }
 

@@ -1,16 +1,14 @@
 // The report's web page in a real browser: Debian's chromium, headless, reads the
 // page from the disk with the network off; the table and the charts must be there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
@@ -33,8 +31,8 @@ std::string Shell(const std::string& command) {
 
 int Count(const std::string& text, const std::string& pattern) {
   const std::regex re(pattern);
-  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), re),
-                                        std::sregex_iterator()));
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
 }
 
 std::string Chromium(const fs::path& profile, const std::string& what) {

@@ -36,8 +36,8 @@ TJournalRecord PupilRecord(const std::string& pupil, const std::string& schoolCl
     const bool right = i < correct;
     // Question i % 3: "Q0" is answered right least often.
     const std::string question = test + ": Q" + std::to_string(i % 3);
-    record.Answers.push_back({question, "верно", right ? "верно" : (i % 2 ? "мимо" : "далеко"),
-                              right, 2.5});
+    record.Answers.push_back(
+        {question, "верно", right ? "верно" : (i % 2 ? "мимо" : "далеко"), right, 2.5});
   }
   return record;
 }
@@ -45,7 +45,7 @@ TJournalRecord PupilRecord(const std::string& pupil, const std::string& schoolCl
 void WriteFixedJournal(const fs::path& directory) {
   fs::create_directories(directory);
   const TJournalRecord records[] = {
-      PupilRecord("Иванов Пётр", "7А", "Дроби", "2024-09-02T10:00:00+03:00", 35),  // 100% → 5
+      PupilRecord("Иванов Пётр", "7А", "Дроби", "2024-09-02T10:00:00+03:00", 35),   // 100% → 5
       PupilRecord("Петрова Анна", "7А", "Дроби", "2024-09-02T10:05:00+03:00", 30),  // 85% → 4
       PupilRecord("Сидоров Иван", "7Б", "Дроби", "2024-09-03T11:00:00+03:00", 18),  // 51% → 3
       PupilRecord("=HYPERLINK(\"x\")", "7Б", "Дроби", "2024-09-03T11:10:00+03:00", 17),  // 48% → 2

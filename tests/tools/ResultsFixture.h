@@ -15,5 +15,6 @@ TJournalRecord PupilRecord(const std::string& pupil, const std::string& schoolCl
 void WriteFixedJournal(const std::filesystem::path& directory);
 
 // The broken files of the fixed journal, each skipped with a warning.
-constexpr const char* kBrokenFiles[] = {"broken-cut.json", "broken-text.json", "broken-version.json",
-                                        "broken-missing-key.json", "broken-folder.json"};
+constexpr const char* kBrokenFiles[] = {"broken-cut.json", "broken-text.json",
+                                        "broken-version.json", "broken-missing-key.json",
+                                        "broken-folder.json"};

@@ -29,11 +29,16 @@ TEST(Grading, ScaleFromTheCommandLine) {
     bool Ok;
     TGradeScale Scale;
   } cases[] = {
-      {"90,75,50", true, {90, 75, 50}}, {"100,1,0", true, {100, 1, 0}},
-      {"86,71", false, {}},             {"86,71,51,30", false, {}},
-      {"71,86,51", false, {}},          {"86,86,51", false, {}},
-      {"101,71,51", false, {}},         {"86,71,-1", false, {}},
-      {"86, 71,51", false, {}},         {"", false, {}},
+      {"90,75,50", true, {90, 75, 50}},
+      {"100,1,0", true, {100, 1, 0}},
+      {"86,71", false, {}},
+      {"86,71,51,30", false, {}},
+      {"71,86,51", false, {}},
+      {"86,86,51", false, {}},
+      {"101,71,51", false, {}},
+      {"86,71,-1", false, {}},
+      {"86, 71,51", false, {}},
+      {"", false, {}},
       {"a,b,c", false, {}},
   };
   for (const auto& c : cases) {
@@ -95,11 +100,11 @@ TEST(ReadRecords, ReadsTheGoodAndNamesEachBrokenFile) {
   WriteFixedJournal(dir.Dir());
   std::vector<TJournalRecord> records;
   std::set<std::string> skipped;
-  ASSERT_TRUE(ReadRecords(dir.Dir(), false, &records,
-                          [&](const fs::path& file, const std::string& why) {
-                            EXPECT_FALSE(why.empty());
-                            skipped.insert(file.filename().string());
-                          }));
+  ASSERT_TRUE(
+      ReadRecords(dir.Dir(), false, &records, [&](const fs::path& file, const std::string& why) {
+        EXPECT_FALSE(why.empty());
+        skipped.insert(file.filename().string());
+      }));
   EXPECT_EQ(records.size(), 6u);
   EXPECT_EQ(skipped, std::set<std::string>(std::begin(kBrokenFiles), std::end(kBrokenFiles)));
   for (const TJournalRecord& record : records) EXPECT_TRUE(record.Answers.empty());
@@ -123,9 +128,9 @@ TEST(Report, RowsAreGradedSortedAndFiltered) {
     }
     return out;
   };
-  EXPECT_EQ(pupils({}), (std::vector<std::string>{
-                            "Иванов Пётр 4", "Иванов Пётр 5", "Петрова Анна 4", "Петрова Анна —",
-                            "=HYPERLINK(\"x\") 2", "Сидоров Иван 3"}));
+  EXPECT_EQ(pupils({}),
+            (std::vector<std::string>{"Иванов Пётр 4", "Иванов Пётр 5", "Петрова Анна 4",
+                                      "Петрова Анна —", "=HYPERLINK(\"x\") 2", "Сидоров Иван 3"}));
   EXPECT_EQ(pupils({"", "7б", ""}),
             (std::vector<std::string>{"=HYPERLINK(\"x\") 2", "Сидоров Иван 3"}));
   EXPECT_EQ(pupils({"ГЕОГРАФ", "", ""}),
@@ -138,10 +143,11 @@ TEST(Report, RowsAreGradedSortedAndFiltered) {
 
 TEST(Report, TableAndCsv) {
   const std::vector<TReportRow> rows = ReportRows(FixedRecords(), {"", "7Б", ""}, {});
-  EXPECT_EQ(FormatTable(rows),
-            "Ученик           Класс  Тест   Дата              Верно     Процент  Оценка  Состояние\n"
-            "=HYPERLINK(\"x\")  7Б     Дроби  03.09.2024 11:10  17 из 35  48%      2       закончен\n"
-            "Сидоров Иван     7Б     Дроби  03.09.2024 11:00  18 из 35  51%      3       закончен\n");
+  EXPECT_EQ(
+      FormatTable(rows),
+      "Ученик           Класс  Тест   Дата              Верно     Процент  Оценка  Состояние\n"
+      "=HYPERLINK(\"x\")  7Б     Дроби  03.09.2024 11:10  17 из 35  48%      2       закончен\n"
+      "Сидоров Иван     7Б     Дроби  03.09.2024 11:00  18 из 35  51%      3       закончен\n");
   EXPECT_EQ(FormatCsv(rows),
             "\xEF\xBB\xBF"
             "Ученик;Класс;Тест;Дата;Верно;Вопросов;Процент;Оценка;Состояние\r\n"

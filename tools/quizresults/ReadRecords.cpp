@@ -1,10 +1,10 @@
 #include "tools/quizresults/ReadRecords.h"
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "runner/journal/JournalFile.h"
 #include "tools/quizresults/RecordParser.h"

@@ -73,14 +73,30 @@ class TParser {
       const char escape = text_[pos_++];
       char plain = 0;
       switch (escape) {
-        case '"': plain = '"'; break;
-        case '\\': plain = '\\'; break;
-        case '/': plain = '/'; break;
-        case 'b': plain = '\b'; break;
-        case 'f': plain = '\f'; break;
-        case 'n': plain = '\n'; break;
-        case 'r': plain = '\r'; break;
-        case 't': plain = '\t'; break;
+        case '"':
+          plain = '"';
+          break;
+        case '\\':
+          plain = '\\';
+          break;
+        case '/':
+          plain = '/';
+          break;
+        case 'b':
+          plain = '\b';
+          break;
+        case 'f':
+          plain = '\f';
+          break;
+        case 'n':
+          plain = '\n';
+          break;
+        case 'r':
+          plain = '\r';
+          break;
+        case 't':
+          plain = '\t';
+          break;
         case 'u': {
           uint32_t code = 0;
           if (!Hex4(&code)) return false;
@@ -265,10 +281,9 @@ struct TSeen {
   }
 };
 
-const std::string_view kRecordKeys[] = {"version",  "pupil",     "class",   "test",     "user",
-                                   "host",     "bank_sha256", "bank_size", "started", "finished",
-                                   "status",   "answered",  "correct", "errors",   "percent",
-                                   "answers"};
+const std::string_view kRecordKeys[] = {
+    "version", "pupil",    "class",  "test",     "user",    "host",   "bank_sha256", "bank_size",
+    "started", "finished", "status", "answered", "correct", "errors", "percent",     "answers"};
 const std::string_view kAnswerKeys[] = {"question", "correct_answer", "chosen", "right", "seconds"};
 
 template <size_t N>
@@ -295,9 +310,15 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
       double number = 0;
       bool integer = false;
       switch (index) {
-        case 0: ok = p.String(answer ? &answer->Question : nullptr); break;
-        case 1: ok = p.String(answer ? &answer->CorrectAnswer : nullptr); break;
-        case 2: ok = p.String(answer ? &answer->Chosen : nullptr); break;
+        case 0:
+          ok = p.String(answer ? &answer->Question : nullptr);
+          break;
+        case 1:
+          ok = p.String(answer ? &answer->CorrectAnswer : nullptr);
+          break;
+        case 2:
+          ok = p.String(answer ? &answer->Chosen : nullptr);
+          break;
         case 3: {
           bool right = false;
           ok = p.Boolean(&right);
@@ -308,7 +329,9 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
           ok = p.Number(answer ? &number : nullptr, &integer);
           if (answer) answer->Seconds = number;
           break;
-        default: ok = p.Skip(); break;
+        default:
+          ok = p.Skip();
+          break;
       }
       if (!ok) return false;
     } while (p.Take(','));
@@ -355,21 +378,51 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
       }
       bool ok = true;
       switch (index) {
-        case 0: ok = p.Integer(&version); break;
-        case 1: ok = p.String(&record->Pupil); break;
-        case 2: ok = p.String(&record->Class); break;
-        case 3: ok = p.String(&record->Test); break;
-        case 4: ok = p.String(&record->User); break;
-        case 5: ok = p.String(&record->Host); break;
-        case 6: ok = p.String(&record->BankSha256); break;
-        case 7: ok = p.Integer(&record->BankSize); break;
-        case 8: ok = p.String(&record->Started); break;
-        case 9: ok = p.String(&record->Finished); break;
-        case 10: ok = p.String(&record->Status); break;
-        case 11: ok = ParseInt32(p, &record->Answered); break;
-        case 12: ok = ParseInt32(p, &record->Correct); break;
-        case 13: ok = ParseInt32(p, &record->Errors); break;
-        case 14: ok = ParseInt32(p, &record->Percent); break;
+        case 0:
+          ok = p.Integer(&version);
+          break;
+        case 1:
+          ok = p.String(&record->Pupil);
+          break;
+        case 2:
+          ok = p.String(&record->Class);
+          break;
+        case 3:
+          ok = p.String(&record->Test);
+          break;
+        case 4:
+          ok = p.String(&record->User);
+          break;
+        case 5:
+          ok = p.String(&record->Host);
+          break;
+        case 6:
+          ok = p.String(&record->BankSha256);
+          break;
+        case 7:
+          ok = p.Integer(&record->BankSize);
+          break;
+        case 8:
+          ok = p.String(&record->Started);
+          break;
+        case 9:
+          ok = p.String(&record->Finished);
+          break;
+        case 10:
+          ok = p.String(&record->Status);
+          break;
+        case 11:
+          ok = ParseInt32(p, &record->Answered);
+          break;
+        case 12:
+          ok = ParseInt32(p, &record->Correct);
+          break;
+        case 13:
+          ok = ParseInt32(p, &record->Errors);
+          break;
+        case 14:
+          ok = ParseInt32(p, &record->Percent);
+          break;
         case 15:
           ok = p.Expect('[');
           if (ok && !p.Take(']')) {
@@ -381,7 +434,9 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
             ok = ok && p.Expect(']');
           }
           break;
-        default: ok = p.Skip(); break;
+        default:
+          ok = p.Skip();
+          break;
       }
       if (!ok) return broken();
     } while (p.Take(','));
@@ -405,8 +460,7 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
       return TParseResult::Broken;
     }
   }
-  if (record->Correct < 0 || record->Errors < 0 || record->Percent < 0 ||
-      record->Percent > 100) {
+  if (record->Correct < 0 || record->Errors < 0 || record->Percent < 0 || record->Percent > 100) {
     if (why) *why = "неверные числа результата";
     return TParseResult::Broken;
   }

@@ -34,12 +34,23 @@ std::string Escape(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -78,8 +89,8 @@ std::string GradeChart(const std::vector<TReportRow>& rows) {
   const int most = std::max(1, *std::max_element(std::begin(counts), std::end(counts)));
   const int width = 4 * (kGradeBarWidth + kGradeBarGap);
   const int height = kGradeChartHeight + 2 * kGradeLabelHeight;
-  std::string out = "<svg id=\"grades\" width=\"" +
-                    std::to_string(width) + "\" height=\"" + std::to_string(height) +
+  std::string out = "<svg id=\"grades\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(height) +
                     "\" role=\"img\" aria-label=\"Распределение оценок\">\n";
   for (int i = 0; i < 4; ++i) {
     const int barHeight = counts[i] * kGradeChartHeight / most;
@@ -87,15 +98,14 @@ std::string GradeChart(const std::vector<TReportRow>& rows) {
     const int top = kGradeLabelHeight + kGradeChartHeight - barHeight;
     out += "<rect class=\"grade\" data-grade=\"" + std::to_string(5 - i) + "\" data-count=\"" +
            std::to_string(counts[i]) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
-           std::to_string(top) + "\" width=\"" + std::to_string(kGradeBarWidth) +
-           "\" height=\"" + std::to_string(barHeight) + "\" fill=\"" + kGradeColours[i] +
-           "\"/>\n";
+           std::to_string(top) + "\" width=\"" + std::to_string(kGradeBarWidth) + "\" height=\"" +
+           std::to_string(barHeight) + "\" fill=\"" + kGradeColours[i] + "\"/>\n";
     out += "<text x=\"" + std::to_string(x + kGradeBarWidth / 2) + "\" y=\"" +
            std::to_string(top - 4) + "\" text-anchor=\"middle\">" + std::to_string(counts[i]) +
            "</text>\n";
     out += "<text x=\"" + std::to_string(x + kGradeBarWidth / 2) + "\" y=\"" +
-           std::to_string(height - 4) + "\" text-anchor=\"middle\">«" +
-           std::to_string(5 - i) + "»</text>\n";
+           std::to_string(height - 4) + "\" text-anchor=\"middle\">«" + std::to_string(5 - i) +
+           "»</text>\n";
   }
   return out + "</svg>\n";
 }
@@ -128,8 +138,8 @@ std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord
 std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
   const int height = std::max<int>(1, static_cast<int>(questions.size())) * kQuestionRowHeight;
   std::string out = "<svg id=\"questions\" width=\"" +
-                    std::to_string(kQuestionBarLeft + kQuestionBarLength + 10) +
-                    "\" height=\"" + std::to_string(height) +
+                    std::to_string(kQuestionBarLeft + kQuestionBarLength + 10) + "\" height=\"" +
+                    std::to_string(height) +
                     "\" role=\"img\" aria-label=\"Доля верных ответов по вопросам\">\n";
   for (size_t i = 0; i < questions.size(); ++i) {
     const TQuestionStats& q = questions[i];
@@ -137,16 +147,15 @@ std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
     const int right = q.Right * kQuestionBarLength / q.Asked;
     const int y = static_cast<int>(i) * kQuestionRowHeight;
     out += "<g><title>" + Escape(q.Question) + "</title>";
-    out += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + std::to_string(i + 1) +
-           ". " + std::to_string(percent) +
-           "%</text>";
+    out += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + std::to_string(i + 1) + ". " +
+           std::to_string(percent) + "%</text>";
     out += "<rect class=\"right\" x=\"" + std::to_string(kQuestionBarLeft) + "\" y=\"" +
            std::to_string(y + 3) + "\" width=\"" + std::to_string(right) + "\" height=\"" +
            std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kRightColour + "\"/>";
     out += "<rect class=\"wrong\" x=\"" + std::to_string(kQuestionBarLeft + right) + "\" y=\"" +
            std::to_string(y + 3) + "\" width=\"" + std::to_string(kQuestionBarLength - right) +
-           "\" height=\"" + std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" +
-           kWrongColour + "\"/></g>\n";
+           "\" height=\"" + std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kWrongColour +
+           "\"/></g>\n";
   }
   return out + "</svg>\n";
 }
@@ -167,10 +176,9 @@ std::string QuestionTable(const std::vector<TQuestionStats>& questions) {
     }
     out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + Escape(q.Test) +
            "</td><td>" + Escape(q.Question) + "</td><td>" + Escape(q.CorrectAnswer) +
-           "</td><td class=\"n\">" + std::to_string(q.Right) + " из " +
-           std::to_string(q.Asked) + " (" + std::to_string(q.Right * 100 / q.Asked) +
-           "%)</td><td class=\"wrong\">" + (wrongList.empty() ? "" : "<ul>" + wrongList + "</ul>") +
-           "</td></tr>\n";
+           "</td><td class=\"n\">" + std::to_string(q.Right) + " из " + std::to_string(q.Asked) +
+           " (" + std::to_string(q.Right * 100 / q.Asked) + "%)</td><td class=\"wrong\">" +
+           (wrongList.empty() ? "" : "<ul>" + wrongList + "</ul>") + "</td></tr>\n";
   }
   return out + "</tbody></table>\n";
 }

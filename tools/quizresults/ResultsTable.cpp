@@ -12,14 +12,10 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr char kCsvSeparator = ';';
 
 std::vector<std::string> Cells(const TReportRow& row) {
-  return {row.Pupil,
-          row.Class,
-          row.Test,
-          row.Date,
-          CorrectText(row),
-          std::to_string(row.Percent) + "%",
-          GradeText(row),
-          StatusText(row.Status)};
+  return {row.Pupil,        row.Class,
+          row.Test,         row.Date,
+          CorrectText(row), std::to_string(row.Percent) + "%",
+          GradeText(row),   StatusText(row.Status)};
 }
 
 // Letters on screen: every UTF-8 byte that does not continue a letter.
