@@ -110,11 +110,17 @@ TEST(JournalOnX, AWholeRunWithTheMouseWritesOneFinishedRecordMatchingTheScreen) 
   TRunner runner(display, kit.Dir());
   ASSERT_TRUE(runner.WindowShown()) << "no runner window appeared";
 
-  // 35 clicks on slot 0, each after the verdict's second; the correct answer lands in
-  // slot 0 or 1 at random, so the score is the runner's own.
-  std::string clicks = Click(kSlotX, kSlotY);
-  for (int i = 1; i < 35; ++i) clicks += "sleep 1.4 click 1 ";
-  runner.Xdotool(clicks + "sleep 1.5");
+  // Clicks on slot 0, each after the verdict's second, until the run is over; the
+  // correct answer lands in slot 0 or 1 at random, so the score is the runner's own.
+  // A click that a busy machine delivers inside a verdict's second is thrown away by
+  // the runner, so the clicks are counted by the record, not here.
+  runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 1.4");
+  int clicks = 1;
+  for (; clicks < 60 && FileNames(kit.Dir() / "results").empty(); ++clicks) {
+    runner.Xdotool("click 1 sleep 1.4");
+  }
+  EXPECT_GE(clicks, 35);
+  std::this_thread::sleep_for(500ms);
   const QImage screen = runner.Screenshot(kit.Dir() / "shot.png");
   ASSERT_FALSE(screen.isNull());
 
@@ -149,9 +155,9 @@ TEST(JournalOnX, ARestartAndAnExitWriteTheirRecords) {
   fs::create_directory(kit.Dir() / "Results");
   TRunner runner(display, kit.Dir());
   ASSERT_TRUE(runner.WindowShown()) << "no runner window appeared";
-  runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 1.4 click 1 sleep 1.4 " +
-                 Click(kRestartX, kButtonY) + "sleep 0.5 " + Click(kSlotX, kSlotY) + "sleep 1.4 " +
-                 Click(kExitX, kButtonY));
+  // Two seconds after each answer: a busy machine may take longer than the verdict's.
+  runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 2 click 1 sleep 2 " + Click(kRestartX, kButtonY) +
+                 "sleep 1 " + Click(kSlotX, kSlotY) + "sleep 2 " + Click(kExitX, kButtonY));
   EXPECT_EQ(runner.Wait(), 0);
 
   std::vector<TJournalRecord> records = JournalRecords(kit.Dir() / "Results");
