@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/PupilDialog.h"
 #include "platform/TextEncoding.h"
 
 class QListView;
@@ -80,4 +81,5 @@ class TForm1 : public QWidget {
   bool shown_ = false;
   bool frameFitted_ = false;
   QMargins appliedFrame_;  // the frame of the last layout
+  TPupil pupil_;           // the last pupil, when the kit keeps a results journal
 };

@@ -81,7 +81,9 @@ void TMainWindow::LoadPictures() {
 
 // The bank from tests.dat, and with it the first run.
 void TMainWindow::LoadBank(TRandomSource& random) {
-  TKitBank kit = LoadKitBank(kit_);
+  TKitBank kit = LoadKitBank(kit_, [this](std::string_view bytes) {
+    if (journal_.On()) journal_.SetBank(bytes, DetectTextEncoding(bytes));
+  });
   encoding_ = kit.Encoding;
   run_ = std::make_unique<TTestRun>(std::move(kit.Bank), random);
 }
@@ -102,7 +104,7 @@ void TMainWindow::MakeButtons() {
   }
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() { journal_.Ending(*run_); }
 
 QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {
   return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);

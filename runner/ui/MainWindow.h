@@ -11,6 +11,7 @@
 
 #include "platform/TextEncoding.h"
 #include "runner/bank/TestRun.h"
+#include "runner/journal/RunJournal.h"
 #include "runner/ui/ScreenTable.h"
 
 class TPictureButton;
@@ -85,6 +86,7 @@ class TMainWindow : public QWidget {
   void DiscardQueuedMouseInput();
 
   std::filesystem::path kit_;
+  TRunJournal journal_{kit_};  // off unless the kit keeps a results journal
   QImage Background;
   QImage SlotBitmaps[kSlotCount][2];
   QImage MarkBitmaps[kMarkCount][2];

@@ -22,6 +22,7 @@ void TMainWindow::CmAbout() {
 }
 
 void TMainWindow::CmRestart() {
+  journal_.Restarting(*run_);
   run_->StartRun();
   QMetaObject::invokeMethod(this, &TMainWindow::Paint, Qt::QueuedConnection);
 }

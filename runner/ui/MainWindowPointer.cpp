@@ -50,8 +50,10 @@ void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 t
   if (HoverSlot == -1 || HoverSlot >= run_->ShownSlots() || run_->Finished) return;
   clickTimestamp_ = timestamp;
   const bool correct = run_->ScoreAnswer(HoverSlot);
+  journal_.Answer(*run_, HoverSlot, correct);
   FlashVerdict(correct);
   run_->AdvanceRun();
+  journal_.Advanced(*run_);
   HoverSlot = -1;
   SetPointer(false);
   TrackPointer(keys, point);

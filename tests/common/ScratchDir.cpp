@@ -18,6 +18,8 @@ TScratchDir::TScratchDir() {
 
 TScratchDir::~TScratchDir() {
   std::error_code error;
+  // A test may have taken the write permission away from the directory itself.
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
   fs::remove_all(dir_, error);
 }
 

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
@@ -20,6 +22,7 @@
 #include <sstream>
 
 #include "launcher/Form1.h"
+#include "launcher/PupilDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -247,6 +250,71 @@ TEST_F(Form1Test, RunCopiesTheSelectedBankAndStartsTheRunner) {
   QTest::mouseDClick(form.List->viewport(), Qt::LeftButton, {}, first);
   EXPECT_EQ(Runs(2), (std::vector<std::string>{RunLine(20000), RunLine(10)}));
   EXPECT_EQ(Read("tests.dat"), "Q1\r\n1\r\nA\r\n");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Acts on the pupil box once it is up (it runs a modal loop of its own); fails the
+// test when none comes.
+void WhenPupilAsked(std::function<void(TPupilDialog&)> act) {
+  auto tries = std::make_shared<int>(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [act, tries, poll]() {
+    if (auto* box = qobject_cast<TPupilDialog*>(QApplication::activeModalWidget())) {
+      act(*box);
+      return;
+    }
+    if (++*tries > 200) {
+      ADD_FAILURE() << "no pupil box";
+      return;
+    }
+    QTimer::singleShot(20, *poll);
+  };
+  QTimer::singleShot(20, *poll);
+}
+
+TEST_F(Form1Test, WithAJournalTheRunAsksWhoTakesTheTestAndTellsTheRunner) {
+  fs::create_directories(dir_ / "Results");
+  Write("first.dat", "Q1\r\n1\r\nA\r\n");
+  TForm1& form = Show(Open((kGeografia + "\r\nfirst.dat\r\n").c_str()));
+  const QString longName(120, QChar(0x0416));  // "ЖЖЖ..."
+  WhenPupilAsked([&](TPupilDialog& box) {
+    EXPECT_EQ(box.NameEdit->text(), "");
+    EXPECT_FALSE(box.OkButton->isEnabled()) << "a name is required";
+    QTest::keyClick(box.NameEdit, Qt::Key_Return);
+    EXPECT_TRUE(box.isVisible()) << "Enter without a name closed the box";
+    QTest::keyClicks(box.NameEdit, "   ");
+    EXPECT_FALSE(box.OkButton->isEnabled()) << "blanks are no name";
+    box.NameEdit->clear();
+    // Typed as the keyboard would insert it (the test's key events are ASCII only).
+    box.NameEdit->insert(QStringLiteral("  Иванов Пётр "));
+    box.ClassEdit->insert(QStringLiteral(" 7А "));
+    QTest::keyClick(box.ClassEdit, Qt::Key_Return);
+  });
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(10)});
+  EXPECT_EQ(Read("stub-pupils.txt"), "Иванов Пётр\t7А\tГеография\n");
+
+  // The next run starts with the last answers; Esc cancels it and starts nothing.
+  WhenPupilAsked([&](TPupilDialog& box) {
+    EXPECT_EQ(box.NameEdit->text(), QStringLiteral("Иванов Пётр"));
+    EXPECT_EQ(box.ClassEdit->text(), QStringLiteral("7А"));
+    QTest::keyClick(box.NameEdit, Qt::Key_Escape);
+  });
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  EXPECT_EQ(Runs(1).size(), 1u);
+  EXPECT_TRUE(form.isVisible()) << "Esc in the pupil box must not end the launcher";
+
+  // At most 100 characters are kept of a name.
+  WhenPupilAsked([&](TPupilDialog& box) {
+    box.NameEdit->clear();
+    box.NameEdit->insert(longName);
+    QTest::keyClick(box.NameEdit, Qt::Key_Return);
+  });
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  EXPECT_EQ(Runs(2).size(), 2u);
+  const std::string pupils = Read("stub-pupils.txt");
+  EXPECT_NE(pupils.find(QString(100, QChar(0x0416)).toStdString() + "\t7А"), std::string::npos)
+      << pupils;
   EXPECT_TRUE(boxes_.empty());
 }
 

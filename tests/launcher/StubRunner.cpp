@@ -1,11 +1,32 @@
 // Stands in for the runner in the launcher's tests: appends one line to
 // "stub-runs.txt" in its working directory, with that directory, the size of
 // "tests.dat" as it found it (-1 when missing) and its arguments, tab-separated.
+// Started with a pupil (QUIZKIT_PUPIL set), it also appends to "stub-pupils.txt" the
+// pupil, the class and the test, tab-separated.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+bool Append(const char* file, const std::string& line) {
+  // One write with O_APPEND, so runners started together never mix their lines.
+  const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return written;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::error_code error;
@@ -14,10 +35,10 @@ int main(int argc, char** argv) {
   line += "\t" + (error ? std::string("-1") : std::to_string(size));
   for (int i = 1; i < argc; ++i) line += std::string("\t") + argv[i];
   line += "\n";
-  // One write with O_APPEND, so runners started together never mix their lines.
-  const int fd = ::open("stub-runs.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) return 1;
-  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ::close(fd);
-  return written ? 0 : 1;
+  if (std::getenv("QUIZKIT_PUPIL") &&
+      !Append("stub-pupils.txt", Variable("QUIZKIT_PUPIL") + "\t" + Variable("QUIZKIT_CLASS") +
+                                     "\t" + Variable("QUIZKIT_TEST") + "\n")) {
+    return 1;
+  }
+  return Append("stub-runs.txt", line) ? 0 : 1;
 }

@@ -1,0 +1,93 @@
+// quizresults on a journal of 100,000 records (a school's year): the table must take
+// under 2 seconds, the web page with every answer counted a little longer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runner/journal/JournalFile.h"
+#include "runner/journal/JournalRecord.h"
+#include "tools/quizresults/ReadRecords.h"
+#include "tools/quizresults/Report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+// A run of 35 answers with texts as long as the demo banks' ("Вычислите: 48 + 52 × 2.").
+TJournalRecord SampleRecord(int n) {
+  TJournalRecord record;
+  record.Pupil = "Ученик номер " + std::to_string(n % 900);
+  record.Class = std::to_string(5 + n % 7) + "А";
+  record.Test = "Арифметика " + std::to_string(n % 20);
+  record.User = "pupil";
+  record.Host = "class-" + std::to_string(n % 30);
+  record.BankSha256 = std::string(64, 'f');
+  record.BankSize = 12345;
+  record.Started = "2024-09-" + std::to_string(10 + n % 20) + "T10:00:00+03:00";
+  record.Finished = record.Started;
+  record.Status = kStatusFinished;
+  record.Answered = 35;
+  record.Correct = n % 36;
+  record.Errors = 35 - record.Correct;
+  record.Percent = record.Correct * 100 / 35;
+  for (int a = 0; a < 35; ++a) {
+    const bool right = a < record.Correct;
+    record.Answers.push_back(
+        {"Вычислите: " + std::to_string(a) + " + 52 × 2, затем разделите на 4.", "152",
+         right ? "152" : "200", right, 4.5});
+  }
+  return record;
+}
+
+const fs::path& Journal() {
+  static const fs::path dir = [] {
+    const fs::path made =
+        fs::temp_directory_path() / ("quizkit-bench-journal-" + std::to_string(getpid()));
+    fs::create_directories(made);
+    for (int n = 0; n < kRecords; ++n) {
+      const std::string name = "r" + std::to_string(n) + kRecordExtension;
+      std::ofstream(made / name, std::ios::binary) << RecordJson(SampleRecord(n));
+    }
+    std::atexit([] {
+      std::error_code error;
+      fs::remove_all(
+          fs::temp_directory_path() / ("quizkit-bench-journal-" + std::to_string(getpid())), error);
+    });
+    return made;
+  }();
+  return dir;
+}
+
+void BM_TableOf100000Records(benchmark::State& state) {
+  const fs::path& dir = Journal();
+  for (auto _ : state) {
+    std::vector<TJournalRecord> records;
+    ReadRecords(dir, false, &records, [](auto&, auto&) {});
+    const std::string table = FormatTable(ReportRows(records, {}, {}));
+    benchmark::DoNotOptimize(table.size());
+    if (records.size() != kRecords) state.SkipWithError("records lost");
+  }
+}
+BENCHMARK(BM_TableOf100000Records)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HtmlOf100000Records(benchmark::State& state) {
+  const fs::path& dir = Journal();
+  for (auto _ : state) {
+    std::vector<TJournalRecord> records;
+    ReadRecords(dir, true, &records, [](auto&, auto&) {});
+    const TRecordFilter all;
+    const std::string html = FormatHtml(ReportRows(records, all, {}), Filtered(records, all));
+    benchmark::DoNotOptimize(html.size());
+  }
+}
+BENCHMARK(BM_HtmlOf100000Records)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

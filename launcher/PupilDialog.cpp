@@ -1,0 +1,68 @@
+#include "launcher/PupilDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "runner/journal/JournalDirectory.h"
+#include "runner/journal/RunJournal.h"
+
+namespace {
+
+constexpr char kCaption[] = "Ученик";
+constexpr char kNameLabel[] = "Фамилия и имя";
+constexpr char kClassLabel[] = "Класс";
+constexpr char kOkCaption[] = "Начать тест";
+constexpr char kCancelCaption[] = "Отмена";
+constexpr int kFieldWidth = 280;
+
+QString Field(const QLineEdit* edit) { return edit->text().trimmed().left(kPupilFieldLength); }
+
+}  // namespace
+
+TPupilDialog::TPupilDialog(const TPupil& last, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setModal(true);
+  NameEdit = new QLineEdit(last.Name, this);
+  ClassEdit = new QLineEdit(last.Class, this);
+  for (QLineEdit* edit : {NameEdit, ClassEdit}) {
+    edit->setMaxLength(kPupilFieldLength);
+    edit->setMinimumWidth(kFieldWidth);
+  }
+  auto* buttons = new QDialogButtonBox(this);
+  OkButton = buttons->addButton(QString::fromUtf8(kOkCaption), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QString::fromUtf8(kCancelCaption), QDialogButtonBox::RejectRole);
+  OkButton->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(NameEdit, &QLineEdit::textChanged, this, &TPupilDialog::UpdateOk);
+
+  auto* form = new QFormLayout(this);
+  form->addRow(QString::fromUtf8(kNameLabel), NameEdit);
+  form->addRow(QString::fromUtf8(kClassLabel), ClassEdit);
+  form->addRow(buttons);
+  form->setSizeConstraint(QLayout::SetFixedSize);
+  NameEdit->setFocus();
+  NameEdit->selectAll();
+  UpdateOk();
+}
+
+TPupil TPupilDialog::Pupil() const { return {Field(NameEdit), Field(ClassEdit)}; }
+
+// Without a name the record would tell nobody's result: Enter does nothing until then.
+void TPupilDialog::UpdateOk() { OkButton->setEnabled(!Field(NameEdit).isEmpty()); }
+
+bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory,
+                        const QString& title, TPupil* last, QStringList* environment) {
+  environment->clear();
+  if (FindJournalDirectory(directory, std::getenv(kResultsVariable)).empty()) return true;
+  TPupilDialog dialog(*last, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *last = dialog.Pupil();
+  *environment = {QString::fromUtf8(kPupilVariable) + "=" + last->Name,
+                  QString::fromUtf8(kClassVariable) + "=" + last->Class,
+                  QString::fromUtf8(kTestVariable) + "=" + title};
+  return true;
+}

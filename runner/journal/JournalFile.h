@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The local time as ISO 8601 with seconds and the UTC offset: "2024-05-14T10:03:07+03:00".
+std::string IsoLocalTime(std::chrono::system_clock::time_point time);
+
+// The name of a record file: the UTC time, the host, the process id, the process's
+// serial number of the record and a random tag, so that machines writing into one
+// shared folder never meet on a name, even cloned ones with one host name, and no
+// locking is needed. "20240514T070307Z-host-1234-1-9f3a0c2e.json". Characters of the
+// host that are not letters, digits, '-' or '.' become '_'.
+std::string RecordFileName(std::chrono::system_clock::time_point time, std::string_view host,
+                           int64_t processId, int serial, uint32_t tag);
+
+// Record files end so; a reader takes only these. Temporary files start with '.'.
+constexpr char kRecordExtension[] = ".json";
+
+// Writes the bytes as directory/name through a temporary file in the same directory
+// renamed into place, so a reader sees the whole record or none. False with the
+// system's reason in error when anything fails; no temporary file is left behind.
+bool WriteRecordFile(const std::filesystem::path& directory, const std::string& name,
+                     std::string_view bytes, std::string* error);

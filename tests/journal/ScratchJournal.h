@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runner/journal/JournalRecord.h"
+#include "tests/common/ScratchDir.h"
+
+// The names of the files in a directory, sorted; "." files too.
+std::vector<std::string> FileNames(const std::filesystem::path& directory);
+
+// Every record file of a journal directory, parsed with its answers; a file that does
+// not parse fails the test.
+std::vector<TJournalRecord> JournalRecords(const std::filesystem::path& directory);
+
+// Runs body with standard error going to a file, and returns what was written.
+std::string CaptureStderrOf(void (*body)(void*), void* context);
+template <class F>
+std::string CaptureStderr(F body) {
+  return CaptureStderrOf([](void* f) { (*static_cast<F*>(f))(); }, &body);
+}

@@ -1,0 +1,107 @@
+// quizresults as a teacher runs it, on a fixed journal with broken records in it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/journal/ScratchJournal.h"
+#include "tests/tools/ResultsFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs quizresults with these arguments (already quoted) in a directory.
+TRun RunQuizresults(const fs::path& directory, const std::string& arguments) {
+  const fs::path out = fs::temp_directory_path() / ("quizresults-out-" + std::to_string(getpid()));
+  const fs::path err = fs::temp_directory_path() / ("quizresults-err-" + std::to_string(getpid()));
+  const std::string command = "cd '" + directory.string() + "' && env -u QUIZKIT_RESULTS '" +
+                              QUIZRESULTS_PATH + "' " + arguments + " >'" + out.string() + "' 2>'" +
+                              err.string() + "'";
+  const int status = std::system(command.c_str());
+  TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+TEST(Quizresults, PrintsTheTableAndNamesEveryBrokenRecord) {
+  TScratchDir kit;
+  WriteFixedJournal(kit.Path() / "Results");
+  // Without a directory: the kit's journal in the current directory, in any case.
+  const TRun run = RunQuizresults(kit.Path(), "");
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  for (const char* broken : kBrokenFiles) {
+    EXPECT_NE(run.Err.find(std::string(broken) + ": запись пропущена: "), std::string::npos)
+        << broken << "\n"
+        << run.Err;
+  }
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 5) << run.Err;
+  EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 7) << run.Out;
+  EXPECT_TRUE(run.Out.starts_with("Ученик")) << run.Out;
+  EXPECT_NE(
+      run.Out.find("Иванов Пётр      7А     Дроби             02.09.2024 10:00  35 из 35  100%"),
+      std::string::npos)
+      << run.Out;
+}
+
+TEST(Quizresults, WritesCsvWithFiltersAndScale) {
+  TScratchDir kit;
+  WriteFixedJournal(kit.Path() / "results");
+  for (const char* broken : kBrokenFiles) fs::remove_all(kit.Path() / "results" / broken);
+  const TRun run =
+      RunQuizresults(kit.Path(), "--class 7а --test дроби --scale 90,80,70 --csv out.csv results");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadAll(kit.Path() / "out.csv"),
+            "\xEF\xBB\xBF"
+            "Ученик;Класс;Тест;Дата;Верно;Вопросов;Процент;Оценка;Состояние\r\n"
+            "Иванов Пётр;7А;Дроби;02.09.2024 10:00;35;35;100;5;закончен\r\n"
+            "Петрова Анна;7А;Дроби;02.09.2024 10:05;30;35;85;4;закончен\r\n");
+}
+
+TEST(Quizresults, BadUsageAndUnreadableFolders) {
+  TScratchDir kit;
+  fs::create_directory(kit.Path() / "results");
+  const struct {
+    const char* Arguments;
+    int Status;
+  } cases[] = {
+      {"", 0},
+      {"--help", 0},
+      {"--scale 71,86,51", 2},
+      {"--scale", 2},
+      {"--since 2024-13-01", 2},
+      {"--since yesterday", 2},
+      {"--frobnicate", 2},
+      {"results results", 2},
+      {"missing", 3},
+      {"--csv /nonexistent/dir/out.csv results", 4},
+      {"--html /nonexistent/dir/out.html results", 4},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunQuizresults(kit.Path(), c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << c.Arguments << "\n" << run.Err;
+    if (c.Status >= 2) {
+      EXPECT_FALSE(run.Err.empty()) << c.Arguments;
+    }
+  }
+}
+
+}  // namespace

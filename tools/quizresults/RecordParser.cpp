@@ -1,0 +1,468 @@
+#include "tools/quizresults/RecordParser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+// A one-pass reader over the bytes; the first error stops it.
+class TParser {
+ public:
+  explicit TParser(std::string_view text) : text_(text) {}
+
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+  bool Fail(const std::string& what) {
+    if (error_.empty()) error_ = what + " (байт " + std::to_string(pos_) + ")";
+    return false;
+  }
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\t')) {
+      ++pos_;
+    }
+  }
+
+  bool Take(char c) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  bool Expect(char c) { return Take(c) || Fail(std::string("ожидался символ '") + c + "'"); }
+
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ == text_.size();
+  }
+
+  char Peek() {
+    SkipBlanks();
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+
+  // A string into out (when given), escapes decoded to UTF-8.
+  bool String(std::string* out) {
+    if (!Expect('"')) return false;
+    if (out) out->clear();
+    while (true) {
+      size_t stop = pos_;
+      while (stop < text_.size()) {
+        const auto c = static_cast<unsigned char>(text_[stop]);
+        if (c == '"' || c == '\\') break;
+        if (c < 0x20) {
+          pos_ = stop;
+          return Fail("управляющий символ в строке");
+        }
+        ++stop;
+      }
+      if (stop == text_.size()) return Fail("строка не закрыта");
+      if (out) out->append(text_.substr(pos_, stop - pos_));
+      pos_ = stop + 1;
+      if (text_[stop] == '"') return true;
+      if (pos_ >= text_.size()) return Fail("строка не закрыта");
+      const char escape = text_[pos_++];
+      char plain = 0;
+      switch (escape) {
+        case '"':
+          plain = '"';
+          break;
+        case '\\':
+          plain = '\\';
+          break;
+        case '/':
+          plain = '/';
+          break;
+        case 'b':
+          plain = '\b';
+          break;
+        case 'f':
+          plain = '\f';
+          break;
+        case 'n':
+          plain = '\n';
+          break;
+        case 'r':
+          plain = '\r';
+          break;
+        case 't':
+          plain = '\t';
+          break;
+        case 'u': {
+          uint32_t code = 0;
+          if (!Hex4(&code)) return false;
+          if (code >= 0xD800 && code < 0xDC00) {
+            uint32_t low = 0;
+            if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
+              return Fail("половина суррогатной пары");
+            }
+            pos_ += 2;
+            if (!Hex4(&low)) return false;
+            if (low < 0xDC00 || low >= 0xE000) return Fail("половина суррогатной пары");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          } else if (code >= 0xDC00 && code < 0xE000) {
+            return Fail("половина суррогатной пары");
+          }
+          if (out) AppendUtf8(code, out);
+          continue;
+        }
+        default:
+          return Fail("неизвестная escape-последовательность");
+      }
+      if (out) *out += plain;
+    }
+  }
+
+  // A JSON number; integer tells whether it had no fraction or exponent.
+  bool Number(double* value, bool* integer) {
+    SkipBlanks();
+    const size_t start = pos_;
+    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+    const size_t digits = pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    if (pos_ == digits) return Fail("ожидалось число");
+    *integer = true;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      *integer = false;
+      ++pos_;
+      const size_t fraction = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+      if (pos_ == fraction) return Fail("ожидалось число");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      *integer = false;
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      const size_t exponent = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+      if (pos_ == exponent) return Fail("ожидалось число");
+    }
+    if (value) std::from_chars(text_.data() + start, text_.data() + pos_, *value);
+    return true;
+  }
+
+  bool Integer(int64_t* value) {
+    SkipBlanks();
+    const size_t start = pos_;
+    bool integer = false;
+    if (!Number(nullptr, &integer)) return false;
+    const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, *value);
+    if (!integer || error != std::errc() || end != text_.data() + pos_) {
+      return Fail("ожидалось целое число");
+    }
+    return true;
+  }
+
+  // A key: a string without escapes (as every key of a record is) is not copied.
+  bool Key(std::string_view* key, std::string* spare) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      const size_t end = text_.find('"', pos_ + 1);
+      if (end != std::string_view::npos) {
+        const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
+        if (plain.find('\\') == std::string_view::npos &&
+            std::all_of(plain.begin(), plain.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x20; })) {
+          pos_ = end + 1;
+          *key = plain;
+          return true;
+        }
+      }
+    }
+    if (!String(spare)) return false;
+    *key = *spare;
+    return true;
+  }
+
+  bool Boolean(bool* value) {
+    SkipBlanks();
+    if (text_.substr(pos_, 4) == "true") {
+      pos_ += 4;
+      *value = true;
+      return true;
+    }
+    if (text_.substr(pos_, 5) == "false") {
+      pos_ += 5;
+      *value = false;
+      return true;
+    }
+    return Fail("ожидалось true или false");
+  }
+
+  // Any value, checked and dropped.
+  bool Skip(int depth = 0) {
+    if (depth > kMaxDepth) return Fail("слишком глубокая вложенность");
+    const char c = Peek();
+    if (c == '"') return String(nullptr);
+    if (c == '{') {
+      ++pos_;
+      if (Take('}')) return true;
+      std::string_view key;
+      std::string spare;
+      do {
+        if (!Key(&key, &spare) || !Expect(':') || !Skip(depth + 1)) return false;
+      } while (Take(','));
+      return Expect('}');
+    }
+    if (c == '[') {
+      ++pos_;
+      if (Take(']')) return true;
+      do {
+        if (!Skip(depth + 1)) return false;
+      } while (Take(','));
+      return Expect(']');
+    }
+    for (const char* word : {"true", "false", "null"}) {
+      if (text_.substr(pos_, std::strlen(word)) == word) {
+        pos_ += std::strlen(word);
+        return true;
+      }
+    }
+    double number = 0;
+    bool integer = false;
+    return Number(&number, &integer);
+  }
+
+ private:
+  bool Hex4(uint32_t* code) {
+    if (pos_ + 4 > text_.size()) return Fail("неполная escape-последовательность");
+    *code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = text_[pos_++];
+      const int digit = h >= '0' && h <= '9'   ? h - '0'
+                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                               : -1;
+      if (digit < 0) return Fail("неверная escape-последовательность");
+      *code = *code * 16 + static_cast<uint32_t>(digit);
+    }
+    return true;
+  }
+
+  static void AppendUtf8(uint32_t code, std::string* out) {
+    if (code < 0x80) {
+      *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      *out += static_cast<char>(0xC0 | (code >> 6));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      *out += static_cast<char>(0xE0 | (code >> 12));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *out += static_cast<char>(0xF0 | (code >> 18));
+      *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+// The keys of one object seen so far, as bits.
+struct TSeen {
+  uint32_t Bits = 0;
+  bool Mark(int key) {
+    const bool first = !(Bits & (1u << key));
+    Bits |= 1u << key;
+    return first;
+  }
+};
+
+const std::string_view kRecordKeys[] = {
+    "version", "pupil",    "class",  "test",     "user",    "host",   "bank_sha256", "bank_size",
+    "started", "finished", "status", "answered", "correct", "errors", "percent",     "answers"};
+const std::string_view kAnswerKeys[] = {"question", "correct_answer", "chosen", "right", "seconds"};
+
+template <size_t N>
+int KeyIndex(const std::string_view (&keys)[N], std::string_view key) {
+  for (size_t i = 0; i < N; ++i) {
+    if (key.size() == keys[i].size() && key == keys[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
+  if (!p.Expect('{')) return false;
+  TSeen seen;
+  std::string_view key;
+  std::string spare;
+  if (!p.Take('}')) {
+    do {
+      if (!p.Key(&key, &spare) || !p.Expect(':')) return false;
+      const int index = KeyIndex(kAnswerKeys, key);
+      if (index >= 0 && !seen.Mark(index)) {
+        return p.Fail("ключ \"" + std::string(key) + "\" повторён");
+      }
+      bool ok = true;
+      double number = 0;
+      bool integer = false;
+      switch (index) {
+        case 0:
+          ok = p.String(answer ? &answer->Question : nullptr);
+          break;
+        case 1:
+          ok = p.String(answer ? &answer->CorrectAnswer : nullptr);
+          break;
+        case 2:
+          ok = p.String(answer ? &answer->Chosen : nullptr);
+          break;
+        case 3: {
+          bool right = false;
+          ok = p.Boolean(&right);
+          if (answer) answer->Right = right;
+          break;
+        }
+        case 4:
+          ok = p.Number(answer ? &number : nullptr, &integer);
+          if (answer) answer->Seconds = number;
+          break;
+        default:
+          ok = p.Skip();
+          break;
+      }
+      if (!ok) return false;
+    } while (p.Take(','));
+    if (!p.Expect('}')) return false;
+  }
+  for (size_t i = 0; i < std::size(kAnswerKeys); ++i) {
+    if (!(seen.Bits & (1u << i))) {
+      return p.Fail("в ответе нет ключа \"" + std::string(kAnswerKeys[i]) + "\"");
+    }
+  }
+  return true;
+}
+
+bool ParseInt32(TParser& p, int32_t* value) {
+  int64_t number = 0;
+  if (!p.Integer(&number)) return false;
+  if (number < INT32_MIN || number > INT32_MAX) return p.Fail("число вне допустимых пределов");
+  *value = static_cast<int32_t>(number);
+  return true;
+}
+
+}  // namespace
+
+TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord* record,
+                         std::string* why) {
+  *record = TJournalRecord{};
+  TParser p(json);
+  const auto broken = [&p, why]() {
+    if (why) *why = p.Error();
+    return TParseResult::Broken;
+  };
+  TSeen seen;
+  std::string_view key;
+  std::string spare;
+  int64_t version = 0;
+  if (!p.Expect('{')) return broken();
+  if (!p.Take('}')) {
+    do {
+      if (!p.Key(&key, &spare) || !p.Expect(':')) return broken();
+      const int index = KeyIndex(kRecordKeys, key);
+      if (index >= 0 && !seen.Mark(index)) {
+        p.Fail("ключ \"" + std::string(key) + "\" повторён");
+        return broken();
+      }
+      bool ok = true;
+      switch (index) {
+        case 0:
+          ok = p.Integer(&version);
+          break;
+        case 1:
+          ok = p.String(&record->Pupil);
+          break;
+        case 2:
+          ok = p.String(&record->Class);
+          break;
+        case 3:
+          ok = p.String(&record->Test);
+          break;
+        case 4:
+          ok = p.String(&record->User);
+          break;
+        case 5:
+          ok = p.String(&record->Host);
+          break;
+        case 6:
+          ok = p.String(&record->BankSha256);
+          break;
+        case 7:
+          ok = p.Integer(&record->BankSize);
+          break;
+        case 8:
+          ok = p.String(&record->Started);
+          break;
+        case 9:
+          ok = p.String(&record->Finished);
+          break;
+        case 10:
+          ok = p.String(&record->Status);
+          break;
+        case 11:
+          ok = ParseInt32(p, &record->Answered);
+          break;
+        case 12:
+          ok = ParseInt32(p, &record->Correct);
+          break;
+        case 13:
+          ok = ParseInt32(p, &record->Errors);
+          break;
+        case 14:
+          ok = ParseInt32(p, &record->Percent);
+          break;
+        case 15:
+          ok = p.Expect('[');
+          if (ok && !p.Take(']')) {
+            do {
+              TJournalAnswer answer;
+              ok = ParseAnswer(p, withAnswers ? &answer : nullptr);
+              if (ok && withAnswers) record->Answers.push_back(std::move(answer));
+            } while (ok && p.Take(','));
+            ok = ok && p.Expect(']');
+          }
+          break;
+        default:
+          ok = p.Skip();
+          break;
+      }
+      if (!ok) return broken();
+    } while (p.Take(','));
+    if (!p.Expect('}')) return broken();
+  }
+  if (!p.AtEnd()) {
+    p.Fail("лишние данные после записи");
+    return broken();
+  }
+  // A record of another version may mean anything: it is not guessed at.
+  if (seen.Bits & 1u) {
+    record->Version = static_cast<int>(version);
+    if (version != kRecordVersion) {
+      if (why) *why = "неизвестная версия записи " + std::to_string(version);
+      return TParseResult::UnknownVersion;
+    }
+  }
+  for (size_t i = 0; i < std::size(kRecordKeys); ++i) {
+    if (!(seen.Bits & (1u << i))) {
+      if (why) *why = "нет ключа \"" + std::string(kRecordKeys[i]) + "\"";
+      return TParseResult::Broken;
+    }
+  }
+  if (record->Correct < 0 || record->Errors < 0 || record->Percent < 0 || record->Percent > 100) {
+    if (why) *why = "неверные числа результата";
+    return TParseResult::Broken;
+  }
+  return TParseResult::Ok;
+}

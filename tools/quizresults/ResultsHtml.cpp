@@ -1,0 +1,200 @@
+// The report as one HTML page with inline SVG charts: nothing is fetched.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "tools/quizresults/Report.h"
+
+namespace {
+
+constexpr char kTitle[] = "Результаты тестов";
+constexpr char kStyle[] =
+    "body{font-family:sans-serif;margin:2em;color:#222}"
+    "table{border-collapse:collapse;margin:1em 0}"
+    "th,td{border:1px solid #999;padding:.2em .6em;text-align:left}"
+    "td.n{text-align:right}h2{margin-top:1.5em}"
+    ".wrong td{border-color:#ccc}";
+
+// The grade chart: one bar a grade, 5 to 2.
+constexpr int kGradeBarWidth = 60;
+constexpr int kGradeBarGap = 20;
+constexpr int kGradeChartHeight = 160;
+constexpr int kGradeLabelHeight = 20;
+const char* const kGradeColours[4] = {"#2e7d32", "#7cb342", "#f9a825", "#c62828"};
+
+// The question chart: one row a question, the bar's length its share of right answers.
+constexpr int kQuestionRowHeight = 22;
+constexpr int kQuestionBarLeft = 100;
+constexpr int kQuestionBarLength = 400;
+constexpr char kRightColour[] = "#43a047";
+constexpr char kWrongColour[] = "#e57373";
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// What the runs say about one question of one test.
+struct TQuestionStats {
+  std::string Test;
+  std::string Question;
+  std::string CorrectAnswer;
+  int Asked = 0;
+  int Right = 0;
+  std::map<std::string, int> WrongChosen;
+};
+
+std::string ClassTable(const std::vector<TReportRow>& rows) {
+  std::string out =
+      "<table id=\"results\"><thead><tr><th>Ученик</th><th>Класс</th><th>Тест</th>"
+      "<th>Дата</th><th>Верно</th><th>Процент</th><th>Оценка</th><th>Состояние</th></tr>"
+      "</thead><tbody>\n";
+  for (const TReportRow& row : rows) {
+    out += "<tr><td>" + Escape(row.Pupil) + "</td><td>" + Escape(row.Class) + "</td><td>" +
+           Escape(row.Test) + "</td><td>" + Escape(row.Date) + "</td><td class=\"n\">" +
+           CorrectText(row) + "</td><td class=\"n\">" + std::to_string(row.Percent) +
+           "%</td><td class=\"n\">" + GradeText(row) + "</td><td>" +
+           Escape(StatusText(row.Status)) + "</td></tr>\n";
+  }
+  return out + "</tbody></table>\n";
+}
+
+std::string GradeChart(const std::vector<TReportRow>& rows) {
+  int counts[4] = {};
+  for (const TReportRow& row : rows) {
+    if (row.Grade >= 2 && row.Grade <= 5) ++counts[5 - row.Grade];
+  }
+  const int most = std::max(1, *std::max_element(std::begin(counts), std::end(counts)));
+  const int width = 4 * (kGradeBarWidth + kGradeBarGap);
+  const int height = kGradeChartHeight + 2 * kGradeLabelHeight;
+  std::string out = "<svg id=\"grades\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(height) +
+                    "\" role=\"img\" aria-label=\"Распределение оценок\">\n";
+  for (int i = 0; i < 4; ++i) {
+    const int barHeight = counts[i] * kGradeChartHeight / most;
+    const int x = i * (kGradeBarWidth + kGradeBarGap);
+    const int top = kGradeLabelHeight + kGradeChartHeight - barHeight;
+    out += "<rect class=\"grade\" data-grade=\"" + std::to_string(5 - i) + "\" data-count=\"" +
+           std::to_string(counts[i]) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
+           std::to_string(top) + "\" width=\"" + std::to_string(kGradeBarWidth) + "\" height=\"" +
+           std::to_string(barHeight) + "\" fill=\"" + kGradeColours[i] + "\"/>\n";
+    out += "<text x=\"" + std::to_string(x + kGradeBarWidth / 2) + "\" y=\"" +
+           std::to_string(top - 4) + "\" text-anchor=\"middle\">" + std::to_string(counts[i]) +
+           "</text>\n";
+    out += "<text x=\"" + std::to_string(x + kGradeBarWidth / 2) + "\" y=\"" +
+           std::to_string(height - 4) + "\" text-anchor=\"middle\">«" + std::to_string(5 - i) +
+           "»</text>\n";
+  }
+  return out + "</svg>\n";
+}
+
+std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord*>& records) {
+  std::map<std::pair<std::string, std::string>, TQuestionStats> byQuestion;
+  for (const TJournalRecord* record : records) {
+    for (const TJournalAnswer& answer : record->Answers) {
+      TQuestionStats& stats = byQuestion[{record->Test, answer.Question}];
+      stats.Test = record->Test;
+      stats.Question = answer.Question;
+      stats.CorrectAnswer = answer.CorrectAnswer;
+      ++stats.Asked;
+      if (answer.Right) {
+        ++stats.Right;
+      } else {
+        ++stats.WrongChosen[answer.Chosen];
+      }
+    }
+  }
+  std::vector<TQuestionStats> list;
+  for (auto& [key, stats] : byQuestion) list.push_back(std::move(stats));
+  // The hardest first: the smallest share of right answers (compared without division).
+  std::stable_sort(list.begin(), list.end(), [](const TQuestionStats& a, const TQuestionStats& b) {
+    return static_cast<int64_t>(a.Right) * b.Asked < static_cast<int64_t>(b.Right) * a.Asked;
+  });
+  return list;
+}
+
+std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
+  const int height = std::max<int>(1, static_cast<int>(questions.size())) * kQuestionRowHeight;
+  std::string out = "<svg id=\"questions\" width=\"" +
+                    std::to_string(kQuestionBarLeft + kQuestionBarLength + 10) + "\" height=\"" +
+                    std::to_string(height) +
+                    "\" role=\"img\" aria-label=\"Доля верных ответов по вопросам\">\n";
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const TQuestionStats& q = questions[i];
+    const int percent = q.Right * 100 / q.Asked;
+    const int right = q.Right * kQuestionBarLength / q.Asked;
+    const int y = static_cast<int>(i) * kQuestionRowHeight;
+    out += "<g><title>" + Escape(q.Question) + "</title>";
+    out += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + std::to_string(i + 1) + ". " +
+           std::to_string(percent) + "%</text>";
+    out += "<rect class=\"right\" x=\"" + std::to_string(kQuestionBarLeft) + "\" y=\"" +
+           std::to_string(y + 3) + "\" width=\"" + std::to_string(right) + "\" height=\"" +
+           std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kRightColour + "\"/>";
+    out += "<rect class=\"wrong\" x=\"" + std::to_string(kQuestionBarLeft + right) + "\" y=\"" +
+           std::to_string(y + 3) + "\" width=\"" + std::to_string(kQuestionBarLength - right) +
+           "\" height=\"" + std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kWrongColour +
+           "\"/></g>\n";
+  }
+  return out + "</svg>\n";
+}
+
+std::string QuestionTable(const std::vector<TQuestionStats>& questions) {
+  std::string out =
+      "<table id=\"question-table\"><thead><tr><th>№</th><th>Тест</th><th>Вопрос</th>"
+      "<th>Верный ответ</th><th>Верно</th><th>Неверные ответы (сколько раз выбраны)</th></tr>"
+      "</thead><tbody>\n";
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const TQuestionStats& q = questions[i];
+    std::vector<std::pair<std::string, int>> wrong(q.WrongChosen.begin(), q.WrongChosen.end());
+    std::stable_sort(wrong.begin(), wrong.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string wrongList;
+    for (const auto& [chosen, count] : wrong) {
+      wrongList += "<li>" + Escape(chosen) + " — " + std::to_string(count) + "</li>";
+    }
+    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + Escape(q.Test) +
+           "</td><td>" + Escape(q.Question) + "</td><td>" + Escape(q.CorrectAnswer) +
+           "</td><td class=\"n\">" + std::to_string(q.Right) + " из " + std::to_string(q.Asked) +
+           " (" + std::to_string(q.Right * 100 / q.Asked) + "%)</td><td class=\"wrong\">" +
+           (wrongList.empty() ? "" : "<ul>" + wrongList + "</ul>") + "</td></tr>\n";
+  }
+  return out + "</tbody></table>\n";
+}
+
+}  // namespace
+
+std::string FormatHtml(const std::vector<TReportRow>& rows,
+                       const std::vector<const TJournalRecord*>& records) {
+  const std::vector<TQuestionStats> questions = QuestionStats(records);
+  std::string out = "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">";
+  out += "<title>" + std::string(kTitle) + "</title><style>" + kStyle + "</style></head><body>\n";
+  out += "<h1>" + std::string(kTitle) + "</h1>\n";
+  out += "<h2>Ученики</h2>\n" + ClassTable(rows);
+  out += "<h2>Оценки</h2>\n<p>Только законченные тесты.</p>\n" + GradeChart(rows);
+  out += "<h2>Вопросы, от самого трудного</h2>\n<p>Доля верных ответов.</p>\n" +
+         QuestionChart(questions) + QuestionTable(questions);
+  out += "</body></html>\n";
+  return out;
+}
