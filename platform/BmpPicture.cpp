@@ -7,6 +7,7 @@
 #include <QSize>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <fstream>
 #include <system_error>
 
@@ -101,98 +102,137 @@ struct TBmpLayout {
 };
 
 // CheckBmp, also giving the picture's layout for decoding it.
-TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
-                            TBmpLayout* layout) {
+// The fields of a BMP's file and information headers that the checks need.
+struct TBmpHeader {
+  std::uint32_t HeaderSize = 0;
+  bool Core = false;  // the 12-byte header of OS/2, with 16-bit sizes and 3-byte entries
+  std::uint64_t PixelOffset = 0;
+  // Signed 64-bit so that -2^31 has a magnitude and products cannot overflow.
+  std::int64_t Width = 0;
+  std::int64_t Height = 0;  // negative: rows top down
+  std::uint32_t Planes = 0;
+  std::uint32_t Bpp = 0;
+  std::uint32_t Compression = kRgb;
+  std::uint32_t SizeImage = 0;
+  std::uint32_t ClrUsed = 0;
+  std::int64_t Rows() const { return Height < 0 ? -Height : Height; }
+};
+
+// Where the colour table lies in the file.
+struct TTableSpan {
+  std::uint64_t Start = 0;
+  std::uint64_t End = 0;
+  std::uint64_t EntrySize = 4;
+};
+
+using TCheck = std::optional<TPictureResult>;  // a failure, or nothing when all is well
+
+TCheck ReadHeaders(std::string_view bytes, TBmpHeader* h) {
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
     return NotBmp("не BMP: нет подписи BM");
   }
   if (bytes.size() < kFileHeaderSize + 4) return NotBmp("файл обрезан: нет заголовка");
-  const std::uint64_t pixelOffset = U32(bytes, 10);
-  const std::uint32_t headerSize = U32(bytes, kFileHeaderSize);
-  if (!KnownHeaderSize(headerSize)) {
-    return NotBmp("размер заголовка " + std::to_string(headerSize) + " не поддерживается");
+  h->PixelOffset = U32(bytes, 10);
+  h->HeaderSize = U32(bytes, kFileHeaderSize);
+  if (!KnownHeaderSize(h->HeaderSize)) {
+    return NotBmp("размер заголовка " + std::to_string(h->HeaderSize) + " не поддерживается");
   }
-  if (bytes.size() < kFileHeaderSize + headerSize) {
+  if (bytes.size() < kFileHeaderSize + h->HeaderSize) {
     return NotBmp("файл обрезан: заголовок неполный");
   }
-
   const std::size_t info = kFileHeaderSize;
-  const bool core = headerSize == kCoreHeaderSize;
-  // Signed 64-bit so that -2^31 has a magnitude and products cannot overflow.
-  std::int64_t width, height;
-  std::uint32_t planes, bpp, compression = kRgb, sizeImage = 0, clrUsed = 0;
-  if (core) {
-    width = U16(bytes, info + 4);
-    height = U16(bytes, info + 6);
-    planes = U16(bytes, info + 8);
-    bpp = U16(bytes, info + 10);
+  h->Core = h->HeaderSize == kCoreHeaderSize;
+  if (h->Core) {
+    h->Width = U16(bytes, info + 4);
+    h->Height = U16(bytes, info + 6);
+    h->Planes = U16(bytes, info + 8);
+    h->Bpp = U16(bytes, info + 10);
   } else {
-    width = static_cast<std::int32_t>(U32(bytes, info + 4));
-    height = static_cast<std::int32_t>(U32(bytes, info + 8));
-    planes = U16(bytes, info + 12);
-    bpp = U16(bytes, info + 14);
-    compression = U32(bytes, info + 16);
-    sizeImage = U32(bytes, info + 20);
-    clrUsed = U32(bytes, info + 32);
+    h->Width = static_cast<std::int32_t>(U32(bytes, info + 4));
+    h->Height = static_cast<std::int32_t>(U32(bytes, info + 8));
+    h->Planes = U16(bytes, info + 12);
+    h->Bpp = U16(bytes, info + 14);
+    h->Compression = U32(bytes, info + 16);
+    h->SizeImage = U32(bytes, info + 20);
+    h->ClrUsed = U32(bytes, info + 32);
   }
-  if (planes != 1) return NotBmp("число плоскостей " + std::to_string(planes));
-  if (width <= 0) return NotBmp("ширина " + std::to_string(width));
-  if (height == 0) return NotBmp("высота 0");
-  const std::int64_t rows = height < 0 ? -height : height;
-  if (!KnownBitsPerPixel(bpp)) {
-    return NotBmp(std::to_string(bpp) + " бит на точку не поддерживается");
+  return std::nullopt;
+}
+
+TCheck CheckDimensions(const TBmpHeader& h, const TPictureLimit& limit) {
+  if (h.Planes != 1) return NotBmp("число плоскостей " + std::to_string(h.Planes));
+  if (h.Width <= 0) return NotBmp("ширина " + std::to_string(h.Width));
+  if (h.Height == 0) return NotBmp("высота 0");
+  if (!KnownBitsPerPixel(h.Bpp)) {
+    return NotBmp(std::to_string(h.Bpp) + " бит на точку не поддерживается");
   }
-  if (!CompressionFits(compression, bpp)) {
-    return NotBmp("сжатие " + std::to_string(compression) + " при " + std::to_string(bpp) +
+  if (!CompressionFits(h.Compression, h.Bpp)) {
+    return NotBmp("сжатие " + std::to_string(h.Compression) + " при " + std::to_string(h.Bpp) +
                   " бит на точку не поддерживается");
   }
   const std::uint64_t maxPixels = std::min(limit.MaxPixels, kMaxPixels);
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > maxPixels) {
+  if (static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Rows()) > maxPixels) {
     return NotBmp("картинка больше " + std::to_string(maxPixels / kMegapixel) + " мегапикселей");
   }
-  if (width > limit.MaxSide || rows > limit.MaxSide) {
+  if (h.Width > limit.MaxSide || h.Rows() > limit.MaxSide) {
     return NotBmp("сторона картинки больше " + std::to_string(limit.MaxSide) + " точек");
   }
+  return std::nullopt;
+}
 
+TCheck CheckColourTable(std::string_view bytes, const TBmpHeader& h, TTableSpan* table) {
   // Every picture gives a palette, so even a true-colour one must carry a table.
-  const std::uint64_t entries = clrUsed != 0 ? clrUsed : bpp <= 8 ? 1ull << bpp : 0;
+  const std::uint64_t entries = h.ClrUsed != 0 ? h.ClrUsed : h.Bpp <= 8 ? 1ull << h.Bpp : 0;
   if (entries == 0) {
-    return BadTable("нет таблицы цветов (" + std::to_string(bpp) + " бит на точку)");
+    return BadTable("нет таблицы цветов (" + std::to_string(h.Bpp) + " бит на точку)");
   }
-  if (bpp <= 8 && entries > kMaxPaletteEntries) {
+  if (h.Bpp <= 8 && entries > kMaxPaletteEntries) {
     return BadTable("в таблице цветов " + std::to_string(entries) + " записей, больше 256");
   }
-  const std::uint64_t tableStart =
-      kFileHeaderSize + headerSize +
-      (headerSize == kInfoHeaderSize && compression == kBitFields ? kBitFieldMasksSize : 0);
-  const std::uint64_t entrySize = core ? 3 : 4;
-  const std::uint64_t tableEnd = tableStart + entries * entrySize;
-  if (tableStart > bytes.size()) return NotBmp("файл обрезан: нет масок цветов");
-  if (tableEnd > bytes.size()) return BadTable("файл обрезан: таблица цветов неполная");
+  const bool masks = h.HeaderSize == kInfoHeaderSize && h.Compression == kBitFields;
+  table->Start = kFileHeaderSize + h.HeaderSize + (masks ? kBitFieldMasksSize : 0);
+  table->EntrySize = h.Core ? 3 : 4;
+  table->End = table->Start + entries * table->EntrySize;
+  if (table->Start > bytes.size()) return NotBmp("файл обрезан: нет масок цветов");
+  if (table->End > bytes.size()) return BadTable("файл обрезан: таблица цветов неполная");
+  return std::nullopt;
+}
 
-  if (pixelOffset > bytes.size()) return NotBmp("начало данных точек за концом файла");
+TCheck CheckPixelData(std::string_view bytes, const TBmpHeader& h, const TTableSpan& table) {
+  if (h.PixelOffset > bytes.size()) return NotBmp("начало данных точек за концом файла");
   // A decoder would read such pixels from the table or ignore the offset; neither is sure.
-  if (pixelOffset < tableEnd) {
+  if (h.PixelOffset < table.End) {
     return NotBmp("начало данных точек внутри заголовка или таблицы цветов");
   }
-  const std::uint64_t pixelBytes = bytes.size() - pixelOffset;
-  const bool rle = compression == kRle8 || compression == kRle4;
-  const bool pixelsFit =
-      rle ? (sizeImage != 0 ? sizeImage <= pixelBytes : pixelBytes > 0)
-          : (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4 * rows <= pixelBytes;
+  const std::uint64_t pixelBytes = bytes.size() - h.PixelOffset;
+  const bool rle = h.Compression == kRle8 || h.Compression == kRle4;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.Width) * h.Bpp + 31) / 32 * 4;
+  const bool pixelsFit = rle ? (h.SizeImage != 0 ? h.SizeImage <= pixelBytes : pixelBytes > 0)
+                             : rowBytes * static_cast<std::uint64_t>(h.Rows()) <= pixelBytes;
   if (!pixelsFit) return NotBmp("файл обрезан: данных точек меньше, чем указано в заголовке");
+  return std::nullopt;
+}
+
+TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
+                            TBmpLayout* layout) {
+  TBmpHeader h;
+  TTableSpan table;
+  if (TCheck failed = ReadHeaders(bytes, &h)) return *failed;
+  if (TCheck failed = CheckDimensions(h, limit)) return *failed;
+  if (TCheck failed = CheckColourTable(bytes, h, &table)) return *failed;
+  if (TCheck failed = CheckPixelData(bytes, h, table)) return *failed;
 
   TPictureResult result;
-  result.ColorTable.reserve(static_cast<qsizetype>(entries));
-  for (std::uint64_t at = tableStart; at < tableEnd; at += entrySize) {
+  result.ColorTable.reserve(static_cast<qsizetype>((table.End - table.Start) / table.EntrySize));
+  for (std::uint64_t at = table.Start; at < table.End; at += table.EntrySize) {
     const auto byte = [&](std::uint64_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
     result.ColorTable.push_back(qRgb(byte(2), byte(1), byte(0)));
   }
-  layout->Size = QSize(static_cast<int>(width), static_cast<int>(rows));
-  layout->Height = height;
-  layout->PixelOffset = pixelOffset;
-  layout->Bpp = bpp;
-  layout->Compression = compression;
+  layout->Size = QSize(static_cast<int>(h.Width), static_cast<int>(h.Rows()));
+  layout->Height = h.Height;
+  layout->PixelOffset = h.PixelOffset;
+  layout->Bpp = h.Bpp;
+  layout->Compression = h.Compression;
   return result;
 }
 
