@@ -23,6 +23,7 @@
 
 #include "launcher/Form1.h"
 #include "launcher/PupilDialog.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -72,17 +73,7 @@ QRect RowRect(const TForm1& form, int row) {
 
 class Form1Test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("form1-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    form_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { form_.reset(); }
 
   void Write(const fs::path& name, const std::string& bytes) {
     fs::create_directories((dir_ / name).parent_path());
@@ -131,7 +122,8 @@ class Form1Test : public ::testing::Test {
   // What a stub runner started in the directory writes for a tests.dat of size bytes.
   std::string RunLine(size_t size) { return dir_.string() + "\t" + std::to_string(size); }
 
-  fs::path dir_;
+  TScratchDir scratch_;
+  fs::path dir_ = scratch_.Path();
   std::vector<TBox> boxes_;
   std::unique_ptr<TForm1> form_;
 };

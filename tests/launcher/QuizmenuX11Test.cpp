@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/common/ScratchDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,11 +28,6 @@ constexpr int kFirstTitleX = 100;
 constexpr int kFirstTitleY = 20;
 constexpr int kRunButtonX = 144 + 93 / 2;
 constexpr int kRunButtonY = 358 + 33 / 2;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The standard output of a shell command, without its last line feed.
 std::string Output(const std::string& command) {
@@ -79,8 +76,7 @@ class QuizmenuX11Test : public ::testing::Test {
     GTEST_SKIP() << "the runner is not part of this build";
 #else
     ::setenv("DISPLAY", display, 1);
-    kit_ = fs::temp_directory_path() / ("quizmenu-x11-" + std::to_string(::getpid()));
-    fs::remove_all(kit_);
+    kit_ = scratch_.Path();
     fs::create_directories(kit_ / "bin");
     for (const auto& entry : fs::directory_iterator(DEMO_DIR)) {
       if (entry.path().extension() == ".bmp")
@@ -97,7 +93,6 @@ class QuizmenuX11Test : public ::testing::Test {
       if (*pid > 0) ::kill(*pid, SIGTERM);
     }
     if (launcher_ > 0) ::waitpid(launcher_, nullptr, 0);
-    if (!kit_.empty()) fs::remove_all(kit_);
   }
 
   void Write(const std::string& name, const std::string& bytes) {
@@ -119,6 +114,7 @@ class QuizmenuX11Test : public ::testing::Test {
     return window;
   }
 
+  TScratchDir scratch_;
   fs::path kit_;
   pid_t launcher_ = 0;
   pid_t runner_ = 0;

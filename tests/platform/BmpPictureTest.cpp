@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/BmpPicture.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -89,20 +90,13 @@ const std::string kRows8 = Bytes({0, 1, 2, 0, /* top: */ 3, 3, 0, 0});
 
 class BmpFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("bmp-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   TPictureResult LoadBytes(const std::string& bytes) {
     const fs::path path = dir_ / "picture.bmp";
     std::ofstream(path, std::ios::binary) << bytes;
     return LoadPicture(path);
   }
-  fs::path dir_;
+  TScratchDir scratch_;
+  fs::path dir_ = scratch_.Path();
 };
 
 std::vector<std::vector<QRgb>> PixelsOf(const QImage& image) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/common/KitFixture.h"
+#include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +37,9 @@ std::string ShellQuoted(const std::string& text) {
 
 // Runs quizcheck with these arguments in a directory; its output goes to files there.
 TRun RunQuizcheck(const fs::path& directory, const std::string& arguments) {
-  const fs::path out = fs::temp_directory_path() / ("quizcheck-out-" + std::to_string(getpid()));
-  const fs::path err = fs::temp_directory_path() / ("quizcheck-err-" + std::to_string(getpid()));
+  const TScratchDir outputs;
+  const fs::path out = outputs.Path() / "out";
+  const fs::path err = outputs.Path() / "err";
   const std::string command = "cd " + ShellQuoted(directory.string()) + " && " +
                               ShellQuoted(QUIZCHECK_PATH) + " " + arguments + " >" +
                               ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string());
@@ -46,8 +48,6 @@ TRun RunQuizcheck(const fs::path& directory, const std::string& arguments) {
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.Out = ReadAll(out);
   run.Err = ReadAll(err);
-  fs::remove(out);
-  fs::remove(err);
   return run;
 }
 

@@ -29,16 +29,14 @@ std::string ReadAll(const fs::path& path) {
 
 // Runs quizresults with these arguments (already quoted) in a directory.
 TRun RunQuizresults(const fs::path& directory, const std::string& arguments) {
-  const fs::path out = fs::temp_directory_path() / ("quizresults-out-" + std::to_string(getpid()));
-  const fs::path err = fs::temp_directory_path() / ("quizresults-err-" + std::to_string(getpid()));
+  const TScratchDir outputs;
+  const fs::path out = outputs.Path() / "out";
+  const fs::path err = outputs.Path() / "err";
   const std::string command = "cd '" + directory.string() + "' && env -u QUIZKIT_RESULTS '" +
                               QUIZRESULTS_PATH + "' " + arguments + " >'" + out.string() + "' 2>'" +
                               err.string() + "'";
   const int status = std::system(command.c_str());
-  TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return run;
+  return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
 }
 
 TEST(Quizresults, PrintsTheTableAndNamesEveryBrokenRecord) {
