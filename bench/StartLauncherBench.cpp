@@ -123,6 +123,8 @@ BENCHMARK(BM_StartLauncher)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
+// A catalogue of a million tests must still show its window within half a second.
+BENCHMARK(BM_StartLauncher)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 }  // namespace
 
