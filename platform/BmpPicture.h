@@ -29,3 +29,7 @@ TPictureResult CheckBmp(std::string_view bytes);
 // unreadable files, directories, devices and files over 512 MB give kFailureNotBmp; files
 // that fail CheckBmp its number; a picture the decoder cannot read kFailureNoColorTable.
 TPictureResult LoadPicture(const std::filesystem::path& path);
+
+// Decodes the bytes of a BMP file as LoadPicture does, for pictures that are no files
+// (the runner's own button faces).
+TPictureResult DecodeBmp(std::string_view bytes);

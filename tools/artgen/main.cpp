@@ -20,7 +20,7 @@ void Usage() {
   std::cerr
       << "usage: quizartgen DEMO-DIR RESOURCE-DIR\n"
          "  DEMO-DIR      receives the demo pictures (backgrnd.bmp, slots, marks, about.bmp)\n"
-         "  RESOURCE-DIR  receives the runner's button faces, hand.png and quizkit.png\n";
+         "  RESOURCE-DIR  receives the runner's button faces, hand.bmp and quizkit.png\n";
 }
 
 }  // namespace
