@@ -69,6 +69,8 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   handCursor_ = HandCursor();
   setCursor(Qt::ArrowCursor);
   setMouseTracking(true);
+  // The canvas covers the whole window: nothing need be filled before it is drawn.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   installEventFilter(this);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
   canvas_ = QImage(size(), QImage::Format_RGB32);
