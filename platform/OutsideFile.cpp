@@ -1,13 +1,14 @@
 #include "platform/OutsideFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/HugePages.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ constexpr size_t kStopPiece = size_t{64} << 10;
 
 // A read at the end of the expected size takes at most this much.
 constexpr size_t kProbeBytes = 4096;
-// Large buffers are asked for in huge pages: far fewer page faults while they fill.
-constexpr size_t kHugePage = size_t{2} << 20;
-
-void AdviseHugePages(void* data, size_t size) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 TFileError ErrorOfErrno(int error) {
   switch (error) {
     case ENOENT:

@@ -69,8 +69,8 @@ class TBankReader {
     const unsigned char* s = p_;
     unsigned char* w = w_;
     const size_t left = static_cast<size_t>(end_ - s);
-    const size_t window = left < kMaxReadLength ? left : kMaxReadLength;
-    // One pass finds the line feed, a CR and a NUL together and copies the text on the
+    size_t window = left < kMaxReadLength ? left : kMaxReadLength;
+    // One pass finds the line feed, a CR, a NUL and a Ctrl-Z together and copies the text on the
     // way; the usual line ends at a LF or CR LF with neither inside it.
     size_t i = 0;
     unsigned special = 0;
@@ -78,16 +78,17 @@ class TBankReader {
       if (s + i + 16 > end_) {
         for (; i < window; ++i) {
           const unsigned char c = s[i];
-          if (c == kLf || c == kCr || c == 0) break;
+          if (c == kLf || c == kCr || c == 0 || c == kCtrlZ) break;
           w[i] = c;
         }
         break;
       }
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      special = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kLf)),
-                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCr))),
-                       _mm_cmpeq_epi8(block, _mm_setzero_si128()))));
+      special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kLf)),
+                       _mm_cmpeq_epi8(block, _mm_set1_epi8(kCr))),
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
+                       _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ))))));
       if (window - i < 16) special &= (1u << (window - i)) - 1;
       if (special == 0 && window - i >= 16) {
         // Loaded before stored, and the store ends where the next load begins.
@@ -104,6 +105,10 @@ class TBankReader {
       }
       i += n;
       break;
+    }
+    if (i < window && s[i] == kCtrlZ) {
+      end_ = s + i;
+      window = i;
     }
     if (i == window) {
       // No line end within the window: the data ends, or the read is cut.
@@ -179,7 +184,7 @@ class TBankReader {
   std::string PeekCountText() const {
     std::string found;
     for (const unsigned char* q = countStart_;
-         q && q < end_ && *q != kLf && found.size() < kTracedTextLength; ++q) {
+         q && q < end_ && *q != kLf && *q != kCtrlZ && found.size() < kTracedTextLength; ++q) {
       if (*q != kCr) found.push_back(static_cast<char>(*q));
     }
     return found;
@@ -189,8 +194,10 @@ class TBankReader {
   static std::string_view View(const unsigned char* text, size_t size) {
     return std::string_view(reinterpret_cast<const char*>(text), size);
   }
+  // Also notices a Ctrl-Z where the next character would be: the data ends there.
   void SkipCr() {
     while (p_ < end_ && *p_ == kCr) ++p_;
+    if (p_ < end_ && *p_ == kCtrlZ) end_ = p_;
   }
   int Peek() {
     SkipCr();
@@ -220,6 +227,10 @@ class TBankReader {
     bool nul = false;
     bool endedByLf = false;
     while (q < end_ && taken < kMaxReadLength) {
+      if (*q == kCtrlZ) {
+        end_ = q;
+        break;
+      }
       const unsigned char c = *q++;
       if (c == kCr) continue;
       ++taken;
@@ -238,7 +249,7 @@ class TBankReader {
   }
 
   const unsigned char* p_;
-  const unsigned char* end_;
+  const unsigned char* end_;  // moved back to the first Ctrl-Z once it is met
   unsigned char* w_;
   unsigned char* const base_;
   TBankReporter& reporter_;
@@ -329,16 +340,17 @@ TBank ReadRecords(std::string data, TBankReporter& reporter) {
 
 }  // namespace
 
+// A listener hears where the data ends before anything else; without one the reader
+// finds the first Ctrl-Z as it reads, which saves a pass over the bytes.
 TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
   TBankReporter& reporter = listener ? *listener : gNoReporter;
-  const size_t dataEnd = FindDataEnd(bytes, reporter);
-  bytes.resize(dataEnd);
+  if (listener) bytes.resize(FindDataEnd(bytes, reporter));
   return ReadRecords(std::move(bytes), reporter);
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
   TBankReporter& reporter = listener ? *listener : gNoReporter;
-  const size_t dataEnd = FindDataEnd(bytes, reporter);
+  const size_t dataEnd = listener ? FindDataEnd(bytes, reporter) : bytes.size();
   return ReadRecords(std::string(bytes.substr(0, dataEnd)), reporter);
 }
 

@@ -1,5 +1,7 @@
 #include "runner/bank/Question.h"
 
+#include "platform/HugePages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,6 +100,7 @@ void TBank::Adopt(std::string bytes, size_t questions) {
   texts_->Bytes = std::move(bytes);
   texts_->Used = 0;
   questions_.reserve(questions);
+  AdviseHugePages(questions_.data(), questions_.capacity() * sizeof(TQuestion));
 }
 
 void TBank::AddRead(size_t start, const uint32_t* lengths, int32_t count) {
