@@ -40,9 +40,10 @@ constexpr size_t kBytesPerQuestionGuess = 48;
 // Reads the bytes and writes each text it keeps over bytes already read: a text is never
 // longer than what it was read from, so writing never overtakes reading, and the texts
 // end up side by side at the front of the same buffer.
+template <class TReporter>
 class TBankReader {
  public:
-  TBankReader(char* data, size_t size, TBankReporter& reporter)
+  TBankReader(char* data, size_t size, TReporter& reporter)
       : p_(reinterpret_cast<const unsigned char*>(data)),
         end_(p_ + size),
         w_(reinterpret_cast<unsigned char*>(data)),
@@ -252,7 +253,7 @@ class TBankReader {
   const unsigned char* end_;  // moved back to the first Ctrl-Z once it is met
   unsigned char* w_;
   unsigned char* const base_;
-  TBankReporter& reporter_;
+  TReporter& reporter_;
   const unsigned char* countStart_ = nullptr;
   int line_ = 1;
 };
@@ -276,17 +277,18 @@ size_t FindDataEnd(std::string_view bytes, TBankReporter& reporter) {
   return dataEnd;
 }
 
-// The reader's listener when no one listens.
-TBankReporter gNoReporter;
+// The reader's listener when no one listens: its events cost nothing.
+struct TNoReporter final : TBankReporter {};
 
 // Reads the records of the data (the bytes before any Ctrl-Z), keeping the bytes.
-TBank ReadRecords(std::string data, TBankReporter& reporter) {
+template <class TReporter>
+TBank ReadRecords(std::string data, TReporter& reporter) {
   // Memory follows the questions kept, never the line count: a file of empty lines
   // holds no question at all.
   TBank bank;
   const size_t size = data.size();
   bank.Adopt(std::move(data), size / kBytesPerQuestionGuess + 1);
-  TBankReader reader(bank.Data(), size, reporter);
+  TBankReader<TReporter> reader(bank.Data(), size, reporter);
   std::string_view text;
   std::string_view rest;
   std::string_view answer;
@@ -343,15 +345,17 @@ TBank ReadRecords(std::string data, TBankReporter& reporter) {
 // A listener hears where the data ends before anything else; without one the reader
 // finds the first Ctrl-Z as it reads, which saves a pass over the bytes.
 TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
-  TBankReporter& reporter = listener ? *listener : gNoReporter;
-  if (listener) bytes.resize(FindDataEnd(bytes, reporter));
-  return ReadRecords(std::move(bytes), reporter);
+  TNoReporter silent;
+  if (!listener) return ReadRecords(std::move(bytes), silent);
+  bytes.resize(FindDataEnd(bytes, *listener));
+  return ReadRecords(std::move(bytes), *listener);
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
-  TBankReporter& reporter = listener ? *listener : gNoReporter;
-  const size_t dataEnd = listener ? FindDataEnd(bytes, reporter) : bytes.size();
-  return ReadRecords(std::string(bytes.substr(0, dataEnd)), reporter);
+  TNoReporter silent;
+  if (!listener) return ReadRecords(std::string(bytes), silent);
+  const size_t dataEnd = FindDataEnd(bytes, *listener);
+  return ReadRecords(std::string(bytes.substr(0, dataEnd)), *listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {
