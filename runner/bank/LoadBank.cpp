@@ -85,11 +85,11 @@ class TBankReader {
         break;
       }
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kLf)),
-                       _mm_cmpeq_epi8(block, _mm_set1_epi8(kCr))),
-          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
-                       _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ))))));
+      special = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kLf)),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCr))),
+                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ))))));
       if (window - i < 16) special &= (1u << (window - i)) - 1;
       if (special == 0 && window - i >= 16) {
         // Loaded before stored, and the store ends where the next load begins.

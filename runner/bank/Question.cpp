@@ -1,9 +1,9 @@
 #include "runner/bank/Question.h"
 
-#include "platform/HugePages.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/HugePages.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TBank::TBank(const TBank& other) { *this = other; }
 
 TBank& TBank::operator=(const TBank& other) {
   if (this == &other) return *this;
-  texts_ = other.texts_ ? std::make_unique<TBankTexts>(*other.texts_)
-                        : std::make_unique<TBankTexts>();
+  texts_ =
+      other.texts_ ? std::make_unique<TBankTexts>(*other.texts_) : std::make_unique<TBankTexts>();
   questions_ = other.questions_;
   for (TQuestion& question : questions_) question.texts_ = texts_.get();
   return *this;
@@ -117,3 +117,4 @@ void TBank::AddRead(size_t start, const uint32_t* lengths, int32_t count) {
   std::memcpy(question.lengths_, &at, sizeof at);
   question.lengthsOut_ = true;
 }
+static_assert(sizeof(TQuestion) <= 24, "a loaded bank costs its file and 24 bytes a question");

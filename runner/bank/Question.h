@@ -7,10 +7,6 @@
 #include <string_view>
 #include <vector>
 
-// The bank's indexed, growable array of owned elements.
-template <class T>
-using TIArrayAsVector = std::vector<T>;
-
 // The texts of a whole bank in one buffer, each question's texts side by side (question
 // text, then its answers in file order), and the lengths of the texts of the few
 // questions whose lengths do not fit inside the question itself.
@@ -56,8 +52,8 @@ class TQuestion {
   uint32_t LengthsAt() const;
   void MoveLengthsOut();
 
-  int16_t answerCount_ = 0;
-  bool lengthsOut_ = false;  // lengths in texts_->Lengths from LengthsAt() on
+  int16_t answerCount_ = 0;             // the reader's counts stop at kMaxAnswerCount
+  bool lengthsOut_ = false;             // lengths in texts_->Lengths from LengthsAt() on
   uint8_t lengths_[kInlineTexts] = {};  // or, with lengthsOut_, where they begin there
 };
 

@@ -38,15 +38,17 @@ QImage ResourcePicture(const QString& name) {
   return DecodeBmp(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))).Image;
 }
 
-QImage FaceResource(int id) { return ResourcePicture(QStringLiteral(":/faces/face%1.bmp").arg(id)); }
+QImage FaceResource(int id) {
+  return ResourcePicture(QStringLiteral(":/faces/face%1.bmp").arg(id));
+}
 
 QCursor HandCursor() {
-  QImage hand = ResourcePicture(QString::fromLatin1(kHandCursor))
-                    .convertToFormat(QImage::Format_ARGB32);
+  QImage hand =
+      ResourcePicture(QString::fromLatin1(kHandCursor)).convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < hand.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(hand.scanLine(y));
     for (int x = 0; x < hand.width(); ++x) {
-      if (line[x] == (kCursorClear | 0xFF000000u)) line[x] = qRgba(0, 0, 0, 0);
+      if (line[x] == kCursorClear) line[x] = qRgba(0, 0, 0, 0);
     }
   }
   return QCursor(QPixmap::fromImage(hand), kHandHotSpot.x(), kHandHotSpot.y());

@@ -20,7 +20,7 @@ const std::vector<TMade> kMade = {
     {"short", {"a", "b", "c", "d"}},
     {"", {}},
     {std::string(300, 'q'), {"x"}},                      // a text too long for a byte
-    {"five", {"1", "2", "3", "4", "5"}},                  // more answers than fit inline
+    {"five", {"1", "2", "3", "4", "5"}},                 // more answers than fit inline
     {"long answer", {"a", std::string(1000, 'z'), ""}},  // one answer too long for a byte
     {"many", std::vector<std::string>(40, "m")},
 };
@@ -88,13 +88,15 @@ TEST(LoadBank, EveryLineShapeReadsAsThePlainReaderReadsIt) {
         std::vector<TPlainQuestion> read;
         for (const TQuestion& q : bank) read.push_back({std::string(q.Text()), q.Answers()});
         ASSERT_EQ(read, ReadBankPlainly(bytes)) << "length " << length << " at " << at;
-        ASSERT_EQ(read, [&] {
-          std::vector<TPlainQuestion> moved;
-          for (const TQuestion& q : LoadBank(std::string(bytes))) {
-            moved.push_back({std::string(q.Text()), q.Answers()});
-          }
-          return moved;
-        }()) << "length " << length << " at " << at;
+        ASSERT_EQ(read,
+                  [&] {
+                    std::vector<TPlainQuestion> moved;
+                    for (const TQuestion& q : LoadBank(std::string(bytes))) {
+                      moved.push_back({std::string(q.Text()), q.Answers()});
+                    }
+                    return moved;
+                  }())
+            << "length " << length << " at " << at;
       }
     }
   }
