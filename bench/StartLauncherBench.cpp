@@ -132,7 +132,9 @@ void BM_StartRunner(benchmark::State& state) {
     if (entry.path().extension() == ".bmp") fs::copy_file(entry.path(), kit / entry.path().filename());
   }
   fs::copy_file(fs::path(QUIZKIT_DEMO_DIR) / "geograf.dat", kit / "tests.dat");
-  TimeUntilMapped(state, QUIZRUN_PATH, kit);
+  // Another build of the runner may be compared: QUIZKIT_BENCH_QUIZRUN names it.
+  const char* runner = std::getenv("QUIZKIT_BENCH_QUIZRUN");
+  TimeUntilMapped(state, runner && *runner ? runner : QUIZRUN_PATH, kit);
   fs::remove_all(kit);
 }
 BENCHMARK(BM_StartRunner)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

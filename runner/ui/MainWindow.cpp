@@ -76,7 +76,6 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   installEventFilter(this);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
   canvas_ = QImage(size(), QImage::Format_RGB32);
-  Paint();
 }
 
 // The background sets the window's size; a picture that cannot be read throws here,
@@ -160,6 +159,7 @@ void TMainWindow::SetPointer(bool hand) {
 }
 
 void TMainWindow::paintEvent(QPaintEvent* event) {
+  PaintFirstScreen();
   QPainter painter(this);
   painter.drawImage(event->rect(), canvas_, event->rect());
 }

@@ -57,6 +57,18 @@ const QFont& ScreenFont() {
 }  // namespace
 
 void TMainWindow::Paint() {
+  PaintFirstScreen();
+  DrawScreen();
+  ShowCanvas(canvas_.rect());
+}
+
+void TMainWindow::PaintFirstScreen() {
+  if (painted_) return;
+  painted_ = true;
+  DrawScreen();
+}
+
+void TMainWindow::DrawScreen() {
   QPainter painter(&canvas_);
   painter.drawImage(0, 0, Background);
 
@@ -76,7 +88,6 @@ void TMainWindow::Paint() {
     PaintQuestion(painter);
   }
   painter.end();
-  ShowCanvas(canvas_.rect());
 }
 
 void TMainWindow::PaintQuestion(QPainter& painter) {
@@ -142,6 +153,7 @@ void TMainWindow::PaintResults(QPainter& painter) {
 }
 
 void TMainWindow::DrawSlot(int slot, bool active) {
+  PaintFirstScreen();
   const QSize size = SlotBitmaps[slot][0].size();
   const QRect area(SlotPos[slot], size);
   QPainter painter(&canvas_);
@@ -151,6 +163,7 @@ void TMainWindow::DrawSlot(int slot, bool active) {
 }
 
 void TMainWindow::DrawProgressBar() {
+  PaintFirstScreen();
   const int green = run_->ScaledToRun(run_->Correct, kBarLength);
   const int red = run_->ScaledToRun(run_->Errors, kBarLength);
   QPainter painter(&canvas_);
