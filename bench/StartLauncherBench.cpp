@@ -1,6 +1,6 @@
 // Starting the launcher on a catalogue of 10,000 tests is to take at most 1.5 times
-// as long as on a catalogue of one: from the program start until the X server maps
-// its window. Needs an X server of its own (QUIZKIT_X_DISPLAY, else DISPLAY), on which
+// as long as on a catalogue of one, and the runner at most 1.3 times as long as a bare
+// Qt window: from the program start until the X server maps its window. Needs an X server of its own (QUIZKIT_X_DISPLAY, else DISPLAY), on which
 // nothing else maps windows meanwhile.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -71,14 +71,15 @@ xcb_connection_t* Connection() {
   return connection;
 }
 
-void BM_StartLauncher(benchmark::State& state) {
+// Starts program in dir on the X server, again and again, timing each start until the
+// server maps a window.
+void TimeUntilMapped(benchmark::State& state, const char* program, const fs::path& dir) {
   xcb_connection_t* connection = Connection();
   if (!connection) {
     state.SkipWithError("no X server: set QUIZKIT_X_DISPLAY");
     return;
   }
   const char* display = Display();
-  const fs::path kit = MakeCatalogueKit("startlauncher", state.range(0));
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("DISPLAY=", 0) != 0 &&
@@ -91,16 +92,16 @@ void BM_StartLauncher(benchmark::State& state) {
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(QUIZMENU_PATH), nullptr};
+  char* argv[] = {const_cast<char*>(program), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, kit.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
   for (auto _ : state) {
     Drain(connection);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, QUIZMENU_PATH, &actions, nullptr, argv, envp.data()) != 0) {
-      state.SkipWithError("cannot start quizmenu");
+    if (::posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) {
+      state.SkipWithError("cannot start the program");
       break;
     }
     const bool mapped = WaitForMap(connection);
@@ -114,8 +115,34 @@ void BM_StartLauncher(benchmark::State& state) {
     }
   }
   posix_spawn_file_actions_destroy(&actions);
+}
+
+void BM_StartLauncher(benchmark::State& state) {
+  const fs::path kit = MakeCatalogueKit("startlauncher", state.range(0));
+  TimeUntilMapped(state, QUIZMENU_PATH, kit);
   fs::remove_all(kit);
 }
+
+// The runner on the demo kit against a bare Qt window: its window is to be mapped within
+// 1.3 times the bare one's time.
+void BM_StartRunner(benchmark::State& state) {
+  const fs::path kit = fs::temp_directory_path() / ("startrunner-bench-" + std::to_string(::getpid()));
+  fs::create_directories(kit);
+  for (const fs::directory_entry& entry : fs::directory_iterator(QUIZKIT_DEMO_DIR)) {
+    if (entry.path().extension() == ".bmp") fs::copy_file(entry.path(), kit / entry.path().filename());
+  }
+  fs::copy_file(fs::path(QUIZKIT_DEMO_DIR) / "geograf.dat", kit / "tests.dat");
+  // Another build of the runner may be compared: QUIZKIT_BENCH_QUIZRUN names it.
+  const char* runner = std::getenv("QUIZKIT_BENCH_QUIZRUN");
+  TimeUntilMapped(state, runner && *runner ? runner : QUIZRUN_PATH, kit);
+  fs::remove_all(kit);
+}
+BENCHMARK(BM_StartRunner)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_StartBareWindow(benchmark::State& state) {
+  TimeUntilMapped(state, BARE_WINDOW_PATH, fs::temp_directory_path());
+}
+BENCHMARK(BM_StartBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 BENCHMARK(BM_StartLauncher)
     ->Arg(1)
@@ -123,6 +150,8 @@ BENCHMARK(BM_StartLauncher)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
+// A catalogue of a million tests must still show its window within half a second.
+BENCHMARK(BM_StartLauncher)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 }  // namespace
 

@@ -21,27 +21,35 @@ if [ -z "${QT_QPA_PLATFORM:-}" ]; then
   if [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
 fi
 
-# Milliseconds of one run of a program.
+# Milliseconds of one run of a program: wall time, then CPU time (user and system).
 time_once() {
-  local start end
+  local start end cpu
   start=$(date +%s%N)
-  "$1" >/dev/null 2>&1
+  local TIMEFORMAT='%3U %3S'
+  cpu=$( { time "$1" >/dev/null 2>&1; } 2>&1 | tail -1)
   end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+  echo "$(((end - start) / 1000000)) $(echo "$cpu" | awk '{printf "%d", ($1 + $2) * 1000}')"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-runner_times=()
-bare_times=()
+runner_wall=()
+runner_cpu=()
+bare_wall=()
+bare_cpu=()
 "$runner" >/dev/null 2>&1; "$bare" >/dev/null 2>&1  # warm the file cache
 for _ in $(seq "$runs"); do
-  runner_times+=("$(time_once "$runner")")
-  bare_times+=("$(time_once "$bare")")
+  read -r w c < <(time_once "$runner")
+  runner_wall+=("$w"); runner_cpu+=("$c")
+  read -r w c < <(time_once "$bare")
+  bare_wall+=("$w"); bare_cpu+=("$c")
 done
-r=$(printf '%s\n' "${runner_times[@]}" | median)
-b=$(printf '%s\n' "${bare_times[@]}" | median)
-echo "platform $QT_QPA_PLATFORM, $runs runs each, medians:"
-echo "  runner to first paint: ${r} ms"
-echo "  bare window:           ${b} ms"
-awk -v r="$r" -v b="$b" 'BEGIN { printf "  ratio: %.2f (target at most 1.30)\n", r / b }'
+rw=$(printf '%s\n' "${runner_wall[@]}" | median)
+bw=$(printf '%s\n' "${bare_wall[@]}" | median)
+rc=$(printf '%s\n' "${runner_cpu[@]}" | median)
+bc=$(printf '%s\n' "${bare_cpu[@]}" | median)
+echo "platform $QT_QPA_PLATFORM, $runs runs each, medians (wall / CPU):"
+echo "  runner to first paint: ${rw} ms / ${rc} ms"
+echo "  bare window:           ${bw} ms / ${bc} ms"
+awk -v r="$rw" -v b="$bw" 'BEGIN { printf "  wall ratio: %.2f (target at most 1.10)\n", r / b }'
+awk -v r="$rc" -v b="$bc" 'BEGIN { if (b > 0) printf "  CPU ratio:  %.2f (target at most 1.10)\n", r / b }'

@@ -57,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(q.Answer(-1).empty() && q.Answer(last + 1).empty(), "no answer out of range");
   }
   Require(Plain(LoadBank(bytes)) == Plain(bank), "the same bytes give the same bank");
+  Require(Plain(LoadBank(std::string(bytes))) == Plain(bank), "bytes handed over read the same");
   return 0;
 }

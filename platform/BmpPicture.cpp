@@ -244,8 +244,13 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
   const int width = layout.Size.width();
   const int rows = layout.Size.height();
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.Bpp + 31) / 32 * 4;
-  const int perByte = 8 / static_cast<int>(layout.Bpp);
-  const unsigned mask = (1u << layout.Bpp) - 1;
+  const int bpp = static_cast<int>(layout.Bpp);
+  const unsigned mask = (1u << bpp) - 1;
+  // Every index a pixel can hold, its colour looked up once.
+  QRgb colours[256];
+  for (unsigned index = 0; index <= mask; ++index) {
+    colours[index] = index < static_cast<unsigned>(table.size()) ? table[index] : qRgb(0, 0, 0);
+  }
   QImage image(layout.Size, QImage::Format_RGB32);
   if (image.isNull()) return image;
   for (int y = 0; y < rows; ++y) {
@@ -253,10 +258,16 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout.PixelOffset +
                      stride * static_cast<std::uint64_t>(fileRow);
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const int shift = static_cast<int>(layout.Bpp) * (perByte - 1 - x % perByte);
-      const unsigned index = (in[x / perByte] >> shift) & mask;
-      out[x] = index < static_cast<unsigned>(table.size()) ? table[index] : qRgb(0, 0, 0);
+    if (bpp == 8) {
+      for (int x = 0; x < width; ++x) out[x] = colours[in[x]];
+      continue;
+    }
+    // Pixels from the high bits of each byte down, byte after byte.
+    int x = 0;
+    for (const std::uint8_t* byte = in; x < width; ++byte) {
+      for (int shift = 8 - bpp; shift >= 0 && x < width; shift -= bpp) {
+        out[x++] = colours[(*byte >> shift) & mask];
+      }
     }
   }
   return image;
@@ -286,8 +297,10 @@ TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimi
     case TFileError::CannotRead:
       return NotBmp("файл не читается");
   }
-  const std::string& bytes = file.Bytes;
+  return DecodeBmp(file.Bytes, limit);
+}
 
+TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {
   TBmpLayout layout;
   TPictureResult result = CheckBmpSize(bytes, limit, &layout);
   if (result.Failure != 0) return result;

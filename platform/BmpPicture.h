@@ -39,3 +39,7 @@ TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit = {})
 // that fail CheckBmp its number (nothing over the limit is decoded); a picture the
 // decoder cannot read kFailureNoColorTable.
 TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit = {});
+
+// Decodes the bytes of a BMP file as LoadPicture does, for pictures that are no files
+// (the runner's own button faces).
+TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit = {});

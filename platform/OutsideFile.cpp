@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/HugePages.h"
 
 namespace {
 
@@ -15,6 +18,8 @@ constexpr std::uint64_t kReadPiece = std::uint64_t{8} << 20;
 // Reading up to an end byte goes in smaller pieces: nothing much past it is read.
 constexpr size_t kStopPiece = size_t{64} << 10;
 
+// A read at the end of the expected size takes at most this much.
+constexpr size_t kProbeBytes = 4096;
 TFileError ErrorOfErrno(int error) {
   switch (error) {
     case ENOENT:
@@ -99,18 +104,37 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
   const int fd = open.File.Fd();
   // The size is a hint only: the file may grow or shrink while it is read.
   std::string& bytes = read.Bytes;
-  bytes.resize(static_cast<size_t>(open.File.Size()));
+  const auto size = static_cast<size_t>(open.File.Size());
+  bytes.reserve(size);
+  AdviseHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(size);
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
-      // Past the size it had: read on in pieces, one byte past the limit at most.
-      if (filled > maxBytes) {
+      // At the size it had, or past it: a small read tells whether more follows, so that
+      // the buffer is only ever grown for a file that did grow.
+      char probe[kProbeBytes];
+      const ssize_t got = ::read(fd, probe, sizeof probe);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        read.Errno = errno;
+        read.Error = TFileError::CannotRead;
+        break;
+      }
+      if (got == 0) break;
+      if (filled + static_cast<size_t>(got) > maxBytes) {
         bytes.clear();
         read.Error = TFileError::TooLarge;
         return read;
       }
-      const std::uint64_t room = maxBytes + 1 - filled;
-      bytes.resize(filled + static_cast<size_t>(room < kReadPiece ? room : kReadPiece));
+      // Read on in pieces, one byte past the limit at most.
+      const std::uint64_t room = maxBytes + 1 - filled - static_cast<size_t>(got);
+      bytes.resize(filled + static_cast<size_t>(got) +
+                   static_cast<size_t>(room < kReadPiece ? room : kReadPiece));
+      std::memcpy(bytes.data() + filled, probe, static_cast<size_t>(got));
+      filled += static_cast<size_t>(got);
+      if (stopAfter >= 0 && std::memchr(probe, stopAfter, static_cast<size_t>(got))) break;
+      continue;
     }
     size_t want = bytes.size() - filled;
     if (stopAfter >= 0 && want > kStopPiece) want = kStopPiece;

@@ -17,6 +17,7 @@ TKitBank LoadKitBank(const std::filesystem::path& directory, const TBankBytesSin
   kit.Size = file.Bytes.size();
   if (seeBytes) seeBytes(file.Bytes);
   kit.Encoding = DetectTextEncoding(file.Bytes);
-  kit.Bank = LoadBank(file.Bytes);
+  // The bank keeps the bytes read: its texts are written over them.
+  kit.Bank = LoadBank(std::move(file.Bytes));
   return kit;
 }

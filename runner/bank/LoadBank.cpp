@@ -21,6 +21,8 @@
 // answers. Loading stops at the first record whose question or count cannot be read.
 #include "runner/bank/LoadBank.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,45 +33,109 @@ namespace {
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates here
+// Room for questions is set aside for one per this many bytes; a bank of shorter records
+// grows it. Room not filled is never touched, so it costs no memory.
+constexpr size_t kBytesPerQuestionGuess = 48;
 
+// Reads the bytes and writes each text it keeps over bytes already read: a text is never
+// longer than what it was read from, so writing never overtakes reading, and the texts
+// end up side by side at the front of the same buffer.
+template <class TReporter>
 class TBankReader {
  public:
-  TBankReader(std::string_view data, TBankReporter& reporter)
-      : p_(reinterpret_cast<const unsigned char*>(data.data())),
-        end_(p_ + data.size()),
+  TBankReader(char* data, size_t size, TReporter& reporter)
+      : p_(reinterpret_cast<const unsigned char*>(data)),
+        end_(p_ + size),
+        w_(reinterpret_cast<unsigned char*>(data)),
+        base_(w_),
         reporter_(reporter) {}
 
   int Line() const { return line_; }
+  // Where the next kept text goes.
+  size_t Written() const { return static_cast<size_t>(w_ - base_); }
 
   bool AtEnd() {
     SkipCr();
     return p_ == end_;
   }
 
-  // One read of at most kMaxReadLength characters; false when the data had already
-  // ended, leaving *text empty.
-  bool ReadLine(std::string* text) {
-    text->clear();
-    if (AtEnd()) return false;
-    const int startLine = line_;
-    const size_t left = static_cast<size_t>(end_ - p_);
-    const size_t window = left < kMaxReadLength ? left : kMaxReadLength;
-    // Fast path: the line end lies inside the window and the text holds no CR
-    // (a CR right before the LF aside) and no NUL.
-    if (const auto* lf = static_cast<const unsigned char*>(std::memchr(p_, kLf, window))) {
-      const unsigned char* textEnd = lf;
-      if (textEnd > p_ && textEnd[-1] == kCr) --textEnd;
-      const size_t n = static_cast<size_t>(textEnd - p_);
-      if (!std::memchr(p_, kCr, n) && !std::memchr(p_, 0, n)) {
-        text->assign(reinterpret_cast<const char*>(p_), n);
-        p_ = lf + 1;
-        ++line_;
-        return true;
-      }
+  // One read of at most kMaxReadLength characters, its text written at the write
+  // position; false when the data had already ended, leaving *text empty. The text stays
+  // until the next read unless kept.
+  bool ReadLine(std::string_view* text) {
+    if (AtEnd()) {
+      *text = {};
+      return false;
     }
-    ReadLineSlowly(text, startLine);
+    const unsigned char* s = p_;
+    unsigned char* w = w_;
+    const size_t left = static_cast<size_t>(end_ - s);
+    size_t window = left < kMaxReadLength ? left : kMaxReadLength;
+    // One pass finds the line feed, a CR, a NUL and a Ctrl-Z together and copies the text on the
+    // way; the usual line ends at a LF or CR LF with neither inside it.
+    size_t i = 0;
+    unsigned special = 0;
+    while (i < window) {
+      if (s + i + 16 > end_) {
+        for (; i < window; ++i) {
+          const unsigned char c = s[i];
+          if (c == kLf || c == kCr || c == 0 || c == kCtrlZ) break;
+          w[i] = c;
+        }
+        break;
+      }
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      special = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kLf)),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCr))),
+                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ))))));
+      if (window - i < 16) special &= (1u << (window - i)) - 1;
+      if (special == 0 && window - i >= 16) {
+        // Loaded before stored, and the store ends where the next load begins.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), block);
+        i += 16;
+        continue;
+      }
+      const size_t n = special ? static_cast<size_t>(__builtin_ctz(special)) : window - i;
+      if (special && s - w >= 16) {
+        // Writing lags reading by a block: the whole block may go, past the text too.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), block);
+      } else {
+        std::memmove(w + i, s + i, n);
+      }
+      i += n;
+      break;
+    }
+    if (i < window && s[i] == kCtrlZ) {
+      end_ = s + i;
+      window = i;
+    }
+    if (i == window) {
+      // No line end within the window: the data ends, or the read is cut.
+      p_ = s + i;
+      if (i == kMaxReadLength) reporter_.LineCut(line_);
+      *text = View(w, i);
+      return true;
+    }
+    if (s[i] == kLf) {
+      p_ = s + i + 1;
+      ++line_;
+      *text = View(w, i);
+      return true;
+    }
+    if (s[i] == kCr && i + 1 < left && s[i + 1] == kLf) {
+      p_ = s + i + 2;
+      ++line_;
+      *text = View(w, i);
+      return true;
+    }
+    ReadRestSlowly(s + i, w, i, text);
     return true;
   }
+
+  // Keeps the text just read where it was written.
+  void Keep(std::string_view text) { w_ += text.size(); }
 
   // Reads an answer count. False when there is none; *value then stays 0.
   bool ReadCount(int64_t* value, int* countLine) {
@@ -115,19 +181,24 @@ class TBankReader {
   }
 
   // The count line from where the count was expected, for a finding: at most a few
-  // dozen bytes.
+  // dozen bytes. Nothing has been written there: reading stops before any write.
   std::string PeekCountText() const {
     std::string found;
     for (const unsigned char* q = countStart_;
-         q && q < end_ && *q != kLf && found.size() < kTracedTextLength; ++q) {
+         q && q < end_ && *q != kLf && *q != kCtrlZ && found.size() < kTracedTextLength; ++q) {
       if (*q != kCr) found.push_back(static_cast<char>(*q));
     }
     return found;
   }
 
  private:
+  static std::string_view View(const unsigned char* text, size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(text), size);
+  }
+  // Also notices a Ctrl-Z where the next character would be: the data ends there.
   void SkipCr() {
     while (p_ < end_ && *p_ == kCr) ++p_;
+    if (p_ < end_ && *p_ == kCtrlZ) end_ = p_;
   }
   int Peek() {
     SkipCr();
@@ -148,12 +219,20 @@ class TBankReader {
     return (c | 0x20) - 'a' + 10;
   }
 
-  void ReadLineSlowly(std::string* text, int startLine) {
-    int taken = 0;
+  // The rest of a line with a CR inside or a NUL, from q, after `taken` characters
+  // already written at w: character by character.
+  void ReadRestSlowly(const unsigned char* q, unsigned char* w, size_t taken,
+                      std::string_view* text) {
+    const int startLine = line_;
+    size_t written = taken;
     bool nul = false;
     bool endedByLf = false;
-    while (p_ < end_ && taken < kMaxReadLength) {
-      const unsigned char c = *p_++;
+    while (q < end_ && taken < kMaxReadLength) {
+      if (*q == kCtrlZ) {
+        end_ = q;
+        break;
+      }
+      const unsigned char c = *q++;
       if (c == kCr) continue;
       ++taken;
       if (c == kLf) {
@@ -162,15 +241,19 @@ class TBankReader {
         break;
       }
       if (c == 0) nul = true;
-      if (!nul) text->push_back(static_cast<char>(c));
+      if (!nul) w[written++] = c;
     }
+    p_ = q;
     if (nul) reporter_.LineHasNul(startLine);
     if (taken == kMaxReadLength && !endedByLf) reporter_.LineCut(startLine);
+    *text = View(w, written);
   }
 
   const unsigned char* p_;
-  const unsigned char* end_;
-  TBankReporter& reporter_;
+  const unsigned char* end_;  // moved back to the first Ctrl-Z once it is met
+  unsigned char* w_;
+  unsigned char* const base_;
+  TReporter& reporter_;
   const unsigned char* countStart_ = nullptr;
   int line_ = 1;
 };
@@ -185,31 +268,40 @@ void ReportDataEnd(std::string_view bytes, size_t dataEnd, TBankReporter& report
   reporter.DataEnds(static_cast<int64_t>(dataEnd), line, !IsBlankTail(bytes.substr(dataEnd + 1)));
 }
 
-// The reader's listener when no one listens.
-TBankReporter gNoReporter;
-
-}  // namespace
-
-TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
-  TBankReporter& reporter = listener ? *listener : gNoReporter;
+// The bytes before the first Ctrl-Z, told to the reporter.
+size_t FindDataEnd(std::string_view bytes, TBankReporter& reporter) {
   const void* ctrlZ = std::memchr(bytes.data(), kCtrlZ, bytes.size());
   const size_t dataEnd =
       ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - bytes.data()) : bytes.size();
   ReportDataEnd(bytes, dataEnd, reporter);
+  return dataEnd;
+}
 
+// The reader's listener when no one listens: its events cost nothing.
+struct TNoReporter final : TBankReporter {};
+
+// Reads the records of the data (the bytes before any Ctrl-Z), keeping the bytes.
+template <class TReporter>
+TBank ReadRecords(std::string data, TReporter& reporter) {
   // Memory follows the questions kept, never the line count: a file of empty lines
   // holds no question at all.
   TBank bank;
-  TBankReader reader(bytes.substr(0, dataEnd), reporter);
-  std::string text;
-  std::string rest;
-  std::vector<std::string> answers;  // reused: no allocation a record once warmed up
+  const size_t size = data.size();
+  bank.Adopt(std::move(data), size / kBytesPerQuestionGuess + 1);
+  TBankReader<TReporter> reader(bank.Data(), size, reporter);
+  std::string_view text;
+  std::string_view rest;
+  std::string_view answer;
+  std::vector<uint32_t> lengths;  // the record's text lengths, reused
+  size_t kept = 0;
   for (;;) {
     const int questionLine = reader.Line();
+    const size_t start = reader.Written();
     if (!reader.ReadLine(&text)) {
       reporter.LoadStopped({TLoadStop::EndOfData, reader.Line(), 0, {}, {}, 0});
       break;
     }
+    reader.Keep(text);
     int64_t count = 0;
     int countLine = 0;
     const bool haveCount = reader.ReadCount(&count, &countLine);
@@ -229,21 +321,41 @@ TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
     const auto n = static_cast<int32_t>(count);
     reporter.RecordBegins(questionLine, countLine);
     reader.ReadLine(&rest);  // the rest of the count line
-    if (answers.size() < static_cast<size_t>(n)) answers.resize(static_cast<size_t>(n));
-    size_t answerBytes = 0;
+    lengths.resize(static_cast<size_t>(n) + 1);
+    lengths[0] = static_cast<uint32_t>(text.size());
     for (int32_t i = 0; i < n; ++i) {
       const int answerLine = reader.Line();
-      const bool read = reader.ReadLine(&answers[static_cast<size_t>(i)]);
+      const bool read = reader.ReadLine(&answer);
+      reader.Keep(answer);
       reporter.AnswerRead(answerLine, !read);
-      answerBytes += answers[static_cast<size_t>(i)].size();
+      lengths[static_cast<size_t>(i) + 1] = static_cast<uint32_t>(answer.size());
     }
-    TQuestion& added = bank.emplace_back(text, n, answerBytes);
-    for (int32_t i = 0; i < n; ++i) added.AddAnswer(answers[static_cast<size_t>(i)]);
+    bank.AddRead(start, lengths.data(), n);
+    kept = reader.Written();
     const int separatorLine = reader.Line();
     reader.ReadLine(&rest);
     reporter.SeparatorRead(separatorLine, rest);
   }
+  bank.SetUsed(kept);
   return bank;
+}
+
+}  // namespace
+
+// A listener hears where the data ends before anything else; without one the reader
+// finds the first Ctrl-Z as it reads, which saves a pass over the bytes.
+TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
+  TNoReporter silent;
+  if (!listener) return ReadRecords(std::move(bytes), silent);
+  bytes.resize(FindDataEnd(bytes, *listener));
+  return ReadRecords(std::move(bytes), *listener);
+}
+
+TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
+  TNoReporter silent;
+  if (!listener) return ReadRecords(std::string(bytes), silent);
+  const size_t dataEnd = FindDataEnd(bytes, *listener);
+  return ReadRecords(std::string(bytes.substr(0, dataEnd)), *listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {

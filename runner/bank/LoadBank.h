@@ -108,4 +108,10 @@ struct TBankTrace final : TBankReporter {
 // Reads a question bank from the bytes of a bank file. Never fails: bytes that stop
 // the reading leave the bank with the questions read before them, possibly none.
 // With a reporter, also tells it where everything stood and why the reading stopped.
+// The bytes are copied; the overload that takes them by move reads them in place and
+// keeps them as the bank's texts (for the programs, which read a whole file first).
 TBank LoadBank(std::string_view bytes, TBankReporter* reporter = nullptr);
+TBank LoadBank(std::string&& bytes, TBankReporter* reporter = nullptr);
+inline TBank LoadBank(const char* bytes, TBankReporter* reporter = nullptr) {
+  return LoadBank(std::string_view(bytes), reporter);
+}

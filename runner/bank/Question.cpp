@@ -1,61 +1,120 @@
 #include "runner/bank/Question.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/HugePages.h"
+
 namespace {
 
-// A length below this fits one byte; longer ones take a marker and four bytes.
-constexpr unsigned char kLongLength = 0xFF;
-constexpr size_t kLongLengthBytes = 5;
+constexpr size_t kInlineLengthLimit = 256;  // a length below this fits a byte
+
+// Appends a text behind the last one, growing the buffer when it is full.
+void AppendText(TBankTexts& texts, std::string_view text) {
+  if (texts.Bytes.size() < texts.Used + text.size()) {
+    texts.Bytes.resize(std::max(2 * texts.Bytes.size(), texts.Used + text.size()));
+  }
+  if (!text.empty()) std::memcpy(texts.Bytes.data() + texts.Used, text.data(), text.size());
+  texts.Used += text.size();
+}
 
 }  // namespace
 
-TQuestion::TQuestion(std::string_view text, int32_t answerCount, size_t answerBytes) {
-  const size_t answers = answerCount > 0 ? static_cast<size_t>(answerCount) : 0;
-  packed_.reserve(text.size() + answerBytes + (answers + 1) * (answerBytes ? 1 : kLongLengthBytes));
-  Append(text);
+uint32_t TQuestion::LengthsAt() const {
+  uint32_t at;
+  std::memcpy(&at, lengths_, sizeof at);
+  return at;
+}
+
+uint32_t TQuestion::Length(int32_t index) const {
+  return lengthsOut_ ? texts_->Lengths[LengthsAt() + static_cast<uint32_t>(index)]
+                     : lengths_[index];
+}
+
+std::string_view TQuestion::TextAt(int32_t index) const {
+  size_t offset = start_;
+  for (int32_t k = 0; k < index; ++k) offset += Length(k);
+  return std::string_view(texts_->Bytes.data() + offset, Length(index));
+}
+
+void TQuestion::MoveLengthsOut() {
+  const auto at = static_cast<uint32_t>(texts_->Lengths.size());
+  for (int32_t k = 0; k <= answerCount_; ++k) texts_->Lengths.push_back(lengths_[k]);
+  std::memcpy(lengths_, &at, sizeof at);
+  lengthsOut_ = true;
 }
 
 void TQuestion::AddAnswer(std::string_view answer) {
-  Append(answer);
+  AppendText(*texts_, answer);
   ++answerCount_;
-}
-
-void TQuestion::Append(std::string_view text) {
-  if (text.size() < kLongLength) {
-    packed_.push_back(static_cast<char>(text.size()));
+  if (!lengthsOut_ && (answerCount_ >= kInlineTexts || answer.size() >= kInlineLengthLimit)) {
+    --answerCount_;
+    MoveLengthsOut();
+    ++answerCount_;
+  }
+  if (lengthsOut_) {
+    texts_->Lengths.push_back(static_cast<uint32_t>(answer.size()));
   } else {
-    const auto length = static_cast<uint32_t>(text.size());
-    packed_.push_back(static_cast<char>(kLongLength));
-    packed_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    lengths_[answerCount_] = static_cast<uint8_t>(answer.size());
   }
-  packed_.append(text);
-}
-
-std::string_view TQuestion::TextAt(size_t offset, size_t* next) const {
-  size_t length = static_cast<unsigned char>(packed_[offset]);
-  size_t start = offset + 1;
-  if (length == kLongLength) {
-    uint32_t longLength;
-    packed_.copy(reinterpret_cast<char*>(&longLength), sizeof longLength, start);
-    length = longLength;
-    start += sizeof longLength;
-  }
-  if (next) *next = start + length;
-  return std::string_view(packed_).substr(start, length);
-}
-
-std::string_view TQuestion::Answer(int32_t index) const {
-  if (index < 0 || index >= answerCount_) return {};
-  size_t offset;
-  TextAt(0, &offset);
-  for (int32_t i = 0; i < index; ++i) TextAt(offset, &offset);
-  return TextAt(offset);
 }
 
 std::vector<std::string> TQuestion::Answers() const {
   std::vector<std::string> answers;
   answers.reserve(static_cast<size_t>(answerCount_));
-  size_t offset;
-  TextAt(0, &offset);
-  for (int32_t i = 0; i < answerCount_; ++i) answers.emplace_back(TextAt(offset, &offset));
+  size_t offset = start_ + Length(0);
+  for (int32_t i = 1; i <= answerCount_; ++i) {
+    const uint32_t length = Length(i);
+    answers.emplace_back(texts_->Bytes.data() + offset, length);
+    offset += length;
+  }
   return answers;
 }
+
+TBank::TBank(const TBank& other) { *this = other; }
+
+TBank& TBank::operator=(const TBank& other) {
+  if (this == &other) return *this;
+  texts_ =
+      other.texts_ ? std::make_unique<TBankTexts>(*other.texts_) : std::make_unique<TBankTexts>();
+  questions_ = other.questions_;
+  for (TQuestion& question : questions_) question.texts_ = texts_.get();
+  return *this;
+}
+
+TQuestion& TBank::emplace_back(std::string_view text, int32_t /*answerCount*/) {
+  if (!texts_) texts_ = std::make_unique<TBankTexts>();
+  TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), texts_->Used));
+  AppendText(*texts_, text);
+  if (text.size() >= kInlineLengthLimit) {
+    question.MoveLengthsOut();
+    texts_->Lengths.back() = static_cast<uint32_t>(text.size());
+  } else {
+    question.lengths_[0] = static_cast<uint8_t>(text.size());
+  }
+  return question;
+}
+
+void TBank::Adopt(std::string bytes, size_t questions) {
+  if (!texts_) texts_ = std::make_unique<TBankTexts>();
+  texts_->Bytes = std::move(bytes);
+  texts_->Used = 0;
+  questions_.reserve(questions);
+  AdviseHugePages(questions_.data(), questions_.capacity() * sizeof(TQuestion));
+}
+
+void TBank::AddRead(size_t start, const uint32_t* lengths, int32_t count) {
+  TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
+  question.answerCount_ = static_cast<int16_t>(count);
+  bool fits = count < TQuestion::kInlineTexts;
+  for (int32_t k = 0; fits && k <= count; ++k) fits = lengths[k] < kInlineLengthLimit;
+  if (fits) {
+    for (int32_t k = 0; k <= count; ++k) question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
+    return;
+  }
+  const auto at = static_cast<uint32_t>(texts_->Lengths.size());
+  texts_->Lengths.insert(texts_->Lengths.end(), lengths, lengths + count + 1);
+  std::memcpy(question.lengths_, &at, sizeof at);
+  question.lengthsOut_ = true;
+}
+static_assert(sizeof(TQuestion) <= 24, "a loaded bank costs its file and 24 bytes a question");

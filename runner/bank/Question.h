@@ -1,33 +1,37 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The bank's indexed, growable array of owned elements. A standard vector owns its
-// elements and destroys them with itself, which is all the bank asks of it.
-template <class T>
-using TIArrayAsVector = std::vector<T>;
+// The texts of a whole bank in one buffer, each question's texts side by side (question
+// text, then its answers in file order), and the lengths of the texts of the few
+// questions whose lengths do not fit inside the question itself.
+struct TBankTexts {
+  std::string Bytes;
+  size_t Used = 0;  // Bytes past this hold nothing of the bank
+  std::vector<uint32_t> Lengths;
+};
 
 // One question of a bank: its text, its answers (the correct one first, as in the
-// file) and the slot where the correct answer is shown now. Owns its texts; knows
-// nothing of files or screens.
-//
-// The texts are packed into one owned buffer, each behind its length, so that a
-// bank of many small questions costs one allocation a question.
+// file) and the slot where the correct answer is shown now. A view into its bank's
+// texts: valid as long as the bank is, wherever the bank is moved.
 class TQuestion {
- public:
-  // Takes the question text and the answer count N from the count line. The answers
-  // are appended afterwards; answerBytes, when known, is their total length, so the
-  // buffer is sized once.
-  TQuestion(std::string_view text, int32_t answerCount, size_t answerBytes = 0);
+  // The question's place in its bank's texts; first, so that the question stays small.
+  TBankTexts* texts_;
+  uint32_t start_;  // where the question text begins in texts_->Bytes
 
-  // Appends the next answer in file order.
+ public:
+  // Appends the next answer in file order. Only for the last question of its bank.
   void AddAnswer(std::string_view answer);
   int32_t AnswerCount() const { return answerCount_; }
   // The answer at 0 .. AnswerCount() - 1; answer 0 is the correct one.
-  std::string_view Answer(int32_t index) const;
+  std::string_view Answer(int32_t index) const {
+    return index < 0 || index >= answerCount_ ? std::string_view() : TextAt(index + 1);
+  }
   std::string_view Text() const { return TextAt(0); }
   // Every answer in file order.
   std::vector<std::string> Answers() const;
@@ -36,12 +40,62 @@ class TQuestion {
   int32_t CorrectSlot = 0;
 
  private:
-  void Append(std::string_view text);
-  std::string_view TextAt(size_t offset, size_t* next = nullptr) const;
+  friend class TBank;
+  // A question of at most this many texts (question and answers), each shorter than 256
+  // bytes, keeps their lengths in itself; any other keeps them in its bank's Lengths.
+  static constexpr int kInlineTexts = 5;
 
-  std::string packed_;
-  int32_t answerCount_ = 0;
+  TQuestion(TBankTexts* texts, size_t start)
+      : texts_(texts), start_(static_cast<uint32_t>(start)) {}
+  std::string_view TextAt(int32_t index) const;
+  uint32_t Length(int32_t index) const;
+  uint32_t LengthsAt() const;
+  void MoveLengthsOut();
+
+  int16_t answerCount_ = 0;             // the reader's counts stop at kMaxAnswerCount
+  bool lengthsOut_ = false;             // lengths in texts_->Lengths from LengthsAt() on
+  uint8_t lengths_[kInlineTexts] = {};  // or, with lengthsOut_, where they begin there
 };
 
-// The question bank: questions in file order, built once and never changed.
-using TBank = TIArrayAsVector<TQuestion>;
+// The question bank: questions in file order, built once and never changed, their
+// texts in one buffer that the bank owns (for a loaded bank: the file's own bytes).
+class TBank {
+ public:
+  TBank() = default;
+  TBank(TBank&& other) noexcept = default;
+  TBank& operator=(TBank&& other) noexcept = default;
+  TBank(const TBank& other);
+  TBank& operator=(const TBank& other);
+
+  size_t size() const { return questions_.size(); }
+  bool empty() const { return questions_.empty(); }
+  TQuestion& operator[](size_t index) { return questions_[index]; }
+  const TQuestion& operator[](size_t index) const { return questions_[index]; }
+  auto begin() { return questions_.begin(); }
+  auto end() { return questions_.end(); }
+  auto begin() const { return questions_.begin(); }
+  auto end() const { return questions_.end(); }
+
+  // Appends a question with this text; its answers follow with AddAnswer. The count is
+  // a hint of how many.
+  TQuestion& emplace_back(std::string_view text, int32_t answerCount = 0);
+
+  // For the reader, which writes the texts over the bytes it has read: takes the bytes
+  // and room for about this many questions.
+  void Adopt(std::string bytes, size_t questions);
+  // Appends a question whose texts (the question, then `count` answers) lie side by side
+  // at `start` in the adopted bytes, with these lengths.
+  void AddRead(size_t start, const uint32_t* lengths, int32_t count);
+  // The adopted bytes hold texts up to here; the rest is dropped.
+  void SetUsed(size_t used) {
+    texts_->Used = used;
+    texts_->Bytes.resize(used);
+  }
+  char* Data() { return texts_->Bytes.data(); }
+
+ private:
+  void Append(std::string_view text);
+
+  std::unique_ptr<TBankTexts> texts_ = std::make_unique<TBankTexts>();
+  std::vector<TQuestion> questions_;
+};

@@ -5,12 +5,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QThread>
 
 #include <ctime>
 #include <string_view>
 
+#include "platform/BmpPicture.h"
 #include "platform/FailureReport.h"
 #include "platform/FileLookup.h"
 #include "platform/PictureButton.h"
@@ -23,11 +25,33 @@ static void InitResources() { Q_INIT_RESOURCE(quizrun); }
 
 namespace {
 
-constexpr char kHandCursor[] = ":/cursors/hand.png";
+constexpr char kHandCursor[] = ":/cursors/hand.bmp";
 constexpr QPoint kHandHotSpot(8, 2);
+// The hand picture is a 4-bit BMP; the ground around the hand is this colour, shown
+// clear (the picture is made by quizartgen).
+constexpr QRgb kCursorClear = qRgb(255, 0, 255);
+
+// The runner's own pictures are small BMPs in its resources: decoded here, without Qt's
+// reader, which would first load every image format plugin.
+QImage ResourcePicture(const QString& name) {
+  const QByteArray bytes = QResource(name).uncompressedData();
+  return DecodeBmp(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))).Image;
+}
 
 QImage FaceResource(int id) {
-  return QImage(QStringLiteral(":/faces/face%1.bmp").arg(id));
+  return ResourcePicture(QStringLiteral(":/faces/face%1.bmp").arg(id));
+}
+
+QCursor HandCursor() {
+  QImage hand =
+      ResourcePicture(QString::fromLatin1(kHandCursor)).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < hand.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(hand.scanLine(y));
+    for (int x = 0; x < hand.width(); ++x) {
+      if (line[x] == kCursorClear) line[x] = qRgba(0, 0, 0, 0);
+    }
+  }
+  return QCursor(QPixmap::fromImage(hand), kHandHotSpot.x(), kHandHotSpot.y());
 }
 
 }  // namespace
@@ -44,13 +68,14 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   LoadBank(*random);
   MakeButtons();
 
-  handCursor_ = QCursor(QPixmap(kHandCursor), kHandHotSpot.x(), kHandHotSpot.y());
+  handCursor_ = HandCursor();
   setCursor(Qt::ArrowCursor);
   setMouseTracking(true);
+  // The canvas covers the whole window: nothing need be filled before it is drawn.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   installEventFilter(this);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
   canvas_ = QImage(size(), QImage::Format_RGB32);
-  Paint();
 }
 
 // The background sets the window's size; a picture that cannot be read throws here,
@@ -136,6 +161,7 @@ void TMainWindow::SetPointer(bool hand) {
 }
 
 void TMainWindow::paintEvent(QPaintEvent* event) {
+  PaintFirstScreen();
   QPainter painter(this);
   painter.drawImage(event->rect(), canvas_, event->rect());
 }

@@ -29,7 +29,9 @@ class TMainWindow : public QWidget {
  public:
   // Builds the whole runner from the files of a kit directory (the current one in the
   // program): pictures, bank, buttons, first question. A picture that cannot be read
-  // throws TPlatformFailure with its number, before any window is shown.
+  // throws TPlatformFailure with its number, before any window is shown. The first
+  // screen is drawn when it is first needed (the window's first paint, or a look at the
+  // canvas or the run), so that the window is shown without waiting for its fonts.
   explicit TMainWindow(const std::filesystem::path& kitDirectory = ".",
                        TRandomSource* random = nullptr);
   ~TMainWindow() override;
@@ -53,9 +55,18 @@ class TMainWindow : public QWidget {
   // dividing with truncation toward zero.
   static QPoint CentredOrigin(QSize screen, QSize window);
 
-  const QImage& Canvas() const { return canvas_; }
-  const TTestRun& Run() const { return *run_; }
-  TTestRun& Run() { return *run_; }
+  const QImage& Canvas() const {
+    const_cast<TMainWindow*>(this)->PaintFirstScreen();
+    return canvas_;
+  }
+  const TTestRun& Run() const {
+    const_cast<TMainWindow*>(this)->PaintFirstScreen();
+    return *run_;
+  }
+  TTestRun& Run() {
+    PaintFirstScreen();
+    return *run_;
+  }
   TPictureButton* Button(int command) const;
 
   int HoverSlot = -1;
@@ -77,6 +88,10 @@ class TMainWindow : public QWidget {
   void LoadPictures();
   void LoadBank(TRandomSource& random);
   void MakeButtons();
+  // Draws the first screen unless it has been drawn: whatever comes first sees it, as if
+  // it had been drawn with the window.
+  void PaintFirstScreen();
+  void DrawScreen();
   void PaintQuestion(QPainter& painter);
   void PaintResults(QPainter& painter);
   void PaintNoQuestions(QPainter& painter);
@@ -96,6 +111,7 @@ class TMainWindow : public QWidget {
   TPictureButton* ExitButton = nullptr;
   TPictureButton* RestartButton = nullptr;
   QImage canvas_;
+  bool painted_ = false;  // the first screen has been drawn
   QCursor handCursor_;
   // The window-system time of the click being answered, and the time up to which the
   // window's mouse input was made during its verdict pause and is thrown away.

@@ -36,13 +36,32 @@ constexpr char kCorrectLine[] = "Правильных ответов: %1";
 constexpr char kErrorsLine[] = "Ошибок: %1";
 constexpr char kPercentLine[] = "Процент правильных ответов: %1";
 
+// The face at one of the screens' heights, looked up once per height.
+template <int Height>
+const QFont& ScreenFont() {
+  static const QFont font = FontByCellHeight(QString::fromUtf8(kFace), Height);
+  return font;
+}
+
 }  // namespace
 
 void TMainWindow::Paint() {
+  PaintFirstScreen();
+  DrawScreen();
+  ShowCanvas(canvas_.rect());
+}
+
+void TMainWindow::PaintFirstScreen() {
+  if (painted_) return;
+  painted_ = true;
+  DrawScreen();
+}
+
+void TMainWindow::DrawScreen() {
   QPainter painter(&canvas_);
   painter.drawImage(0, 0, Background);
 
-  painter.setFont(FontByCellHeight(kFace, kCounterHeight));
+  painter.setFont(ScreenFont<kCounterHeight>());
   painter.setPen(kBlue);
   DrawText(painter, QString::fromStdString(run_->CounterText()), kCounterBox, kCounterFlags);
   painter.end();
@@ -58,7 +77,6 @@ void TMainWindow::Paint() {
     PaintQuestion(painter);
   }
   painter.end();
-  ShowCanvas(canvas_.rect());
 }
 
 void TMainWindow::PaintQuestion(QPainter& painter) {
@@ -76,10 +94,10 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
 
   const TQuestion& question = *run_->CurrentQuestion();
   painter.setPen(kBlack);
-  painter.setFont(FontByCellHeight(kFace, kQuestionHeight));
+  painter.setFont(ScreenFont<kQuestionHeight>());
   DrawText(painter, BankText(question.Text()), kQuestionBox, kDtWordBreak);
 
-  painter.setFont(FontByCellHeight(kFace, kAnswerHeight));
+  painter.setFont(ScreenFont<kAnswerHeight>());
   for (int k = 0; k < shown; ++k) {
     const QString answer = BankText(question.Answer(run_->AnswerInSlot(k)));
     const QSize picture = SlotBitmaps[k][0].size();
@@ -95,7 +113,7 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
 
 void TMainWindow::PaintNoQuestions(QPainter& painter) {
   painter.setPen(kBlack);
-  painter.setFont(FontByCellHeight(kFace, kQuestionHeight));
+  painter.setFont(ScreenFont<kQuestionHeight>());
   DrawText(painter, QString::fromUtf8(kNoQuestions), kQuestionBox, kDtWordBreak);
 }
 
@@ -115,7 +133,7 @@ void TMainWindow::PaintResults(QPainter& painter) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   painter.setPen(kBlack);
-  painter.setFont(FontByCellHeight(kFace, kResultHeight));
+  painter.setFont(ScreenFont<kResultHeight>());
   const int figures[] = {run_->Correct, run_->Errors, run_->PercentCorrect()};
   const char* const lines[] = {kCorrectLine, kErrorsLine, kPercentLine};
   for (int m = 0; m < 3; ++m) {
@@ -124,6 +142,7 @@ void TMainWindow::PaintResults(QPainter& painter) {
 }
 
 void TMainWindow::DrawSlot(int slot, bool active) {
+  PaintFirstScreen();
   const QSize size = SlotBitmaps[slot][0].size();
   const QRect area(SlotPos[slot], size);
   QPainter painter(&canvas_);
@@ -133,6 +152,7 @@ void TMainWindow::DrawSlot(int slot, bool active) {
 }
 
 void TMainWindow::DrawProgressBar() {
+  PaintFirstScreen();
   const int green = run_->ScaledToRun(run_->Correct, kBarLength);
   const int red = run_->ScaledToRun(run_->Errors, kBarLength);
   QPainter painter(&canvas_);

@@ -23,6 +23,7 @@ constexpr QEvent::Type kMouseInput[] = {QEvent::MouseMove, QEvent::MouseButtonPr
 }  // namespace
 
 void TMainWindow::TrackPointer(Qt::KeyboardModifiers, QPoint point) {
+  PaintFirstScreen();
   if (run_->Finished) return;
   int hit = -1;
   for (int k = 0; k < run_->ShownSlots(); ++k) {
@@ -45,6 +46,7 @@ void TMainWindow::TrackPointer(Qt::KeyboardModifiers, QPoint point) {
 }
 
 void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 timestamp) {
+  PaintFirstScreen();
   // A highlight the current question does not show (left from before a restart)
   // answers nothing.
   if (HoverSlot == -1 || HoverSlot >= run_->ShownSlots() || run_->Finished) return;
@@ -61,6 +63,7 @@ void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 t
 }
 
 void TMainWindow::FlashVerdict(bool correct) {
+  PaintFirstScreen();
   QElapsedTimer sinceClick;
   sinceClick.start();
   QPainter painter(&canvas_);

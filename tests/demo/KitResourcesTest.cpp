@@ -38,6 +38,7 @@ constexpr std::array<TFaceCase, 6> kFaces = {{
 }};
 
 constexpr int kHandSide = 32;
+constexpr uint32_t kHandClear = 0xFF00FF;  // the ground around the hand, shown clear
 constexpr int kHotSpotX = 8;
 constexpr int kHotSpotY = 2;
 constexpr int kIconSide = 64;
@@ -90,24 +91,25 @@ TEST(KitResources, ButtonFacesAreFramedVgaBitmaps) {
 }
 
 TEST(KitResources, HandPointerIsMonochromeWithItsTipAtTheHotSpot) {
-  const QImage hand = LoadPng("hand.png");
-  ASSERT_FALSE(hand.isNull());
-  ASSERT_EQ(hand.width(), kHandSide);
-  ASSERT_EQ(hand.height(), kHandSide);
-  ASSERT_TRUE(hand.hasAlphaChannel());
+  TBmpFile hand;
+  std::string error;
+  ASSERT_TRUE(ReadBmpFile(kResourceDir / "hand.bmp", &hand, &error)) << error;
+  ASSERT_EQ(hand.Width, kHandSide);
+  ASSERT_EQ(hand.Height, kHandSide);
+  EXPECT_EQ(hand.BitsPerPixel, 4);
   int topmost = kHandSide;
   for (int y = 0; y < kHandSide; ++y) {
     for (int x = 0; x < kHandSide; ++x) {
-      const QRgb pixel = hand.pixel(x, y);
-      if (qAlpha(pixel) == 0) continue;
+      const uint32_t colour = hand.ColourAt(x, y);
+      if (colour == kHandClear) continue;
       topmost = std::min(topmost, y);
-      EXPECT_EQ(qAlpha(pixel), 255) << x << "," << y;
-      EXPECT_TRUE((pixel & 0xFFFFFF) == kBlack || (pixel & 0xFFFFFF) == kWhite) << x << "," << y;
+      EXPECT_TRUE(colour == kBlack || colour == kWhite) << x << "," << y;
     }
   }
+  EXPECT_EQ(hand.ColourAt(0, 0), kHandClear);
   EXPECT_EQ(topmost, kHotSpotY) << "the fingertip is not the top of the pointer";
-  EXPECT_EQ(hand.pixel(kHotSpotX, kHotSpotY), qRgba(0, 0, 0, 255));
-  EXPECT_EQ(hand.pixel(kHotSpotX, kHotSpotY + 1), qRgba(255, 255, 255, 255));
+  EXPECT_EQ(hand.ColourAt(kHotSpotX, kHotSpotY), kBlack);
+  EXPECT_EQ(hand.ColourAt(kHotSpotX, kHotSpotY + 1), kWhite);
 }
 
 TEST(KitResources, IconIsSquareWithTransparentCorners) {

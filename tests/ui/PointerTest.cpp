@@ -219,3 +219,20 @@ TEST(Pointer, ExitAndCloseRequestCloseTheWindow) {
 }
 
 }  // namespace
+
+// The hand is drawn from the runner's own 4-bit picture: black outline, white fill, and a
+// clear ground where the window shows through; its fingertip is the hot spot.
+TEST(Pointer, HandPointerIsTheHandOnAClearGround) {
+  TRunnerTestKit t;
+  t.Kit.WriteBank(TRunnerTestKit::BankOf({2}));
+  const auto window = t.Open();
+  MoveTo(*window, SlotCentre(0));
+  ASSERT_EQ(window->cursor().shape(), Qt::BitmapCursor);
+  const QImage hand = window->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(hand.size(), QSize(32, 32));
+  EXPECT_EQ(window->cursor().hotSpot(), QPoint(8, 2));
+  EXPECT_EQ(qAlpha(hand.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(hand.pixel(31, 31)), 0);
+  EXPECT_EQ(hand.pixel(8, 2), qRgba(0, 0, 0, 255));      // the fingertip's outline
+  EXPECT_EQ(hand.pixel(8, 3), qRgba(255, 255, 255, 255));  // and the finger below it
+}

@@ -4,9 +4,11 @@
 #include <QImage>
 #include <array>
 
+#include "tools/artgen/BmpWriter.h"
+
 namespace {
 
-// The pointer pixel by pixel: '#' black outline, 'o' white fill, '.' transparent. The
+// The pointer pixel by pixel: '#' black outline, 'o' white fill, '.' clear. The
 // index finger points up; its tip's top pixel is the hot spot.
 constexpr int kSide = 32;
 constexpr std::array<const char*, kSide> kHand = {
@@ -47,18 +49,17 @@ constexpr std::array<const char*, kSide> kHand = {
 }  // namespace
 
 bool WriteHandPointer(const QString& dir, QString* failed) {
-  QImage hand(kSide, kSide, QImage::Format_ARGB32);
+  // Index 0 is the clear ground, 1 the black outline, 2 the white fill.
+  QImage hand(kSide, kSide, QImage::Format_Indexed8);
+  hand.setColorTable({kHandClearColour, qRgb(0, 0, 0), qRgb(255, 255, 255)});
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const char cell = kHand[y][x];
-      hand.setPixel(x, y,
-                    cell == '#'   ? qRgba(0, 0, 0, 255)
-                    : cell == 'o' ? qRgba(255, 255, 255, 255)
-                                  : qRgba(0, 0, 0, 0));
+      hand.setPixel(x, y, cell == '#' ? 1 : cell == 'o' ? 2 : 0);
     }
   }
-  const QString path = QDir(dir).filePath(QStringLiteral("hand.png"));
-  if (hand.save(path, "PNG")) return true;
+  const QString path = QDir(dir).filePath(QStringLiteral("hand.bmp"));
+  if (WriteIndexedBmp(path, hand, 4)) return true;
   *failed = path;
   return false;
 }

@@ -20,7 +20,7 @@ void Usage() {
   std::cerr
       << "usage: quizartgen DEMO-DIR RESOURCE-DIR ICON-DIR\n"
          "  DEMO-DIR      receives the demo pictures (backgrnd.bmp, slots, marks, about.bmp)\n"
-         "  RESOURCE-DIR  receives the runner's button faces, hand.png and quizkit.png\n"
+         "  RESOURCE-DIR  receives the runner's button faces, hand.bmp and quizkit.png\n"
          "  ICON-DIR      receives the desktop icons quizkit.svg and quizkit-N.png\n";
 }
 

@@ -1,20 +1,102 @@
 #include "tools/quizcheck/DumpBank.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 #include "platform/TextEncoding.h"
 #include "runner/bank/LoadBank.h"
 #include "tools/quizcheck/JsonText.h"
 
+namespace {
+
+// The JSON is made in a buffer of this many bytes and handed on whenever it is full.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+// Room kept past the piece: the longest text a bank holds, in its longest JSON form.
+constexpr size_t kTextRoom = 256 * kJsonBytesPerByte + 64;
+
+// Makes the JSON of a bank piece by piece and hands every piece to put.
+template <class TPut>
+class TBankJson {
+ public:
+  TBankJson(TTextEncoding encoding, TPut put)
+      : encoding_(encoding), put_(put), buffer_(new char[kPieceBytes + kTextRoom]) {}
+
+  void Write(const TBank& bank) {
+    Literal("{\"questions\": [");
+    for (size_t q = 0; q < bank.size(); ++q) {
+      const TQuestion& question = bank[q];
+      if (q) Literal(", ");
+      Literal("{\"text\": ");
+      Text(question.Text());
+      Literal(", \"answers\": [");
+      for (int32_t a = 0; a < question.AnswerCount(); ++a) {
+        if (a) Literal(", ");
+        Text(question.Answer(a));
+      }
+      Literal("]}");
+    }
+    Literal("]}\n");
+    Flush();
+  }
+
+ private:
+  template <size_t N>
+  void Literal(const char (&text)[N]) {
+    std::memcpy(w_, text, N - 1);
+    w_ += N - 1;
+  }
+  void Text(std::string_view bytes) {
+    if (w_ >= buffer_.get() + kPieceBytes) Flush();
+    if (bytes.size() * kJsonBytesPerByte + 2 + kJsonTextSlack + 32 > kTextRoom) {
+      // Longer than any text the reader makes: through a string of its own.
+      const std::string json = JsonString(DecodeText(bytes, encoding_));
+      Flush();
+      put_(std::string_view(json));
+      return;
+    }
+    w_ = WriteJsonText(bytes, encoding_, w_);
+  }
+  void Flush() {
+    if (w_ != buffer_.get()) put_(std::string_view(buffer_.get(), w_ - buffer_.get()));
+    w_ = buffer_.get();
+  }
+
+  TTextEncoding encoding_;
+  TPut put_;
+  std::unique_ptr<char[]> buffer_;
+  char* w_ = buffer_.get();
+};
+
+template <class TPut>
+void WriteBank(const TBank& bank, TTextEncoding encoding, TPut put) {
+  TBankJson<TPut>(encoding, put).Write(bank);
+}
+
+}  // namespace
+
 void DumpBank(std::string_view fileBytes, std::ostream& out) {
   const TTextEncoding encoding = DetectTextEncoding(fileBytes);
-  const TBank bank = LoadBank(fileBytes);
-  out << "{\"questions\": [";
-  for (size_t q = 0; q < bank.size(); ++q) {
-    out << (q ? ", " : "") << "{\"text\": " << JsonString(DecodeText(bank[q].Text(), encoding))
-        << ", \"answers\": [";
-    for (size_t a = 0; a < static_cast<size_t>(bank[q].AnswerCount()); ++a) {
-      out << (a ? ", " : "") << JsonString(DecodeText(bank[q].Answer(static_cast<int32_t>(a)), encoding));
+  WriteBank(LoadBank(fileBytes), encoding, [&out](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
+}
+
+bool DumpBank(std::string&& fileBytes, int fd) {
+  const TTextEncoding encoding = DetectTextEncoding(fileBytes);
+  bool ok = true;
+  WriteBank(LoadBank(std::move(fileBytes)), encoding, [fd, &ok](std::string_view piece) {
+    while (ok && !piece.empty()) {
+      const ssize_t wrote = ::write(fd, piece.data(), piece.size());
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        ok = false;
+        break;
+      }
+      piece.remove_prefix(static_cast<size_t>(wrote));
     }
-    out << "]}";
-  }
-  out << "]}\n";
+  });
+  return ok;
 }

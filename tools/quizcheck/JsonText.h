@@ -3,6 +3,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextEncoding.h"
+
 // A UTF-8 text as a JSON string literal, quotes included; control characters are
 // written as \u escapes.
 std::string JsonString(std::string_view utf8);
+
+// A text's JSON form takes at most this many bytes per byte of the text, plus two quotes
+// and kJsonTextSlack.
+constexpr size_t kJsonBytesPerByte = 6;
+constexpr size_t kJsonTextSlack = 16;
+
+// JsonString(DecodeText(bytes, encoding)) written at w, in one pass over the bytes:
+// Windows-1251 goes through a table of each byte's UTF-8 form, escaped for JSON. w needs
+// room for bytes.size() * kJsonBytesPerByte + 2 + kJsonTextSlack. Returns the end.
+char* WriteJsonText(std::string_view bytes, TTextEncoding encoding, char* w);

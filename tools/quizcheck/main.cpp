@@ -1,4 +1,6 @@
 // quizcheck: tells a test author what the kit's programs will make of their files.
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -44,15 +46,26 @@ void Usage(std::ostream& out) {
          "  --version               показать версию\n";
 }
 
+int CannotRead(const char* path, const TFileRead& file) {
+  std::cerr << "quizcheck: не читается " << SafeText(path) << ": " << FileErrorWords(file.Error)
+            << "\n";
+  return kExitCannotRead;
+}
+
 // Dumps a file read as the programs read it: a regular file of at most maxBytes.
 int Dump(const char* path, std::uint64_t maxBytes, void (*dump)(std::string_view, std::ostream&)) {
   const TFileRead file = ReadOutsideFile(path, maxBytes);
-  if (!file.Ok()) {
-    std::cerr << "quizcheck: не читается " << SafeText(path) << ": " << FileErrorWords(file.Error)
-              << "\n";
-    return kExitCannotRead;
-  }
+  if (!file.Ok()) return CannotRead(path, file);
   dump(file.Bytes, std::cout);
+  return kExitOk;
+}
+
+// The bank dump goes straight to the standard output's descriptor, in large pieces.
+int DumpBankFile(const char* path) {
+  TFileRead file = ReadOutsideFile(path, kMaxBankFileBytes);
+  if (!file.Ok()) return CannotRead(path, file);
+  std::cout.flush();
+  DumpBank(std::move(file.Bytes), STDOUT_FILENO);
   return kExitOk;
 }
 
@@ -80,7 +93,7 @@ int main(int argc, char** argv) {
     std::cout << "quizcheck " QUIZKIT_VERSION "\n";
     return kExitOk;
   }
-  if (args.size() == 2 && args[0] == "--dump") return Dump(argv[2], kMaxBankFileBytes, DumpBank);
+  if (args.size() == 2 && args[0] == "--dump") return DumpBankFile(argv[2]);
   if (args.size() == 2 && args[0] == "--dump-catalogue") {
     return Dump(argv[2], kMaxCatalogueFileBytes, DumpCatalogue);
   }

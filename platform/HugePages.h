@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstddef>
+
+// Asks the system to back the whole 2 MB pages inside a large buffer with huge pages
+// before it is filled: a buffer of a hundred megabytes then costs fifty page faults
+// instead of twenty-five thousand. Only advice: nothing changes where it is not taken.
+void AdviseHugePages(void* data, std::size_t size);
