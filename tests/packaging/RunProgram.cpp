@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kCannotStart = 127;
+constexpr const char* kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -25,6 +28,9 @@ TRunResult RunProgram(const std::filesystem::path& program, const std::vector<st
   std::vector<std::string> argStrings{program.string()};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<std::string> envStrings(env);
+  for (const char* name : kSanitizerOptions) {
+    if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
+  }
   const std::vector<char*> argv = Pointers(argStrings);
   const std::vector<char*> envp = Pointers(envStrings);
   const std::string dir = directory.string();

@@ -11,6 +11,7 @@ struct TRunResult {
 };
 
 // Runs program with args in directory, with exactly the environment env
-// ("NAME=value" entries), and waits for it.
+// ("NAME=value" entries) and the sanitizers' options of the test itself, so that a
+// sanitized program keeps its suppressions, and waits for it.
 TRunResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, const std::filesystem::path& directory);
