@@ -156,6 +156,18 @@ class TRunnerProcess {
     return id;
   }
 
+  // Waits until the screen shows this colour at this point (the runner has painted),
+  // at most ten seconds; a loaded machine maps a window well before it paints it.
+  bool WaitForColour(const TKitFixture& kit, QPoint at, QRgb colour) const {
+    const std::string shot = (kit.Dir() / "paint.png").string();
+    for (int i = 0; i < 50; ++i) {
+      const QImage screen = Screenshot(display_, shot);
+      if (!screen.isNull() && (screen.pixel(at) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+
   // The exit status, or -1000 when the runner still runs after ten seconds.
   int WaitForExit() {
     for (int i = 0; i < 100; ++i) {
@@ -280,7 +292,11 @@ TEST(RunnerOnX, ACloseRequestEndsTheRunnerWithStatusZero) {
   TRunnerProcess runner(display, kit);
   const std::string window = runner.Window();
   ASSERT_FALSE(window.empty()) << "no runner window appeared";
-  std::this_thread::sleep_for(300ms);
+  // The background, left of the slots, on the centred window.
+  ASSERT_TRUE(runner.WaitForColour(kit, QPoint(192 + 5, 144 + 300),
+                                   qRgb(TKitFixture::kBackground.R, TKitFixture::kBackground.G,
+                                        TKitFixture::kBackground.B)))
+      << "the runner never painted";
   RequestClose(display, window);
   EXPECT_EQ(runner.WaitForExit(), 0);
 }
