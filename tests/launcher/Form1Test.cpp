@@ -247,21 +247,20 @@ TEST_F(Form1Test, RunCopiesTheSelectedBankAndStartsTheRunner) {
 
 // Acts on the pupil box once it is up (it runs a modal loop of its own); fails the
 // test when none comes.
+void PollForPupilBox(const std::function<void(TPupilDialog&)>& act, int tries) {
+  if (auto* box = qobject_cast<TPupilDialog*>(QApplication::activeModalWidget())) {
+    act(*box);
+    return;
+  }
+  if (tries > 200) {
+    ADD_FAILURE() << "no pupil box";
+    return;
+  }
+  QTimer::singleShot(20, [act, tries] { PollForPupilBox(act, tries + 1); });
+}
+
 void WhenPupilAsked(std::function<void(TPupilDialog&)> act) {
-  auto tries = std::make_shared<int>(0);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, tries, poll]() {
-    if (auto* box = qobject_cast<TPupilDialog*>(QApplication::activeModalWidget())) {
-      act(*box);
-      return;
-    }
-    if (++*tries > 200) {
-      ADD_FAILURE() << "no pupil box";
-      return;
-    }
-    QTimer::singleShot(20, *poll);
-  };
-  QTimer::singleShot(20, *poll);
+  QTimer::singleShot(20, [act = std::move(act)] { PollForPupilBox(act, 0); });
 }
 
 TEST_F(Form1Test, WithAJournalTheRunAsksWhoTakesTheTestAndTellsTheRunner) {
