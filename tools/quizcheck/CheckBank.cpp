@@ -48,13 +48,56 @@ bool SameRecord(const TQuestion& a, const TQuestion& b) {
          SortedWrongAnswers(a) == SortedWrongAnswers(b);
 }
 
-size_t RecordHash(const TQuestion& question) {
-  const std::hash<std::string_view> hash;
-  size_t h = hash(question.Text()) * 31 + static_cast<size_t>(question.AnswerCount());
-  if (question.AnswerCount() > 0) h = h * 31 + hash(question.Answer(0));
+// Spreads every bit of h over all bits, the top ones above all.
+uint64_t Mixed(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// A hash of a text eight bytes at a step: the texts are short, and a bank has millions.
+uint64_t TextHash(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t h = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  return Mixed((h ^ tail) * kMultiplier);
+}
+
+uint64_t RecordHash(const TQuestion& question) {
+  uint64_t h = TextHash(question.Text()) * 31 + static_cast<uint64_t>(question.AnswerCount());
+  if (question.AnswerCount() > 0) h = h * 31 + TextHash(question.Answer(0));
   // The wrong answers' order does not count, so neither does it in the sum.
-  for (int32_t a = 1; a < question.AnswerCount(); ++a) h += hash(question.Answer(a));
-  return h;
+  for (int32_t a = 1; a < question.AnswerCount(); ++a) h += TextHash(question.Answer(a));
+  return Mixed(h);
+}
+
+// Pairs of (hash, question) in the order of the pairs: put in buckets by the hash's top
+// bits in one pass, then each small bucket sorted on its own, all within the cache.
+void SortByHash(std::vector<std::pair<uint64_t, size_t>>* keyed) {
+  int bits = 1;
+  while (bits < 20 && (size_t{1} << bits) < keyed->size()) ++bits;
+  const int shift = 64 - bits;
+  std::vector<size_t> bucketStart((size_t{1} << bits) + 1, 0);
+  for (const auto& key : *keyed) ++bucketStart[(key.first >> shift) + 1];
+  for (size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
+  std::vector<std::pair<uint64_t, size_t>> sorted(keyed->size());
+  std::vector<size_t> next(bucketStart.begin(), bucketStart.end() - 1);
+  for (const auto& key : *keyed) sorted[next[key.first >> shift]++] = key;
+  for (size_t b = 0; b + 1 < bucketStart.size(); ++b) {
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
+              sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]));
+  }
+  keyed->swap(sorted);
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string::npos; }
@@ -208,12 +251,12 @@ class TBankChecker {
   // Records are sorted by a hash of that, not put in a hash table: a bank of millions of
   // questions would spend its time waiting for memory.
   void CheckRepeatedRecords(const TBank& bank) {
-    std::vector<std::pair<size_t, size_t>> keyed;  // hash, question
+    std::vector<std::pair<uint64_t, size_t>> keyed;  // hash, question
     keyed.reserve(bank.size());
     for (size_t q = 0; q < bank.size(); ++q) {
       if (!bank[q].Text().empty()) keyed.emplace_back(RecordHash(bank[q]), q);
     }
-    std::sort(keyed.begin(), keyed.end());
+    SortByHash(&keyed);
     for (size_t group = 0; group < keyed.size();) {
       size_t end = group + 1;
       while (end < keyed.size() && keyed[end].first == keyed[group].first) ++end;
