@@ -1,5 +1,7 @@
 #include "tools/quizcheck/CheckBank.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -98,6 +100,27 @@ void SortByHash(std::vector<std::pair<uint64_t, size_t>>* keyed) {
               sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]));
   }
   keyed->swap(sorted);
+}
+
+// Past the k-th line feed from p, sixteen bytes at a step; nullptr when there are fewer.
+const char* SkipLines(const char* p, const char* end, int k) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+    const int found = __builtin_popcount(mask);
+    if (found < k) {
+      k -= found;
+      p += 16;
+      continue;
+    }
+    for (; k > 1; --k) mask &= mask - 1;
+    return p + __builtin_ctz(mask) + 1;
+  }
+  for (; p < end; ++p) {
+    if (*p == '\n' && --k == 0) return p + 1;
+  }
+  return nullptr;
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string::npos; }
@@ -348,6 +371,43 @@ class TBankChecker {
 
   bool LineBlank(int line) { return IsBlank(LineText(line)); }
 
+  // LineText for a line at or after the last one asked for this way: found by a cursor
+  // that only moves on, so the usual walk through the records needs no table of lines.
+  std::string_view LineAhead(int line) {
+    if (line < cursorLine_ || !lineStarts_.empty()) return LineText(line);
+    const char* const end = data_.data() + data_.size();
+    const char* p = data_.data() + cursorAt_;
+    if (line > cursorLine_) {
+      p = SkipLines(p, end, line - cursorLine_);
+      if (!p) return {};  // past the last line
+      cursorLine_ = line;
+      cursorAt_ = static_cast<size_t>(p - data_.data());
+    }
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    std::string_view text(p, static_cast<size_t>((lineEnd ? lineEnd : end) - p));
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+  }
+
+  // A record as written in the usual way, whose answers and blank separator sit in the
+  // lines the reader took them from: no mistake of its count can show in it. Tells so
+  // from the trace and the separator line alone.
+  bool PlainRecord(const TQuestion& question, const TRecordLines& lines) {
+    const int32_t count = question.AnswerCount();
+    if (count < 1 || count > kSlotCount || lines.Separator != lines.Count + count + 1) {
+      return false;
+    }
+    for (int32_t a = 0; a < count; ++a) {
+      // Each answer read whole from its own line: a text not blank makes the line not blank.
+      if (lines.Answers[static_cast<size_t>(a)] != lines.Count + 1 + a ||
+          IsBlank(question.Answer(a))) {
+        return false;
+      }
+    }
+    return IsBlank(LineAhead(lines.Separator));
+  }
+
   // A whole decimal number from 1 to the reader's limit standing first on the line: a
   // count as authors write it.
   static int CountWritten(std::string_view text) {
@@ -422,7 +482,9 @@ class TBankChecker {
     int resume = 0;
     for (size_t q = 0; q < bank.size(); ++q) {
       const TRecordLines& lines = trace_.Records[q];
-      if (lines.Question < resume || lines.MissingAnswers > 0) continue;
+      if (lines.Question < resume || lines.MissingAnswers > 0 || PlainRecord(bank[q], lines)) {
+        continue;
+      }
       const int32_t count = bank[q].AnswerCount();
       const int firstAnswer = lines.Count + 1;
       TMistake mistake;
@@ -520,6 +582,8 @@ class TBankChecker {
   TBankTrace trace_;
   std::string_view data_;           // the bytes the reader read: up to the first Ctrl-Z
   std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
+  int cursorLine_ = 1;              // LineAhead's last line, which starts at cursorAt_
+  size_t cursorAt_ = 0;
   std::vector<TMistake> mistakes_;
 };
 
