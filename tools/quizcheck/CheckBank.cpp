@@ -35,6 +35,10 @@ constexpr char kNoQuestions[] =
     "в банке нет ни одного вопроса, который программа сможет прочитать: этот тест пройти "
     "нельзя";
 
+// Room for the trace's records is set aside for one per this many bytes, as the reader
+// does for the questions.
+constexpr size_t kBytesPerRecordGuess = 48;
+
 // The wrong answers in an order of their own, for comparing two records.
 std::vector<std::string_view> SortedWrongAnswers(const TQuestion& question) {
   std::vector<std::string_view> answers;
@@ -70,8 +74,22 @@ uint64_t TextHash(std::string_view text) {
     h = (h ^ word) * kMultiplier;
     h ^= h >> 29;
   }
+  // The last bytes, read whole: overlapping what was read, or in two halves that may
+  // overlap each other.
+  const char* const end = text.data() + text.size();
   uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  if (text.size() >= 8) {
+    std::memcpy(&tail, end - 8, 8);
+  } else if (text.size() >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, text.data(), 4);
+    std::memcpy(&high, end - 4, 4);
+    tail = low | uint64_t{high} << 32;
+  } else if (!text.empty()) {
+    tail = static_cast<unsigned char>(text[0]) |
+           uint64_t{static_cast<unsigned char>(text[text.size() / 2])} << 8 |
+           uint64_t{static_cast<unsigned char>(end[-1])} << 16;
+  }
   return Mixed((h ^ tail) * kMultiplier);
 }
 
@@ -108,14 +126,10 @@ const char* SkipLines(const char* p, const char* end, int k) {
   while (end - p >= 16) {
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
-    const int found = __builtin_popcount(mask);
-    if (found < k) {
-      k -= found;
-      p += 16;
-      continue;
+    for (; mask != 0; mask &= mask - 1) {
+      if (--k == 0) return p + __builtin_ctz(mask) + 1;
     }
-    for (; k > 1; --k) mask &= mask - 1;
-    return p + __builtin_ctz(mask) + 1;
+    p += 16;
   }
   for (; p < end; ++p) {
     if (*p == '\n' && --k == 0) return p + 1;
@@ -145,6 +159,8 @@ class TBankChecker {
     const std::optional<TTextEncoding> encoding = CheckEncoding(file_, bytes, '\n', findings_);
     if (!encoding) return;
     encoding_ = *encoding;
+    // Room for the records set aside once: what is not filled is never touched.
+    trace_.Records.reserve(bytes.size() / kBytesPerRecordGuess + 1);
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
     const int32_t questions = static_cast<int32_t>(bank.size());
