@@ -105,7 +105,8 @@ uint64_t RecordHash(const TQuestion& question) {
 // bits in one pass, then each small bucket sorted on its own, all within the cache.
 void SortByHash(std::vector<std::pair<uint64_t, size_t>>* keyed) {
   int bits = 1;
-  while (bits < 20 && (size_t{1} << bits) < keyed->size()) ++bits;
+  // About four pairs a bucket: the counts stay small beside the pairs.
+  while (bits < 24 && (size_t{4} << bits) < keyed->size()) ++bits;
   const int shift = 64 - bits;
   std::vector<size_t> bucketStart((size_t{1} << bits) + 1, 0);
   for (const auto& key : *keyed) ++bucketStart[(key.first >> shift) + 1];
