@@ -1,5 +1,7 @@
 #include "tools/quizcheck/CheckBank.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -33,6 +35,10 @@ constexpr char kNoQuestions[] =
     "в банке нет ни одного вопроса, который программа сможет прочитать: этот тест пройти "
     "нельзя";
 
+// Room for the trace's records is set aside for one per this many bytes, as the reader
+// does for the questions.
+constexpr size_t kBytesPerRecordGuess = 48;
+
 // The wrong answers in an order of their own, for comparing two records.
 std::vector<std::string_view> SortedWrongAnswers(const TQuestion& question) {
   std::vector<std::string_view> answers;
@@ -48,13 +54,88 @@ bool SameRecord(const TQuestion& a, const TQuestion& b) {
          SortedWrongAnswers(a) == SortedWrongAnswers(b);
 }
 
-size_t RecordHash(const TQuestion& question) {
-  const std::hash<std::string_view> hash;
-  size_t h = hash(question.Text()) * 31 + static_cast<size_t>(question.AnswerCount());
-  if (question.AnswerCount() > 0) h = h * 31 + hash(question.Answer(0));
+// Spreads every bit of h over all bits, the top ones above all.
+uint64_t Mixed(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// A hash of a text eight bytes at a step: the texts are short, and a bank has millions.
+uint64_t TextHash(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t h = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  }
+  // The last bytes, read whole: overlapping what was read, or in two halves that may
+  // overlap each other.
+  const char* const end = text.data() + text.size();
+  uint64_t tail = 0;
+  if (text.size() >= 8) {
+    std::memcpy(&tail, end - 8, 8);
+  } else if (text.size() >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, text.data(), 4);
+    std::memcpy(&high, end - 4, 4);
+    tail = low | uint64_t{high} << 32;
+  } else if (!text.empty()) {
+    tail = static_cast<unsigned char>(text[0]) |
+           uint64_t{static_cast<unsigned char>(text[text.size() / 2])} << 8 |
+           uint64_t{static_cast<unsigned char>(end[-1])} << 16;
+  }
+  return Mixed((h ^ tail) * kMultiplier);
+}
+
+uint64_t RecordHash(const TQuestion& question) {
+  uint64_t h = TextHash(question.Text()) * 31 + static_cast<uint64_t>(question.AnswerCount());
+  if (question.AnswerCount() > 0) h = h * 31 + TextHash(question.Answer(0));
   // The wrong answers' order does not count, so neither does it in the sum.
-  for (int32_t a = 1; a < question.AnswerCount(); ++a) h += hash(question.Answer(a));
-  return h;
+  for (int32_t a = 1; a < question.AnswerCount(); ++a) h += TextHash(question.Answer(a));
+  return Mixed(h);
+}
+
+// Pairs of (hash, question) in the order of the pairs: put in buckets by the hash's top
+// bits in one pass, then each small bucket sorted on its own, all within the cache.
+void SortByHash(std::vector<std::pair<uint64_t, size_t>>* keyed) {
+  int bits = 1;
+  // About four pairs a bucket: the counts stay small beside the pairs.
+  while (bits < 24 && (size_t{4} << bits) < keyed->size()) ++bits;
+  const int shift = 64 - bits;
+  std::vector<size_t> bucketStart((size_t{1} << bits) + 1, 0);
+  for (const auto& key : *keyed) ++bucketStart[(key.first >> shift) + 1];
+  for (size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
+  std::vector<std::pair<uint64_t, size_t>> sorted(keyed->size());
+  std::vector<size_t> next(bucketStart.begin(), bucketStart.end() - 1);
+  for (const auto& key : *keyed) sorted[next[key.first >> shift]++] = key;
+  for (size_t b = 0; b + 1 < bucketStart.size(); ++b) {
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
+              sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]));
+  }
+  keyed->swap(sorted);
+}
+
+// Past the k-th line feed from p, sixteen bytes at a step; nullptr when there are fewer.
+const char* SkipLines(const char* p, const char* end, int k) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+    for (; mask != 0; mask &= mask - 1) {
+      if (--k == 0) return p + __builtin_ctz(mask) + 1;
+    }
+    p += 16;
+  }
+  for (; p < end; ++p) {
+    if (*p == '\n' && --k == 0) return p + 1;
+  }
+  return nullptr;
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string::npos; }
@@ -79,6 +160,8 @@ class TBankChecker {
     const std::optional<TTextEncoding> encoding = CheckEncoding(file_, bytes, '\n', findings_);
     if (!encoding) return;
     encoding_ = *encoding;
+    // Room for the records set aside once: what is not filled is never touched.
+    trace_.Records.reserve(bytes.size() / kBytesPerRecordGuess + 1);
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
     const int32_t questions = static_cast<int32_t>(bank.size());
@@ -208,12 +291,12 @@ class TBankChecker {
   // Records are sorted by a hash of that, not put in a hash table: a bank of millions of
   // questions would spend its time waiting for memory.
   void CheckRepeatedRecords(const TBank& bank) {
-    std::vector<std::pair<size_t, size_t>> keyed;  // hash, question
+    std::vector<std::pair<uint64_t, size_t>> keyed;  // hash, question
     keyed.reserve(bank.size());
     for (size_t q = 0; q < bank.size(); ++q) {
       if (!bank[q].Text().empty()) keyed.emplace_back(RecordHash(bank[q]), q);
     }
-    std::sort(keyed.begin(), keyed.end());
+    SortByHash(&keyed);
     for (size_t group = 0; group < keyed.size();) {
       size_t end = group + 1;
       while (end < keyed.size() && keyed[end].first == keyed[group].first) ++end;
@@ -305,6 +388,43 @@ class TBankChecker {
 
   bool LineBlank(int line) { return IsBlank(LineText(line)); }
 
+  // LineText for a line at or after the last one asked for this way: found by a cursor
+  // that only moves on, so the usual walk through the records needs no table of lines.
+  std::string_view LineAhead(int line) {
+    if (line < cursorLine_ || !lineStarts_.empty()) return LineText(line);
+    const char* const end = data_.data() + data_.size();
+    const char* p = data_.data() + cursorAt_;
+    if (line > cursorLine_) {
+      p = SkipLines(p, end, line - cursorLine_);
+      if (!p) return {};  // past the last line
+      cursorLine_ = line;
+      cursorAt_ = static_cast<size_t>(p - data_.data());
+    }
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    std::string_view text(p, static_cast<size_t>((lineEnd ? lineEnd : end) - p));
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+  }
+
+  // A record as written in the usual way, whose answers and blank separator sit in the
+  // lines the reader took them from: no mistake of its count can show in it. Tells so
+  // from the trace and the separator line alone.
+  bool PlainRecord(const TQuestion& question, const TRecordLines& lines) {
+    const int32_t count = question.AnswerCount();
+    if (count < 1 || count > kSlotCount || lines.Separator != lines.Count + count + 1) {
+      return false;
+    }
+    for (int32_t a = 0; a < count; ++a) {
+      // Each answer read whole from its own line: a text not blank makes the line not blank.
+      if (lines.Answers[static_cast<size_t>(a)] != lines.Count + 1 + a ||
+          IsBlank(question.Answer(a))) {
+        return false;
+      }
+    }
+    return IsBlank(LineAhead(lines.Separator));
+  }
+
   // A whole decimal number from 1 to the reader's limit standing first on the line: a
   // count as authors write it.
   static int CountWritten(std::string_view text) {
@@ -379,7 +499,9 @@ class TBankChecker {
     int resume = 0;
     for (size_t q = 0; q < bank.size(); ++q) {
       const TRecordLines& lines = trace_.Records[q];
-      if (lines.Question < resume || lines.MissingAnswers > 0) continue;
+      if (lines.Question < resume || lines.MissingAnswers > 0 || PlainRecord(bank[q], lines)) {
+        continue;
+      }
       const int32_t count = bank[q].AnswerCount();
       const int firstAnswer = lines.Count + 1;
       TMistake mistake;
@@ -477,6 +599,8 @@ class TBankChecker {
   TBankTrace trace_;
   std::string_view data_;           // the bytes the reader read: up to the first Ctrl-Z
   std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
+  int cursorLine_ = 1;              // LineAhead's last line, which starts at cursorAt_
+  size_t cursorAt_ = 0;
   std::vector<TMistake> mistakes_;
 };
 

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/TextLayout.h"
 #include "runner/ui/ScreenLayout.h"
@@ -35,6 +37,50 @@ void MakeApplication() {
 
 std::string LinesWord(int lines) { return CountWord(lines, "строку", "строки", "строк"); }
 
+// Whether any byte is below 0x20, eight bytes at a time: a byte below it borrows into
+// its own top bit, which is clear.
+bool HasControlByte(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) return true;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
+  }
+  return false;
+}
+
+// Greedy word wrapping at `width` of n letters whose widths unit(i) gives, a space's
+// as its negative: the lines it takes.
+template <class TUnit>
+int WrappedLines(size_t n, int width, TUnit unit) {
+  const auto isSpace = [&](size_t i) { return unit(i) < 0; };
+  int lines = 0;
+  size_t start = 0;
+  do {
+    size_t end = start;
+    int lineWidth = 0;  // of text[start, end)
+    for (;;) {
+      size_t next = end;
+      int added = 0;
+      while (next < n && isSpace(next)) added -= unit(next++);
+      int word = 0;
+      while (next < n && !isSpace(next)) word += unit(next++);
+      if (next == end) break;
+      if (end > start && lineWidth + added + word > width) break;
+      lineWidth += added + word;
+      end = next;
+    }
+    ++lines;
+    start = end;
+    while (start < n && isSpace(start)) ++start;
+  } while (start < n);
+  return lines;
+}
+
 }  // namespace
 
 TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
@@ -49,6 +95,7 @@ TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
       const QString letter = QString::fromStdString(DecodeCp1251(std::string_view(&c, 1)));
       measure.Cp1251Widths[static_cast<size_t>(byte)] =
           byte < 0x20 ? kUnknownWidth : metrics.horizontalAdvance(letter) + kLetterSlack;
+      measure.Widest = std::max(measure.Widest, measure.Cp1251Widths[static_cast<size_t>(byte)]);
     }
   };
   prepare(question_, kQuestionHeight, kQuestionBox.width());
@@ -79,50 +126,42 @@ int TLayoutCheck::CharWidth(TMeasure& measure, char16_t c) {
 // The runner's word wrapping with each letter as wide as its bound: the lines it takes
 // are never fewer than the runner's. 0 when a letter has no bound (a control character).
 int TLayoutCheck::UpperLines(TMeasure& measure, std::string_view bytes, TTextEncoding encoding) {
-  units_.clear();
   if (encoding == TTextEncoding::Cp1251) {
-    for (const char c : bytes) {
-      const int width = measure.Cp1251Widths[static_cast<unsigned char>(c)];
-      if (width == kUnknownWidth) return 0;
-      units_.push_back(c == ' ' ? -width : width);
-    }
-  } else {
-    const QString text = QString::fromStdString(DecodeText(bytes, encoding));
-    for (const QChar c : text) {
-      const int width = CharWidth(measure, c.unicode());
-      if (width == kUnknownWidth) return 0;
-      units_.push_back(c == u' ' ? -width : width);
-    }
+    if (HasControlByte(bytes)) return 0;
+    // Straight from the table: no copy of the widths.
+    const auto& widths = measure.Cp1251Widths;
+    return WrappedLines(bytes.size(), measure.Width, [&](size_t i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      return c == ' ' ? -widths[c] : widths[c];
+    });
   }
-  // A space is kept as its negative width.
-  const size_t n = units_.size();
-  const auto isSpace = [&](size_t i) { return units_[i] < 0; };
-  std::vector<int>& w = units_;
-  int lines = 0;
-  size_t start = 0;
-  do {
-    size_t end = start;
-    int lineWidth = 0;  // of text[start, end)
-    for (;;) {
-      size_t next = end;
-      int added = 0;
-      while (next < n && isSpace(next)) added -= w[next++];
-      int word = 0;
-      while (next < n && !isSpace(next)) word += w[next++];
-      if (next == end) break;
-      if (end > start && lineWidth + added + word > measure.Width) break;
-      lineWidth += added + word;
-      end = next;
-    }
-    ++lines;
-    start = end;
-    while (start < n && isSpace(start)) ++start;
-  } while (start < n);
-  return lines;
+  units_.clear();
+  const QString text = QString::fromStdString(DecodeText(bytes, encoding));
+  for (const QChar c : text) {
+    const int width = CharWidth(measure, c.unicode());
+    if (width == kUnknownWidth) return 0;
+    units_.push_back(c == u' ' ? -width : width);
+  }
+  return WrappedLines(units_.size(), measure.Width, [&](size_t i) { return units_[i]; });
+}
+
+// At most `enough` lines, told from the byte count alone with every letter as wide as
+// the widest: most texts are short, and this spares them the wrapping. Side by side
+// they fit one line; and a line is broken only where its text and the next word are
+// wider than the box, so L lines need more than (L - 1) boxes' width of text counted
+// at most twice. 0 when that cannot be told so, or a letter has no bound.
+int TLayoutCheck::LinesBound(const TMeasure& measure, std::string_view bytes, int enough) {
+  const int64_t widest = static_cast<int64_t>(bytes.size()) * measure.Widest;
+  const int64_t width = measure.Width;
+  const int lines = widest <= width ? 1 : 2 * widest <= enough * width ? enough : 0;
+  return lines != 0 && lines <= enough && !HasControlByte(bytes) ? lines : 0;
 }
 
 int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncoding encoding,
                           int enough) {
+  if (encoding == TTextEncoding::Cp1251) {
+    if (const int lines = LinesBound(measure, bytes, enough); lines != 0) return lines;
+  }
   const int upper = UpperLines(measure, bytes, encoding);
   if (upper != 0 && upper <= enough) return upper;
   std::string key(bytes);

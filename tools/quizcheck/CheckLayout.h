@@ -30,6 +30,7 @@ class TLayoutCheck final : public TQuestionCheck {
     int Cell = 0;
     int Width = 0;  // the width text is wrapped at
     std::array<int, 256> Cp1251Widths{};
+    int Widest = 0;  // of any letter of Windows-1251
     std::unordered_map<char16_t, int> Widths;
     std::unordered_map<std::string, int> Lines;  // exact line counts, by bytes and encoding
   };
@@ -37,6 +38,7 @@ class TLayoutCheck final : public TQuestionCheck {
   // The lines text takes: at most `enough` when it surely takes no more than that
   // (found from each letter's width alone), exactly otherwise.
   int LinesOf(TMeasure& measure, std::string_view bytes, TTextEncoding encoding, int enough);
+  static int LinesBound(const TMeasure& measure, std::string_view bytes, int enough);
   int UpperLines(TMeasure& measure, std::string_view bytes, TTextEncoding encoding);
   int CharWidth(TMeasure& measure, char16_t c);
   // What goes wrong with an answer block of `height` in slot k when `shown` slots show;
