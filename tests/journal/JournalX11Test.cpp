@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/common/KitFixture.h"
+#include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
 
 namespace fs = std::filesystem;
@@ -34,15 +35,7 @@ constexpr int kBarLeft = kLeft + 7;
 constexpr int kBarY = kTop + 466;
 constexpr int kBarLength = 260;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
+std::string Shell(const std::string& command) { return ShellOutput(command); }
 
 // The runner started in a kit on the display, with a pupil; killed with the object.
 class TRunner {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/common/ScratchDir.h"
+#include "tests/common/ShellOutput.h"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +32,7 @@ constexpr int kRunButtonY = 358 + 33 / 2;
 
 // The standard output of a shell command, without its last line feed.
 std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, got);
-    ::pclose(pipe);
-  }
+  std::string out = ShellOutput(command);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

@@ -22,13 +22,6 @@ struct TRun {
   std::string Err;
 };
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -46,8 +39,8 @@ TRun RunQuizcheck(const fs::path& directory, const std::string& arguments) {
   const int status = std::system(command.c_str());
   TRun run;
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadAll(out);
-  run.Err = ReadAll(err);
+  run.Out = ReadFile(out);
+  run.Err = ReadFile(err);
   return run;
 }
 

@@ -20,13 +20,6 @@ struct TRun {
   std::string Err;
 };
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs quizresults with these arguments (already quoted) in a directory.
 TRun RunQuizresults(const fs::path& directory, const std::string& arguments) {
   const TScratchDir outputs;
@@ -36,7 +29,7 @@ TRun RunQuizresults(const fs::path& directory, const std::string& arguments) {
                               QUIZRESULTS_PATH + "' " + arguments + " >'" + out.string() + "' 2>'" +
                               err.string() + "'";
   const int status = std::system(command.c_str());
-  return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+  return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
 
 TEST(Quizresults, PrintsTheTableAndNamesEveryBrokenRecord) {
@@ -67,7 +60,7 @@ TEST(Quizresults, WritesCsvWithFiltersAndScale) {
       RunQuizresults(kit.Path(), "--class 7а --test дроби --scale 90,80,70 --csv out.csv results");
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadAll(kit.Path() / "out.csv"),
+  EXPECT_EQ(ReadFile(kit.Path() / "out.csv"),
             "\xEF\xBB\xBF"
             "Ученик;Класс;Тест;Дата;Верно;Вопросов;Процент;Оценка;Состояние\r\n"
             "Иванов Пётр;7А;Дроби;02.09.2024 10:00;35;35;100;5;закончен\r\n"

@@ -18,20 +18,13 @@
 #include <vector>
 
 #include "tests/common/KitFixture.h"
+#include "tests/common/ShellOutput.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
+std::string Shell(const std::string& command) { return ShellOutput(command); }
 
 QImage Screenshot(const std::string& display, const std::string& file) {
   // The file's directory may hold spaces.
@@ -280,7 +273,9 @@ void RequestClose(const std::string& display, const std::string& window) {
   event.data.data32[1] = XCB_CURRENT_TIME;
   xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
                  reinterpret_cast<const char*>(&event));
-  xcb_flush(connection);
+  // A round trip before hanging up: the server has then handled the request. A flush
+  // alone lost it now and then on a loaded machine.
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   xcb_disconnect(connection);
 }
 
