@@ -10,7 +10,9 @@ XVFB_DIR=""
 
 start_xvfb() {
   XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quizkit-xvfb.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XVFB_DIR/display" \
+  # -noreset: by default the server resets when its last client leaves, and a client
+  # connecting just then is refused; the tests start and end programs all the time.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$XVFB_DIR/display" \
     2>"$XVFB_DIR/log" &
   XVFB_PID=$!
   local _
