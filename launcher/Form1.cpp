@@ -146,13 +146,9 @@ void TForm1::RunBtnClick() {
   request.Encoding = encoding_;
   if (request.Index >= 0 && request.Index < static_cast<int>(FileNames.size())) {
     // The pupil, when the kit keeps a results journal; Esc there runs nothing.
-    QStringList environment;
     const QString title = Titles->data(Titles->index(request.Index)).toString();
-    if (!AskPupilForJournal(this, setup_.Directory, title, &pupil_, &environment)) return;
-    for (const QString& entry : environment) {
-      const qsizetype equals = entry.indexOf(u'=');
-      request.Environment.emplace_back(entry.left(equals).toStdString(),
-                                       entry.mid(equals + 1).toStdString());
+    if (!AskPupilForJournal(this, setup_.Directory, title, &pupil_, &request.Environment)) {
+      return;
     }
   }
   const TRunResult result = RunTest(request);

@@ -55,14 +55,14 @@ TPupil TPupilDialog::Pupil() const { return {Field(NameEdit), Field(ClassEdit)};
 void TPupilDialog::UpdateOk() { OkButton->setEnabled(!Field(NameEdit).isEmpty()); }
 
 bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory,
-                        const QString& title, TPupil* last, QStringList* environment) {
+                        const QString& title, TPupil* last, TEnvironment* environment) {
   environment->clear();
   if (FindJournalDirectory(directory, std::getenv(kResultsVariable)).empty()) return true;
   TPupilDialog dialog(*last, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   *last = dialog.Pupil();
-  *environment = {QString::fromUtf8(kPupilVariable) + "=" + last->Name,
-                  QString::fromUtf8(kClassVariable) + "=" + last->Class,
-                  QString::fromUtf8(kTestVariable) + "=" + title};
+  *environment = {{kPupilVariable, last->Name.toStdString()},
+                  {kClassVariable, last->Class.toStdString()},
+                  {kTestVariable, title.toStdString()}};
   return true;
 }

@@ -2,8 +2,9 @@
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <filesystem>
+
+#include "launcher/StartProgram.h"
 
 class QLineEdit;
 class QPushButton;
@@ -43,4 +44,4 @@ class TPupilDialog : public QDialog {
 // (the title). Without a journal asks nothing and gives no variables. False when the
 // pupil cancelled; last is updated when confirmed.
 bool AskPupilForJournal(QWidget* parent, const std::filesystem::path& directory,
-                        const QString& title, TPupil* last, QStringList* environment);
+                        const QString& title, TPupil* last, TEnvironment* environment);

@@ -35,6 +35,18 @@ TFileError ErrorOfErrno(int error) {
   }
 }
 
+// One read, retried when a signal interrupts it; on failure -1, with the error in read.
+ssize_t ReadOnce(int fd, char* into, size_t want, TFileRead* read) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, want);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    read->Errno = errno;
+    read->Error = TFileError::CannotRead;
+    return -1;
+  }
+}
+
 }  // namespace
 
 TOpenedFile::TOpenedFile(TOpenedFile&& other) noexcept : fd_(other.fd_), size_(other.size_) {
@@ -114,14 +126,8 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
       // At the size it had, or past it: a small read tells whether more follows, so that
       // the buffer is only ever grown for a file that did grow.
       char probe[kProbeBytes];
-      const ssize_t got = ::read(fd, probe, sizeof probe);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        read.Errno = errno;
-        read.Error = TFileError::CannotRead;
-        break;
-      }
-      if (got == 0) break;
+      const ssize_t got = ReadOnce(fd, probe, sizeof probe, &read);
+      if (got <= 0) break;
       if (filled + static_cast<size_t>(got) > maxBytes) {
         bytes.clear();
         read.Error = TFileError::TooLarge;
@@ -138,14 +144,8 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
     }
     size_t want = bytes.size() - filled;
     if (stopAfter >= 0 && want > kStopPiece) want = kStopPiece;
-    const ssize_t got = ::read(fd, bytes.data() + filled, want);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      read.Errno = errno;
-      read.Error = TFileError::CannotRead;
-      break;
-    }
-    if (got == 0) break;
+    const ssize_t got = ReadOnce(fd, bytes.data() + filled, want, &read);
+    if (got <= 0) break;
     const size_t start = filled;
     filled += static_cast<size_t>(got);
     if (stopAfter >= 0 && std::memchr(bytes.data() + start, stopAfter, filled - start)) break;
