@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < bank.size(); ++i) {
     const TQuestion& q = bank[i];
     Require(q.AnswerCount() >= 0 && q.AnswerCount() <= kMaxAnswerCount, "count within bounds");
-    Require(static_cast<size_t>(q.AnswerCount()) == trace.Records[i].Answers.size(),
+    Require(static_cast<size_t>(q.AnswerCount()) == trace.Answers(i).size(),
             "as many answers as the count line says");
     const std::vector<std::string> answers = q.Answers();
     Require(answers.size() == static_cast<size_t>(q.AnswerCount()), "answers as counted");

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/HugePages.h"
 #include "platform/TextBytes.h"
 
 namespace {
@@ -36,6 +37,7 @@ constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates h
 // Room for questions is set aside for one per this many bytes; a bank of shorter records
 // grows it. Room not filled is never touched, so it costs no memory.
 constexpr size_t kBytesPerQuestionGuess = 48;
+constexpr size_t kBytesPerAnswerGuess = 8;  // the same for the checker's answer lines
 
 // Reads the bytes and writes each text it keeps over bytes already read: a text is never
 // longer than what it was read from, so writing never overtakes reading, and the texts
@@ -63,10 +65,16 @@ class TBankReader {
   // position; false when the data had already ended, leaving *text empty. The text stays
   // until the next read unless kept.
   bool ReadLine(std::string_view* text) {
+    const unsigned char* const from = p_;
     if (AtEnd()) {
+      // Nothing but CRs was left: a blank line as written, or none.
+      wasWholeLine_ = atLineStart_;
       *text = {};
       return false;
     }
+    // CRs skipped at its start are part of the line, though not of the text, unless
+    // they are all it holds.
+    wasWholeLine_ = atLineStart_ && (p_ == from || *p_ == kLf);
     const unsigned char* s = p_;
     unsigned char* w = w_;
     const size_t left = static_cast<size_t>(end_ - s);
@@ -114,25 +122,35 @@ class TBankReader {
     if (i == window) {
       // No line end within the window: the data ends, or the read is cut.
       p_ = s + i;
-      if (i == kMaxReadLength) reporter_.LineCut(line_);
+      atLineStart_ = false;
+      if (i == kMaxReadLength) {
+        reporter_.LineCut(line_);
+        wasWholeLine_ = false;
+      }
       *text = View(w, i);
       return true;
     }
     if (s[i] == kLf) {
       p_ = s + i + 1;
       ++line_;
+      atLineStart_ = true;
       *text = View(w, i);
       return true;
     }
     if (s[i] == kCr && i + 1 < left && s[i + 1] == kLf) {
       p_ = s + i + 2;
       ++line_;
+      atLineStart_ = true;
       *text = View(w, i);
       return true;
     }
     ReadRestSlowly(s + i, w, i, text);
     return true;
   }
+
+  // Whether the last read took a whole line as written, from its start up to the line
+  // end (or the data's end) with nothing dropped on the way.
+  bool WasWholeLine() const { return wasWholeLine_; }
 
   // Keeps the text just read where it was written.
   void Keep(std::string_view text) { w_ += text.size(); }
@@ -150,6 +168,7 @@ class TBankReader {
     }
     *countLine = line_;
     countStart_ = p_;
+    atLineStart_ = false;  // the rest of the count line is read next
     bool negative = false;
     if (Peek() == '+' || Peek() == '-') {
       negative = Peek() == '-';
@@ -244,6 +263,8 @@ class TBankReader {
       if (!nul) w[written++] = c;
     }
     p_ = q;
+    wasWholeLine_ = false;
+    atLineStart_ = endedByLf;
     if (nul) reporter_.LineHasNul(startLine);
     if (taken == kMaxReadLength && !endedByLf) reporter_.LineCut(startLine);
     *text = View(w, written);
@@ -256,6 +277,8 @@ class TBankReader {
   TReporter& reporter_;
   const unsigned char* countStart_ = nullptr;
   int line_ = 1;
+  bool atLineStart_ = true;    // the next read starts a line
+  bool wasWholeLine_ = false;  // see WasWholeLine
 };
 
 // Tells where the first Ctrl-Z stands and whether anything but blanks follows it.
@@ -334,10 +357,33 @@ TBank ReadRecords(std::string data, TReporter& reporter) {
     kept = reader.Written();
     const int separatorLine = reader.Line();
     reader.ReadLine(&rest);
-    reporter.SeparatorRead(separatorLine, rest);
+    reporter.SeparatorRead(separatorLine, rest, reader.WasWholeLine());
   }
   bank.SetUsed(kept);
   return bank;
+}
+
+// The checker's trace is heard without a virtual call per event, and keeps room for
+// as many records and answers as the bytes could hold, set aside once: room never
+// filled is never touched.
+TBank ReadFor(std::string data, TBankReporter& listener) {
+  auto* trace = dynamic_cast<TBankTrace*>(&listener);
+  if (!trace) return ReadRecords(std::move(data), listener);
+  trace->Records.reserve(data.size() / kBytesPerQuestionGuess + 1);
+  AdviseHugePages(trace->Records.data(), trace->Records.capacity() * sizeof(TRecordLines));
+  trace->AnswerLines.reserve(data.size() / kBytesPerAnswerGuess + 1);
+  AdviseHugePages(trace->AnswerLines.data(), trace->AnswerLines.capacity() * sizeof(int));
+  return ReadRecords(std::move(data), *trace);
+}
+
+// A copy of bytes to read in place, in huge pages where the system has them: a fresh
+// page costs a fault and clearing, and a bank has tens of thousands of small ones.
+std::string CopyToRead(std::string_view bytes) {
+  std::string copy;
+  copy.reserve(bytes.size());
+  AdviseHugePages(copy.data(), copy.capacity());
+  copy.append(bytes);
+  return copy;
 }
 
 }  // namespace
@@ -348,14 +394,14 @@ TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
   TNoReporter silent;
   if (!listener) return ReadRecords(std::move(bytes), silent);
   bytes.resize(FindDataEnd(bytes, *listener));
-  return ReadRecords(std::move(bytes), *listener);
+  return ReadFor(std::move(bytes), *listener);
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
   TNoReporter silent;
-  if (!listener) return ReadRecords(std::string(bytes), silent);
+  if (!listener) return ReadRecords(CopyToRead(bytes), silent);
   const size_t dataEnd = FindDataEnd(bytes, *listener);
-  return ReadRecords(std::string(bytes.substr(0, dataEnd)), *listener);
+  return ReadFor(CopyToRead(bytes.substr(0, dataEnd)), *listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {
@@ -372,18 +418,20 @@ void TBankTrace::RecordBegins(int questionLine, int countLine) {
   TRecordLines& lines = Records.emplace_back();
   lines.Question = questionLine;
   lines.Count = countLine;
+  lines.FirstAnswer = static_cast<uint32_t>(AnswerLines.size());
 }
 
 void TBankTrace::AnswerRead(int line, bool missing) {
-  Records.back().Answers.push_back(line);
+  AnswerLines.push_back(line);
   if (missing) ++Records.back().MissingAnswers;
 }
 
-void TBankTrace::SeparatorRead(int line, std::string_view text) {
-  Records.back().Separator = line;
-  if (!IsBlankText(text)) {
-    FilledSeparators.push_back({line, std::string(text.substr(0, kTracedTextLength))});
-  }
+void TBankTrace::SeparatorRead(int line, std::string_view text, bool wholeLine) {
+  TRecordLines& lines = Records.back();
+  lines.Separator = line;
+  const bool blank = IsBlankText(text);
+  lines.SeparatorBlankAsWritten = blank && wholeLine;
+  if (!blank) FilledSeparators.push_back({line, std::string(text.substr(0, kTracedTextLength))});
 }
 
 void TBankTrace::LoadStopped(const TLoadStopInfo& stop) {

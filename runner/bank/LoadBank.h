@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,18 @@ enum class TLoadStop {
 };
 
 // Where each part of one loaded record stands: 1-based line numbers in the file,
-// counting line feeds only (CR bytes are dropped before lines are counted).
+// counting line feeds only (CR bytes are dropped before lines are counted). The answers'
+// lines are kept apart, all records' in one array: a bank has millions of answers.
 struct TRecordLines {
   int Question = 0;
   int Count = 0;
-  std::vector<int> Answers;
   int Separator = 0;
   int MissingAnswers = 0;  // the last answers, read after the data had ended: empty
+  uint32_t FirstAnswer = 0;  // where the answers' lines begin in the trace's AnswerLines
+  // The separator was read as its whole line, from the line's start to its end, and holds
+  // nothing but spaces and tabs. False for a blank line read otherwise (after a cut line,
+  // or with a CR inside), as for a line that is not blank.
+  bool SeparatorBlankAsWritten = false;
 };
 
 // The trace keeps at most this many bytes of a text it quotes.
@@ -70,8 +76,9 @@ class TBankReporter {
   virtual void RecordBegins(int /*questionLine*/, int /*countLine*/) {}
   // One answer of the record; missing when the data had ended before it (empty).
   virtual void AnswerRead(int /*line*/, bool /*missing*/) {}
-  // The record's separator line and its text.
-  virtual void SeparatorRead(int /*line*/, std::string_view /*text*/) {}
+  // The record's separator line and its text; wholeLine when the text is its whole line
+  // as written, but for the line end.
+  virtual void SeparatorRead(int /*line*/, std::string_view /*text*/, bool /*wholeLine*/) {}
   // Reading stopped; the last event.
   virtual void LoadStopped(const TLoadStopInfo& /*stop*/) {}
 };
@@ -80,6 +87,7 @@ class TBankReporter {
 // that keeps every event.
 struct TBankTrace final : TBankReporter {
   std::vector<TRecordLines> Records;  // one per question in the bank
+  std::vector<int> AnswerLines;       // every record's answers' lines, record after record
   TLoadStop Stop = TLoadStop::EndOfData;
   int StopLine = 0;          // where the count was expected (or the data ended)
   int StopQuestionLine = 0;  // the dropped record's question line; 0 when none was read
@@ -101,8 +109,17 @@ struct TBankTrace final : TBankReporter {
   void LineHasNul(int line) override;
   void RecordBegins(int questionLine, int countLine) override;
   void AnswerRead(int line, bool missing) override;
-  void SeparatorRead(int line, std::string_view text) override;
+  void SeparatorRead(int line, std::string_view text, bool wholeLine) override;
   void LoadStopped(const TLoadStopInfo& stop) override;
+
+  // The lines of the answers of the record at this index, one per answer its count asked
+  // for.
+  std::span<const int> Answers(size_t record) const {
+    const size_t begin = Records[record].FirstAnswer;
+    const size_t end = record + 1 < Records.size() ? Records[record + 1].FirstAnswer
+                                                   : AnswerLines.size();
+    return std::span<const int>(AnswerLines).subspan(begin, end - begin);
+  }
 };
 
 // Reads a question bank from the bytes of a bank file. Never fails: bytes that stop

@@ -20,23 +20,6 @@ void AppendText(TBankTexts& texts, std::string_view text) {
 
 }  // namespace
 
-uint32_t TQuestion::LengthsAt() const {
-  uint32_t at;
-  std::memcpy(&at, lengths_, sizeof at);
-  return at;
-}
-
-uint32_t TQuestion::Length(int32_t index) const {
-  return lengthsOut_ ? texts_->Lengths[LengthsAt() + static_cast<uint32_t>(index)]
-                     : lengths_[index];
-}
-
-std::string_view TQuestion::TextAt(int32_t index) const {
-  size_t offset = start_;
-  for (int32_t k = 0; k < index; ++k) offset += Length(k);
-  return std::string_view(texts_->Bytes.data() + offset, Length(index));
-}
-
 void TQuestion::MoveLengthsOut() {
   const auto at = static_cast<uint32_t>(texts_->Lengths.size());
   for (int32_t k = 0; k <= answerCount_; ++k) texts_->Lengths.push_back(lengths_[k]);

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,18 @@ class TQuestion {
   std::string_view Text() const { return TextAt(0); }
   // Every answer in file order.
   std::vector<std::string> Answers() const;
+  // The text, then the answers in file order, as many as `out` holds: how many it got.
+  // One step a text, where asking for each answer counts its place from the start.
+  size_t TextsInto(std::span<std::string_view> out) const {
+    const size_t n = std::min(out.size(), static_cast<size_t>(answerCount_) + 1);
+    size_t offset = start_;
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t length = Length(static_cast<int32_t>(k));
+      out[k] = std::string_view(texts_->Bytes.data() + offset, length);
+      offset += length;
+    }
+    return n;
+  }
 
   // Set by the test run before it is ever read; meaningless until then.
   int32_t CorrectSlot = 0;
@@ -47,9 +62,22 @@ class TQuestion {
 
   TQuestion(TBankTexts* texts, size_t start)
       : texts_(texts), start_(static_cast<uint32_t>(start)) {}
-  std::string_view TextAt(int32_t index) const;
-  uint32_t Length(int32_t index) const;
-  uint32_t LengthsAt() const;
+  // Inline: the checker asks for every text of millions of questions.
+  std::string_view TextAt(int32_t index) const {
+    size_t offset = start_;
+    for (int32_t k = 0; k < index; ++k) offset += Length(k);
+    return std::string_view(texts_->Bytes.data() + offset, Length(index));
+  }
+  uint32_t Length(int32_t index) const {
+    // Lengths kept inside are fewer than kInlineTexts: said so for the compiler.
+    if (!lengthsOut_ && index < kInlineTexts) return lengths_[index];
+    return texts_->Lengths[LengthsAt() + static_cast<uint32_t>(index)];
+  }
+  uint32_t LengthsAt() const {
+    uint32_t at;
+    std::memcpy(&at, lengths_, sizeof at);
+    return at;
+  }
   void MoveLengthsOut();
 
   int16_t answerCount_ = 0;             // the reader's counts stop at kMaxAnswerCount

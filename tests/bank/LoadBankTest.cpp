@@ -141,7 +141,8 @@ TEST(LoadBank, TraceTellsWhereAndWhyLoadingStopped) {
   ASSERT_EQ(trace.Records.size(), 1u);
   EXPECT_EQ(trace.Records[0].Question, 1);
   EXPECT_EQ(trace.Records[0].Count, 2);
-  EXPECT_EQ(trace.Records[0].Answers, (std::vector<int>{3, 4}));
+  const std::span<const int> answers = trace.Answers(0);
+  EXPECT_EQ(std::vector<int>(answers.begin(), answers.end()), (std::vector<int>{3, 4}));
   EXPECT_EQ(trace.Records[0].Separator, 5);
   EXPECT_EQ(trace.Stop, TLoadStop::NoCount);
   EXPECT_EQ(trace.StopQuestionLine, 6);
@@ -203,6 +204,36 @@ TEST(LoadBank, TraceNotesFilledSeparatorsAndAnswersPastTheEnd) {
   TBankTrace blanks;
   LoadBank("Q\n1\nA\n \t\nR\n1\nB\n", &blanks);
   EXPECT_TRUE(blanks.FilledSeparators.empty()) << "spaces and tabs are a blank separator";
+}
+
+TEST(LoadBank, TraceTellsASeparatorBlankAsWrittenOnlyWhenItsWholeLineIsBlank) {
+  // The checker passes over a record on this word alone, so a line that is not blank as
+  // written must never be called blank; a blank one read oddly may be called not blank.
+  const std::string cut(300, 'a');  // read as 254 characters, the rest in the next read
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Blank;
+  } cases[] = {
+      {"empty line", "Q\n1\nA\n\nR\n", true},
+      {"spaces and tab", "Q\n1\nA\n \t \nR\n", true},
+      {"CR LF", "Q\r\n1\r\nA\r\n  \r\nR\r\n", true},
+      {"only CRs", "Q\r\n1\r\nA\r\n\r\r\nR\r\n", true},
+      {"end of file", "Q\n1\nA\n", true},
+      {"the answer's own line, the file ending in it", "Q\n1\nA", false},
+      {"text", "Q\n1\nA\n--\nR\n", false},
+      {"CR first", "Q\n1\nA\n\r \nR\n", false},
+      {"CR inside", "Q\n1\nA\n \r \nR\n", false},
+      {"NUL", "Q\n1\nA\n\0x\nR\n"s, false},
+      {"rest of a cut answer", "Q\n1\n" + cut.substr(0, 254) + "  \nR\n", false},
+      {"after a count of zero", "Q\n0  \n\nR\n", true},
+  };
+  for (const auto& c : cases) {
+    TBankTrace trace;
+    LoadBank(c.Bytes, &trace);
+    ASSERT_FALSE(trace.Records.empty()) << c.Name;
+    EXPECT_EQ(trace.Records[0].SeparatorBlankAsWritten, c.Blank) << c.Name;
+  }
 }
 
 TEST(LoadBank, SameBytesGiveTheSameBank) {

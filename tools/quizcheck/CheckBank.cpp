@@ -1,12 +1,13 @@
 #include "tools/quizcheck/CheckBank.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <span>
 #include <utility>
 
+#include "platform/HugePages.h"
 #include "runner/bank/LoadBank.h"
 #include "runner/bank/TestRun.h"
 #include "tools/quizcheck/CheckEncoding.h"
@@ -34,10 +35,6 @@ constexpr char kEmptyInsteadOfQuestion[] =
 constexpr char kNoQuestions[] =
     "в банке нет ни одного вопроса, который программа сможет прочитать: этот тест пройти "
     "нельзя";
-
-// Room for the trace's records is set aside for one per this many bytes, as the reader
-// does for the questions.
-constexpr size_t kBytesPerRecordGuess = 48;
 
 // The wrong answers in an order of their own, for comparing two records.
 std::vector<std::string_view> SortedWrongAnswers(const TQuestion& question) {
@@ -101,44 +98,46 @@ uint64_t RecordHash(const TQuestion& question) {
   return Mixed(h);
 }
 
-// Pairs of (hash, question) in the order of the pairs: put in buckets by the hash's top
-// bits in one pass, then each small bucket sorted on its own, all within the cache.
-void SortByHash(std::vector<std::pair<uint64_t, size_t>>* keyed) {
+// A question's index under the top half of its text's hash, in one word: sorting the
+// words sorts by the hash, then by the index. A bank file holds far fewer than 2^32
+// questions.
+constexpr int kIndexBits = 32;
+constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+
+uint64_t Keyed(uint64_t hash, size_t question) {
+  return (hash & ~kIndexMask) | static_cast<uint64_t>(question);
+}
+
+// Keys in order: put in buckets by their top bits in one pass, then each small bucket
+// sorted on its own, all within the cache.
+void SortKeys(std::vector<uint64_t>* keys) {
   int bits = 1;
-  // About four pairs a bucket: the counts stay small beside the pairs.
-  while (bits < 24 && (size_t{4} << bits) < keyed->size()) ++bits;
+  // About four keys a bucket: the counts stay small beside the keys.
+  while (bits < 24 && (size_t{4} << bits) < keys->size()) ++bits;
   const int shift = 64 - bits;
-  std::vector<size_t> bucketStart((size_t{1} << bits) + 1, 0);
-  for (const auto& key : *keyed) ++bucketStart[(key.first >> shift) + 1];
+  std::vector<uint32_t> bucketStart((size_t{1} << bits) + 1, 0);
+  for (const uint64_t key : *keys) ++bucketStart[(key >> shift) + 1];
   for (size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
-  std::vector<std::pair<uint64_t, size_t>> sorted(keyed->size());
-  std::vector<size_t> next(bucketStart.begin(), bucketStart.end() - 1);
-  for (const auto& key : *keyed) sorted[next[key.first >> shift]++] = key;
+  std::vector<uint64_t> sorted;
+  sorted.reserve(keys->size());
+  AdviseHugePages(sorted.data(), sorted.capacity() * sizeof(uint64_t));
+  sorted.resize(keys->size());
+  std::vector<uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
+  for (const uint64_t key : *keys) sorted[next[key >> shift]++] = key;
   for (size_t b = 0; b + 1 < bucketStart.size(); ++b) {
-    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
-              sorted.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]));
+    std::sort(sorted.begin() + bucketStart[b], sorted.begin() + bucketStart[b + 1]);
   }
-  keyed->swap(sorted);
+  keys->swap(sorted);
 }
 
-// Past the k-th line feed from p, sixteen bytes at a step; nullptr when there are fewer.
-const char* SkipLines(const char* p, const char* end, int k) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
-    for (; mask != 0; mask &= mask - 1) {
-      if (--k == 0) return p + __builtin_ctz(mask) + 1;
-    }
-    p += 16;
-  }
-  for (; p < end; ++p) {
-    if (*p == '\n' && --k == 0) return p + 1;
-  }
-  return nullptr;
-}
+// A record's question text and its answers that have a place on screen.
+using TRecordTexts = std::array<std::string_view, kSlotCount + 1>;
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string::npos; }
+inline bool IsBlank(std::string_view text) {
+  // Most texts start with a letter: told at once.
+  if (!text.empty() && text[0] != ' ' && text[0] != '\t') return false;
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
 
 // What a stop costs, added to every text that tells where loading stops.
 std::string LostFrom(int questionLine) {
@@ -160,8 +159,6 @@ class TBankChecker {
     const std::optional<TTextEncoding> encoding = CheckEncoding(file_, bytes, '\n', findings_);
     if (!encoding) return;
     encoding_ = *encoding;
-    // Room for the records set aside once: what is not filled is never touched.
-    trace_.Records.reserve(bytes.size() / kBytesPerRecordGuess + 1);
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
     const int32_t questions = static_cast<int32_t>(bank.size());
@@ -263,8 +260,12 @@ class TBankChecker {
     for (size_t q = 0; q < bank.size(); ++q) {
       const TQuestion& question = bank[q];
       const TRecordLines& lines = trace_.Records[q];
+      const std::span<const int> answerLines = trace_.Answers(q);
       const int32_t count = question.AnswerCount();
-      if (question.Text().empty()) Add(lines.Question, TLevel::Warning, kEmptyQuestion);
+      TRecordTexts texts;
+      const size_t got = question.TextsInto(texts);
+      const std::span<const std::string_view> onScreen = std::span(texts).subspan(1, got - 1);
+      if (texts[0].empty()) Add(lines.Question, TLevel::Warning, kEmptyQuestion);
       if (count == 0) Add(lines.Count, TLevel::Error, kNoAnswers);
       if (count > kSlotCount) {
         const std::string hidden = count == kSlotCount + 1
@@ -281,22 +282,48 @@ class TBankChecker {
                 std::to_string(lines.MissingAnswers) + " из " + std::to_string(count) +
                 ", они будут пустыми");
       }
-      CheckAnswers(question, lines);
-      if (questionCheck_) questionCheck_->Check(question, lines, encoding_, add_);
+      CheckAnswers(onScreen.first(static_cast<size_t>(
+                       std::clamp(count - lines.MissingAnswers, 0, kSlotCount))),
+                   answerLines);
+      if (questionCheck_) {
+        questionCheck_->Check(texts[0], onScreen, lines, answerLines, encoding_, add_);
+      }
     }
   }
 
   // A question may come back with other answers (the same "Which word is spelt
   // right?" over different words); only the same text with the same answers repeats.
-  // Records are sorted by a hash of that, not put in a hash table: a bank of millions of
-  // questions would spend its time waiting for memory.
+  // Records are sorted by a hash of their question's text, not put in a hash table: a
+  // bank of millions of questions would spend its time waiting for memory. Only texts
+  // met more than once have their answers hashed too.
   void CheckRepeatedRecords(const TBank& bank) {
-    std::vector<std::pair<uint64_t, size_t>> keyed;  // hash, question
-    keyed.reserve(bank.size());
+    std::vector<uint64_t> keys;
+    keys.reserve(bank.size());
+    AdviseHugePages(keys.data(), keys.capacity() * sizeof(uint64_t));
     for (size_t q = 0; q < bank.size(); ++q) {
-      if (!bank[q].Text().empty()) keyed.emplace_back(RecordHash(bank[q]), q);
+      const std::string_view text = bank[q].Text();
+      if (!text.empty()) keys.push_back(Keyed(TextHash(text), q));
     }
-    SortByHash(&keyed);
+    SortKeys(&keys);
+    std::vector<std::pair<uint64_t, size_t>> keyed;  // hash of the whole record, question
+    for (size_t group = 0; group < keys.size();) {
+      size_t end = group + 1;
+      while (end < keys.size() && (keys[end] & ~kIndexMask) == (keys[group] & ~kIndexMask)) ++end;
+      if (end - group > 1) {
+        keyed.clear();
+        for (size_t i = group; i < end; ++i) {
+          const size_t q = keys[i] & kIndexMask;
+          keyed.emplace_back(RecordHash(bank[q]), q);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        ReportRepeats(bank, keyed);
+      }
+      group = end;
+    }
+  }
+
+  // Records sorted by their whole hash: each one the same as an earlier one is told so.
+  void ReportRepeats(const TBank& bank, std::span<const std::pair<uint64_t, size_t>> keyed) {
     for (size_t group = 0; group < keyed.size();) {
       size_t end = group + 1;
       while (end < keyed.size() && keyed[end].first == keyed[group].first) ++end;
@@ -314,21 +341,20 @@ class TBankChecker {
     }
   }
 
-  // Only the answers on screen: the rest are never seen, and a count read out of step
-  // would flood the list with lines that are no answers at all.
-  void CheckAnswers(const TQuestion& question, const TRecordLines& lines) {
-    const int32_t shown = std::min(question.AnswerCount() - lines.MissingAnswers, kSlotCount);
-    for (int32_t a = 0; a < shown; ++a) {
-      const std::string_view answer = question.Answer(a);
-      const int line = lines.Answers[static_cast<size_t>(a)];
+  // Only the answers on screen, those read from the file: the rest are never seen, and a
+  // count read out of step would flood the list with lines that are no answers at all.
+  void CheckAnswers(std::span<const std::string_view> answers, std::span<const int> answerLines) {
+    for (size_t a = 0; a < answers.size(); ++a) {
+      const std::string_view answer = answers[a];
+      const int line = answerLines[a];
       if (answer.empty()) {
         Add(line, TLevel::Warning, kEmptyAnswer);
         continue;
       }
-      int32_t earlier = 0;
-      while (earlier < a && question.Answer(earlier) != answer) ++earlier;
+      size_t earlier = 0;
+      while (earlier < a && answers[earlier] != answer) ++earlier;
       if (earlier == a) continue;
-      const std::string where = std::to_string(lines.Answers[static_cast<size_t>(earlier)]);
+      const std::string where = std::to_string(answerLines[earlier]);
       Add(line, TLevel::Warning,
           earlier == 0
               ? "ответ " + Quoted(answer) + " совпадает с верным ответом (строка " + where +
@@ -388,41 +414,25 @@ class TBankChecker {
 
   bool LineBlank(int line) { return IsBlank(LineText(line)); }
 
-  // LineText for a line at or after the last one asked for this way: found by a cursor
-  // that only moves on, so the usual walk through the records needs no table of lines.
-  std::string_view LineAhead(int line) {
-    if (line < cursorLine_ || !lineStarts_.empty()) return LineText(line);
-    const char* const end = data_.data() + data_.size();
-    const char* p = data_.data() + cursorAt_;
-    if (line > cursorLine_) {
-      p = SkipLines(p, end, line - cursorLine_);
-      if (!p) return {};  // past the last line
-      cursorLine_ = line;
-      cursorAt_ = static_cast<size_t>(p - data_.data());
-    }
-    const char* lineEnd =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    std::string_view text(p, static_cast<size_t>((lineEnd ? lineEnd : end) - p));
-    while (text.ends_with('\r')) text.remove_suffix(1);
-    return text;
-  }
-
   // A record as written in the usual way, whose answers and blank separator sit in the
   // lines the reader took them from: no mistake of its count can show in it. Tells so
-  // from the trace and the separator line alone.
-  bool PlainRecord(const TQuestion& question, const TRecordLines& lines) {
+  // from the trace alone.
+  static bool PlainRecord(const TQuestion& question, const TRecordLines& lines,
+                          std::span<const int> answerLines) {
     const int32_t count = question.AnswerCount();
     if (count < 1 || count > kSlotCount || lines.Separator != lines.Count + count + 1) {
       return false;
     }
+    TRecordTexts texts;
+    question.TextsInto(texts);
     for (int32_t a = 0; a < count; ++a) {
       // Each answer read whole from its own line: a text not blank makes the line not blank.
-      if (lines.Answers[static_cast<size_t>(a)] != lines.Count + 1 + a ||
-          IsBlank(question.Answer(a))) {
+      if (answerLines[static_cast<size_t>(a)] != lines.Count + 1 + a ||
+          IsBlank(texts[static_cast<size_t>(a) + 1])) {
         return false;
       }
     }
-    return IsBlank(LineAhead(lines.Separator));
+    return lines.SeparatorBlankAsWritten;
   }
 
   // A whole decimal number from 1 to the reader's limit standing first on the line: a
@@ -499,7 +509,8 @@ class TBankChecker {
     int resume = 0;
     for (size_t q = 0; q < bank.size(); ++q) {
       const TRecordLines& lines = trace_.Records[q];
-      if (lines.Question < resume || lines.MissingAnswers > 0 || PlainRecord(bank[q], lines)) {
+      if (lines.Question < resume || lines.MissingAnswers > 0 ||
+          PlainRecord(bank[q], lines, trace_.Answers(q))) {
         continue;
       }
       const int32_t count = bank[q].AnswerCount();
@@ -599,8 +610,6 @@ class TBankChecker {
   TBankTrace trace_;
   std::string_view data_;           // the bytes the reader read: up to the first Ctrl-Z
   std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
-  int cursorLine_ = 1;              // LineAhead's last line, which starts at cursorAt_
-  size_t cursorAt_ = 0;
   std::vector<TMistake> mistakes_;
 };
 

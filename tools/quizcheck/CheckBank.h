@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,11 @@ using TAddFinding = std::function<void(int line, TLevel level, std::string text)
 class TQuestionCheck {
  public:
   virtual ~TQuestionCheck() = default;
-  virtual void Check(const TQuestion& question, const TRecordLines& lines, TTextEncoding encoding,
-                     const TAddFinding& add) = 0;
+  // The question's text, its answers that have a place on screen (the first, at most
+  // one a slot), and the lines of each.
+  virtual void Check(std::string_view text, std::span<const std::string_view> answers,
+                     const TRecordLines& lines, std::span<const int> answerLines,
+                     TTextEncoding encoding, const TAddFinding& add) = 0;
 };
 
 // Reads a bank file's bytes with the runner's own reader and appends, each at its line

@@ -17,6 +17,9 @@ constexpr const char* kSlotNames[kSlotCount] = {"А", "Б", "В", "Г"};
 // Kerning and rounding may widen a word a little beyond its letters' advances.
 constexpr int kLetterSlack = 1;
 constexpr int kUnknownWidth = -1;
+// A control character's width in a sum of widths: more than any box holds, however
+// many lines, so a text with one is never told to fit.
+constexpr int kNoBound = 1 << 20;
 
 // Qt's own notes (no runtime directory, font fallbacks) are in English and mean
 // nothing to an author; only a fatal one is let through.
@@ -96,6 +99,8 @@ TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
       measure.Cp1251Widths[static_cast<size_t>(byte)] =
           byte < 0x20 ? kUnknownWidth : metrics.horizontalAdvance(letter) + kLetterSlack;
       measure.Widest = std::max(measure.Widest, measure.Cp1251Widths[static_cast<size_t>(byte)]);
+      measure.Cp1251BoundWidths[static_cast<size_t>(byte)] =
+          byte < 0x20 ? kNoBound : measure.Cp1251Widths[static_cast<size_t>(byte)];
     }
   };
   prepare(question_, kQuestionHeight, kQuestionBox.width());
@@ -145,16 +150,25 @@ int TLayoutCheck::UpperLines(TMeasure& measure, std::string_view bytes, TTextEnc
   return WrappedLines(units_.size(), measure.Width, [&](size_t i) { return units_[i]; });
 }
 
-// At most `enough` lines, told from the byte count alone with every letter as wide as
-// the widest: most texts are short, and this spares them the wrapping. Side by side
-// they fit one line; and a line is broken only where its text and the next word are
-// wider than the box, so L lines need more than (L - 1) boxes' width of text counted
-// at most twice. 0 when that cannot be told so, or a letter has no bound.
+// At most `enough` lines, told from the letters' widths alone: most texts are short,
+// and this spares them the wrapping. Side by side they fit one line; and a line is
+// broken only where its text and the next word are wider than the box, so L lines
+// need more than (L - 1) boxes' width of text counted at most twice. Tried first with
+// every letter as wide as the widest, then with the sum of the letters' widths. 0 when
+// that cannot be told so, or a letter has no bound.
 int TLayoutCheck::LinesBound(const TMeasure& measure, std::string_view bytes, int enough) {
-  const int64_t widest = static_cast<int64_t>(bytes.size()) * measure.Widest;
   const int64_t width = measure.Width;
-  const int lines = widest <= width ? 1 : 2 * widest <= enough * width ? enough : 0;
-  return lines != 0 && lines <= enough && !HasControlByte(bytes) ? lines : 0;
+  const auto bound = [&](int64_t textWidth) {
+    const int lines = textWidth <= width ? 1 : 2 * textWidth <= enough * width ? enough : 0;
+    return lines <= enough ? lines : 0;
+  };
+  if (const int lines = bound(static_cast<int64_t>(bytes.size()) * measure.Widest);
+      lines != 0 && !HasControlByte(bytes)) {
+    return lines;
+  }
+  int64_t sum = 0;
+  for (const char c : bytes) sum += measure.Cp1251BoundWidths[static_cast<unsigned char>(c)];
+  return bound(sum);
 }
 
 int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncoding encoding,
@@ -195,9 +209,10 @@ std::string TLayoutCheck::SlotProblem(int k, int shown, int height) const {
   return text;
 }
 
-void TLayoutCheck::Check(const TQuestion& question, const TRecordLines& lines,
+void TLayoutCheck::Check(std::string_view text, std::span<const std::string_view> answers,
+                         const TRecordLines& lines, std::span<const int> answerLines,
                          TTextEncoding encoding, const TAddFinding& add) {
-  const int questionLines = LinesOf(question_, question.Text(), encoding, questionFits_);
+  const int questionLines = LinesOf(question_, text, encoding, questionFits_);
   if (questionLines > questionFits_) {
     const int hidden = questionLines - questionFits_;
     add(lines.Question, TLevel::Warning,
@@ -208,18 +223,19 @@ void TLayoutCheck::Check(const TQuestion& question, const TRecordLines& lines,
             "; сократите вопрос");
   }
   if (!slotsKnown_) return;
-  const int shown = std::min(question.AnswerCount(), kSlotCount);
+  const int shown = static_cast<int>(answers.size());
   for (int a = 0; a < shown; ++a) {
-    const int answerLines = LinesOf(answer_, question.Answer(a), encoding, answerFits_);
-    if (answerLines <= answerFits_) continue;
+    const std::string_view answer = answers[static_cast<size_t>(a)];
+    const int taken = LinesOf(answer_, answer, encoding, answerFits_);
+    if (taken <= answerFits_) continue;
     // The correct answer may stand in any slot; another one in its own or in slot А.
     for (int k = 0; k < shown; ++k) {
       if (a != 0 && k != 0 && k != a) continue;
-      const std::string problem = SlotProblem(k, shown, answerLines * answer_.Cell);
+      const std::string problem = SlotProblem(k, shown, taken * answer_.Cell);
       if (problem.empty()) continue;
-      add(lines.Answers[static_cast<size_t>(a)], TLevel::Warning,
-          "ответ " + Quote(question.Answer(a), encoding) + " займёт на экране " +
-              LinesWord(answerLines) + " (" + std::to_string(answerLines * answer_.Cell) +
+      add(answerLines[static_cast<size_t>(a)], TLevel::Warning,
+          "ответ " + Quote(answer, encoding) + " займёт на экране " +
+              LinesWord(taken) + " (" + std::to_string(taken * answer_.Cell) +
               " точек в высоту), а у картинки места на " +
               LinesWord(((*screen_.Slots[k]).height() + kBandAbove) / std::max(answer_.Cell, 1)) +
               ": на месте ответа " + kSlotNames[k] + " текст " + problem +

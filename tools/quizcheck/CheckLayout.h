@@ -20,7 +20,8 @@ class TLayoutCheck final : public TQuestionCheck {
  public:
   explicit TLayoutCheck(const TKitScreen& screen);
 
-  void Check(const TQuestion& question, const TRecordLines& lines, TTextEncoding encoding,
+  void Check(std::string_view text, std::span<const std::string_view> answers,
+             const TRecordLines& lines, std::span<const int> answerLines, TTextEncoding encoding,
              const TAddFinding& add) override;
 
  private:
@@ -30,7 +31,8 @@ class TLayoutCheck final : public TQuestionCheck {
     int Cell = 0;
     int Width = 0;  // the width text is wrapped at
     std::array<int, 256> Cp1251Widths{};
-    int Widest = 0;  // of any letter of Windows-1251
+    std::array<int, 256> Cp1251BoundWidths{};  // the same, for summing: see LinesBound
+    int Widest = 0;                            // of any letter of Windows-1251
     std::unordered_map<char16_t, int> Widths;
     std::unordered_map<std::string, int> Lines;  // exact line counts, by bytes and encoding
   };
