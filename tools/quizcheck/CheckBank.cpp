@@ -61,10 +61,24 @@ uint64_t Mixed(uint64_t h) {
 }
 
 // A hash of a text eight bytes at a step: the texts are short, and a bank has millions.
+// Two words a step go to two hashes of their own, which the processor works on side
+// by side.
 uint64_t TextHash(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  constexpr uint64_t kOtherMultiplier = 0xD6E8FEB86659FD93ull;
   uint64_t h = text.size() * kMultiplier;
+  uint64_t other = ~h;
   size_t i = 0;
+  for (; i + 16 <= text.size(); i += 16) {
+    uint64_t word, next;
+    std::memcpy(&word, text.data() + i, 8);
+    std::memcpy(&next, text.data() + i + 8, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+    other = (other ^ next) * kOtherMultiplier;
+    other ^= other >> 31;
+  }
+  h ^= (other << 23) | (other >> 41);
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
@@ -108,6 +122,33 @@ uint64_t Keyed(uint64_t hash, size_t question) {
   return (hash & ~kIndexMask) | static_cast<uint64_t>(question);
 }
 
+// The keys whose hash may be met more than once, in their order: each hash's top bits
+// marked in one bitmap as met and in another as met again. Most texts are met once,
+// and the bitmaps, about a byte a key, stay in the cache, where sorting every key
+// would not.
+std::vector<uint64_t> KeysMetAgain(const std::vector<uint64_t>& keys) {
+  int bits = 12;
+  while (bits < 64 - kIndexBits && (uint64_t{1} << bits) < 8 * uint64_t{keys.size()}) ++bits;
+  const int shift = 64 - bits;
+  std::vector<uint64_t> met((size_t{1} << bits) / 64, 0);
+  std::vector<uint64_t> again(met.size(), 0);
+  for (const uint64_t key : keys) {
+    const uint64_t mark = key >> shift;
+    const uint64_t bit = uint64_t{1} << (mark % 64);
+    again[mark / 64] |= met[mark / 64] & bit;
+    met[mark / 64] |= bit;
+  }
+  std::vector<uint64_t> repeated;
+  for (const uint64_t key : keys) {
+    const uint64_t mark = key >> shift;
+    if (again[mark / 64] & (uint64_t{1} << (mark % 64))) repeated.push_back(key);
+  }
+  return repeated;
+}
+
+// A bucket of at most this many keys is sorted by insertion.
+constexpr std::ptrdiff_t kSmallBucket = 16;
+
 // Keys in order: put in buckets by their top bits in one pass, then each small bucket
 // sorted on its own, all within the cache.
 void SortKeys(std::vector<uint64_t>* keys) {
@@ -125,7 +166,19 @@ void SortKeys(std::vector<uint64_t>* keys) {
   std::vector<uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
   for (const uint64_t key : *keys) sorted[next[key >> shift]++] = key;
   for (size_t b = 0; b + 1 < bucketStart.size(); ++b) {
-    std::sort(sorted.begin() + bucketStart[b], sorted.begin() + bucketStart[b + 1]);
+    uint64_t* const first = sorted.data() + bucketStart[b];
+    uint64_t* const last = sorted.data() + bucketStart[b + 1];
+    if (last - first > kSmallBucket) {
+      std::sort(first, last);
+      continue;
+    }
+    // A few keys: by insertion, without a call.
+    for (uint64_t* p = first + 1; p < last; ++p) {
+      const uint64_t key = *p;
+      uint64_t* q = p;
+      for (; q > first && q[-1] > key; --q) *q = q[-1];
+      *q = key;
+    }
   }
   keys->swap(sorted);
 }
@@ -304,6 +357,7 @@ class TBankChecker {
       const std::string_view text = bank[q].Text();
       if (!text.empty()) keys.push_back(Keyed(TextHash(text), q));
     }
+    keys = KeysMetAgain(keys);
     SortKeys(&keys);
     std::vector<std::pair<uint64_t, size_t>> keyed;  // hash of the whole record, question
     for (size_t group = 0; group < keys.size();) {

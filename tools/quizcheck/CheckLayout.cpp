@@ -41,17 +41,30 @@ void MakeApplication() {
 std::string LinesWord(int lines) { return CountWord(lines, "строку", "строки", "строк"); }
 
 // Whether any byte is below 0x20, eight bytes at a time: a byte below it borrows into
-// its own top bit, which is clear.
+// its own top bit, which is clear. The last bytes are read as one word that overlaps
+// the ones before, or as two halves that may overlap: no loop a byte at a time.
 bool HasControlByte(std::string_view bytes) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  const auto below = [](uint64_t word) { return (word - kOnes * 0x20) & ~word & (kOnes * 0x80); };
+  const char* const data = bytes.data();
+  const size_t n = bytes.size();
+  if (n >= 8) {
     uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) return true;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, data + i, 8);
+      if (below(word)) return true;
+    }
+    std::memcpy(&word, data + n - 8, 8);
+    return below(word) != 0;
   }
-  for (; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
+  if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + n - 4, 4);
+    return below(low | uint64_t{high} << 32) != 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(data[i]) < 0x20) return true;
   }
   return false;
 }
