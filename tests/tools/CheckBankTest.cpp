@@ -23,9 +23,20 @@ std::string Repeat(const std::string& text, int times) {
   return out;
 }
 
+// The findings of the copying check. The check in place must give the same, or decline
+// with nothing said; it may not decline a bank written in the usual way.
 std::vector<TFinding> Check(const std::string& bytes) {
   std::vector<TFinding> findings;
   CheckBank("bank.dat", bytes, &findings);
+  std::vector<TFinding> inPlace = {{"earlier.dat", 1, TLevel::Note, "kept"}};
+  if (CheckBankInPlace("bank.dat", std::string(bytes), &inPlace)) {
+    EXPECT_EQ(std::vector<TFinding>(inPlace.begin() + 1, inPlace.end()), findings) << bytes;
+  } else {
+    EXPECT_EQ(inPlace.size(), 1u) << "declined, yet said something: " << bytes;
+    bool mistake = false;
+    for (const TFinding& f : findings) mistake |= f.Level != TLevel::Note;
+    EXPECT_TRUE(mistake) << "declined a bank without a mistake: " << bytes;
+  }
   return findings;
 }
 

@@ -214,6 +214,31 @@ class TBankChecker {
     encoding_ = *encoding;
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
+    Report(bank, first);
+  }
+
+  // Check for bytes read in place, which leaves no lines as written: false, with nothing
+  // appended, when a record needs them to name its mistake.
+  bool CheckInPlace(std::string&& bytes) {
+    const size_t first = findings_->size();
+    const std::optional<TTextEncoding> encoding = CheckEncoding(file_, bytes, '\n', findings_);
+    if (!encoding) return true;
+    encoding_ = *encoding;
+    const TBank bank = LoadBank(std::move(bytes), &trace_);
+    for (size_t q = 0; q < bank.size(); ++q) {
+      if (trace_.Records[q].MissingAnswers == 0 && !PlainRecord(bank[q], q)) {
+        findings_->erase(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end());
+        return false;
+      }
+    }
+    Report(bank, first);
+    return true;
+  }
+
+ private:
+  // Everything but the encoding, from what the reader made of the bytes; the findings
+  // from `first` on are this bank's.
+  void Report(const TBank& bank, size_t first) {
     const int32_t questions = static_cast<int32_t>(bank.size());
     Add(1, TLevel::Note,
         "вопросов: " + std::to_string(questions) + "; кодировка: " + EncodingName(encoding_));
@@ -237,7 +262,6 @@ class TBankChecker {
                      [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
   }
 
- private:
   void Add(int line, TLevel level, std::string text) {
     findings_->push_back({file_, line, level, std::move(text)});
   }
@@ -469,14 +493,19 @@ class TBankChecker {
   bool LineBlank(int line) { return IsBlank(LineText(line)); }
 
   // A record as written in the usual way, whose answers and blank separator sit in the
-  // lines the reader took them from: no mistake of its count can show in it. Tells so
-  // from the trace alone.
-  static bool PlainRecord(const TQuestion& question, const TRecordLines& lines,
-                          std::span<const int> answerLines) {
+  // lines the reader took them from: no mistake of its count can show in it. The last
+  // record may end the file in its last answer's line, without a line end. Tells so from
+  // the trace alone.
+  bool PlainRecord(const TQuestion& question, size_t q) const {
+    const TRecordLines& lines = trace_.Records[q];
+    const std::span<const int> answerLines = trace_.Answers(q);
     const int32_t count = question.AnswerCount();
-    if (count < 1 || count > kSlotCount || lines.Separator != lines.Count + count + 1) {
-      return false;
-    }
+    if (count < 1 || count > kSlotCount) return false;
+    // Nothing was read after this record's separator: the data ended there.
+    const bool endsData = q + 1 == trace_.Records.size() && trace_.Stop == TLoadStop::EndOfData &&
+                          trace_.StopQuestionLine == 0;
+    const bool endsInLastAnswer = endsData && lines.Separator == lines.Count + count;
+    if (lines.Separator != lines.Count + count + 1 && !endsInLastAnswer) return false;
     TRecordTexts texts;
     question.TextsInto(texts);
     for (int32_t a = 0; a < count; ++a) {
@@ -486,7 +515,7 @@ class TBankChecker {
         return false;
       }
     }
-    return lines.SeparatorBlankAsWritten;
+    return endsInLastAnswer || lines.SeparatorBlankAsWritten;
   }
 
   // A whole decimal number from 1 to the reader's limit standing first on the line: a
@@ -563,8 +592,7 @@ class TBankChecker {
     int resume = 0;
     for (size_t q = 0; q < bank.size(); ++q) {
       const TRecordLines& lines = trace_.Records[q];
-      if (lines.Question < resume || lines.MissingAnswers > 0 ||
-          PlainRecord(bank[q], lines, trace_.Answers(q))) {
+      if (lines.Question < resume || lines.MissingAnswers > 0 || PlainRecord(bank[q], q)) {
         continue;
       }
       const int32_t count = bank[q].AnswerCount();
@@ -662,7 +690,7 @@ class TBankChecker {
   };
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TBankTrace trace_;
-  std::string_view data_;           // the bytes the reader read: up to the first Ctrl-Z
+  std::string_view data_;  // the bytes the reader read, up to the first Ctrl-Z; none in place
   std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
   std::vector<TMistake> mistakes_;
 };
@@ -672,4 +700,9 @@ class TBankChecker {
 void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings,
                TQuestionCheck* questionCheck) {
   TBankChecker(file, findings, questionCheck).Check(bytes);
+}
+
+bool CheckBankInPlace(const std::string& file, std::string&& bytes,
+                      std::vector<TFinding>* findings, TQuestionCheck* questionCheck) {
+  return TBankChecker(file, findings, questionCheck).CheckInPlace(std::move(bytes));
 }

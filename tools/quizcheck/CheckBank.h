@@ -35,3 +35,9 @@ class TQuestionCheck {
 // findings sorted by line.
 void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings,
                TQuestionCheck* questionCheck = nullptr);
+
+// The same for bytes the check may read in place, sparing the copy that a large bank
+// makes costly. False, with nothing appended, when a record is not written in the usual
+// way: naming its mistake takes the lines as written, which only CheckBank keeps.
+bool CheckBankInPlace(const std::string& file, std::string&& bytes,
+                      std::vector<TFinding>* findings, TQuestionCheck* questionCheck = nullptr);

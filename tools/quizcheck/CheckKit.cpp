@@ -42,14 +42,23 @@ std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
   if (!catalogue.Banks.empty()) layout.emplace(screen);
   for (const TCatalogueBank& bank : catalogue.Banks) {
     // The launcher copies the bank's bytes as they are, and the runner reads them all.
-    const TFileRead file = ReadBankFile(bank.Path);
-    if (!file.Ok()) {
-      findings.push_back({catalogue.File, bank.CatalogueLine, TLevel::Error,
-                          "файл банка «" + bank.File + "» не читается (" +
-                              FileErrorWords(file.Error) + "): тест не запустится"});
+    const auto read = [&]() {
+      TFileRead file = ReadBankFile(bank.Path);
+      if (!file.Ok()) {
+        findings.push_back({catalogue.File, bank.CatalogueLine, TLevel::Error,
+                            "файл банка «" + bank.File + "» не читается (" +
+                                FileErrorWords(file.Error) + "): тест не запустится"});
+      }
+      return file;
+    };
+    TFileRead file = read();
+    if (!file.Ok() || CheckBankInPlace(bank.File, std::move(file.Bytes), &findings, &*layout)) {
       continue;
     }
-    CheckBank(bank.File, file.Bytes, &findings, &*layout);
+    // A mistake to be named in the lines as written: the bank is read again and
+    // checked on a copy.
+    file = read();
+    if (file.Ok()) CheckBank(bank.File, file.Bytes, &findings, &*layout);
   }
   findings.insert(findings.end(), pictureFindings.begin(), pictureFindings.end());
   for (const std::filesystem::path& copy : FindStaleCopies(directory, kTestsFileName)) {
