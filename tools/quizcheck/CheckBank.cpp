@@ -152,6 +152,7 @@ constexpr std::ptrdiff_t kSmallBucket = 16;
 // Keys in order: put in buckets by their top bits in one pass, then each small bucket
 // sorted on its own, all within the cache.
 void SortKeys(std::vector<uint64_t>* keys) {
+  if (keys->size() < 2) return;
   int bits = 1;
   // About four keys a bucket: the counts stay small beside the keys.
   while (bits < 24 && (size_t{4} << bits) < keys->size()) ++bits;
@@ -214,7 +215,7 @@ class TBankChecker {
     encoding_ = *encoding;
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
-    Report(bank, first);
+    Report(bank, first, true);
   }
 
   // Check for bytes read in place, which leaves no lines as written: false, with nothing
@@ -231,14 +232,16 @@ class TBankChecker {
         return false;
       }
     }
-    Report(bank, first);
+    // Every record is written the usual way: there is no mistake to look for.
+    Report(bank, first, false);
     return true;
   }
 
  private:
   // Everything but the encoding, from what the reader made of the bytes; the findings
-  // from `first` on are this bank's.
-  void Report(const TBank& bank, size_t first) {
+  // from `first` on are this bank's. Mistakes that put the reading out of step are
+  // looked for only when asked.
+  void Report(const TBank& bank, size_t first, bool findMistakes) {
     const int32_t questions = static_cast<int32_t>(bank.size());
     Add(1, TLevel::Note,
         "вопросов: " + std::to_string(questions) + "; кодировка: " + EncodingName(encoding_));
@@ -256,7 +259,7 @@ class TBankChecker {
     const size_t toLines = findings_->size();
     CheckRecords(bank);
     CheckSeparators();
-    FindMistakes(bank);
+    if (findMistakes) FindMistakes(bank);
     LeaveOutWhatMistakesCaused(fromRecords, fromLines, toLines);
     std::stable_sort(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end(),
                      [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
