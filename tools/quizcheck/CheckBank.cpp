@@ -432,8 +432,13 @@ class TBankChecker {
         Add(line, TLevel::Warning, kEmptyAnswer);
         continue;
       }
+      // Answers of one length are common ("Москва", "Казань"): their first bytes tell
+      // most apart without a call.
       size_t earlier = 0;
-      while (earlier < a && answers[earlier] != answer) ++earlier;
+      while (earlier < a && (answers[earlier].size() != answer.size() ||
+                             answers[earlier][0] != answer[0] || answers[earlier] != answer)) {
+        ++earlier;
+      }
       if (earlier == a) continue;
       const std::string where = std::to_string(answerLines[earlier]);
       Add(line, TLevel::Warning,
@@ -501,25 +506,32 @@ class TBankChecker {
   // the trace alone.
   bool PlainRecord(const TQuestion& question, size_t q) const {
     const TRecordLines& lines = trace_.Records[q];
-    const std::span<const int> answerLines = trace_.Answers(q);
     const int32_t count = question.AnswerCount();
     if (count < 1 || count > kSlotCount) return false;
-    // Nothing was read after this record's separator: the data ended there.
-    const bool endsData = q + 1 == trace_.Records.size() && trace_.Stop == TLoadStop::EndOfData &&
-                          trace_.StopQuestionLine == 0;
-    const bool endsInLastAnswer = endsData && lines.Separator == lines.Count + count;
-    if (lines.Separator != lines.Count + count + 1 && !endsInLastAnswer) return false;
+    if (lines.Separator == lines.Count + count + 1) {
+      if (!lines.SeparatorBlankAsWritten) return false;
+    } else {
+      // Nothing was read after the separator, which began in the last answer's line: the
+      // data ended there.
+      const bool endsInLastAnswer = q + 1 == trace_.Records.size() &&
+                                    trace_.Stop == TLoadStop::EndOfData &&
+                                    trace_.StopQuestionLine == 0 &&
+                                    lines.Separator == lines.Count + count;
+      if (!endsInLastAnswer) return false;
+    }
+    const int* const answerLines = trace_.AnswerLines.data() + lines.FirstAnswer;
+    for (int32_t a = 0; a < count; ++a) {
+      if (answerLines[a] != lines.Count + 1 + a) return false;
+    }
+    // Each answer read whole from its own line: a text not blank makes the line not blank.
     TRecordTexts texts;
     question.TextsInto(texts);
-    for (int32_t a = 0; a < count; ++a) {
-      // Each answer read whole from its own line: a text not blank makes the line not blank.
-      if (answerLines[static_cast<size_t>(a)] != lines.Count + 1 + a ||
-          IsBlank(texts[static_cast<size_t>(a) + 1])) {
-        return false;
-      }
+    for (int32_t a = 1; a <= count; ++a) {
+      if (IsBlank(texts[static_cast<size_t>(a)])) return false;
     }
-    return endsInLastAnswer || lines.SeparatorBlankAsWritten;
+    return true;
   }
+
 
   // A whole decimal number from 1 to the reader's limit standing first on the line: a
   // count as authors write it.
