@@ -363,9 +363,9 @@ TBank ReadRecords(std::string data, TReporter& reporter) {
   return bank;
 }
 
-// The checker's trace is heard without a virtual call per event, and keeps room for
-// as many records and answers as the bytes could hold, set aside once: room never
-// filled is never touched.
+// The checker's trace is heard without a virtual call per event, and gets room for
+// about as many records and answers as such bytes hold, set aside at once in huge pages
+// where the system has them: room never filled is never touched.
 TBank ReadFor(std::string data, TBankReporter& listener) {
   auto* trace = dynamic_cast<TBankTrace*>(&listener);
   if (!trace) return ReadRecords(std::move(data), listener);
