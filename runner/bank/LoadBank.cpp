@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/HugePages.h"
 #include "platform/TextBytes.h"
@@ -38,6 +39,9 @@ constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates h
 // grows it. Room not filled is never touched, so it costs no memory.
 constexpr size_t kBytesPerQuestionGuess = 48;
 constexpr size_t kBytesPerAnswerGuess = 8;  // the same for the checker's answer lines
+
+// The reader's listener when no one listens: its events cost nothing.
+struct TNoReporter final : TBankReporter {};
 
 // Reads the bytes and writes each text it keeps over bytes already read: a text is never
 // longer than what it was read from, so writing never overtakes reading, and the texts
@@ -68,13 +72,13 @@ class TBankReader {
     const unsigned char* const from = p_;
     if (AtEnd()) {
       // Nothing but CRs was left: a blank line as written, or none.
-      wasWholeLine_ = atLineStart_;
+      SetWholeLine(atLineStart_);
       *text = {};
       return false;
     }
     // CRs skipped at its start are part of the line, though not of the text, unless
     // they are all it holds.
-    wasWholeLine_ = atLineStart_ && (p_ == from || *p_ == kLf);
+    SetWholeLine(atLineStart_ && (p_ == from || *p_ == kLf));
     const unsigned char* s = p_;
     unsigned char* w = w_;
     const size_t left = static_cast<size_t>(end_ - s);
@@ -122,10 +126,10 @@ class TBankReader {
     if (i == window) {
       // No line end within the window: the data ends, or the read is cut.
       p_ = s + i;
-      atLineStart_ = false;
+      SetLineStart(false);
       if (i == kMaxReadLength) {
         reporter_.LineCut(line_);
-        wasWholeLine_ = false;
+        SetWholeLine(false);
       }
       *text = View(w, i);
       return true;
@@ -133,14 +137,14 @@ class TBankReader {
     if (s[i] == kLf) {
       p_ = s + i + 1;
       ++line_;
-      atLineStart_ = true;
+      SetLineStart(true);
       *text = View(w, i);
       return true;
     }
     if (s[i] == kCr && i + 1 < left && s[i + 1] == kLf) {
       p_ = s + i + 2;
       ++line_;
-      atLineStart_ = true;
+      SetLineStart(true);
       *text = View(w, i);
       return true;
     }
@@ -168,7 +172,7 @@ class TBankReader {
     }
     *countLine = line_;
     countStart_ = p_;
-    atLineStart_ = false;  // the rest of the count line is read next
+    SetLineStart(false);  // the rest of the count line is read next
     bool negative = false;
     if (Peek() == '+' || Peek() == '-') {
       negative = Peek() == '-';
@@ -211,6 +215,16 @@ class TBankReader {
   }
 
  private:
+  // Whether reads are whole lines is told to listeners only: the programs' reading, which
+  // has none, keeps no count of it.
+  static constexpr bool kWatchesLines = !std::is_same_v<TReporter, TNoReporter>;
+  void SetLineStart(bool atStart) {
+    if constexpr (kWatchesLines) atLineStart_ = atStart;
+  }
+  void SetWholeLine(bool whole) {
+    if constexpr (kWatchesLines) wasWholeLine_ = whole;
+  }
+
   static std::string_view View(const unsigned char* text, size_t size) {
     return std::string_view(reinterpret_cast<const char*>(text), size);
   }
@@ -263,8 +277,8 @@ class TBankReader {
       if (!nul) w[written++] = c;
     }
     p_ = q;
-    wasWholeLine_ = false;
-    atLineStart_ = endedByLf;
+    SetWholeLine(false);
+    SetLineStart(endedByLf);
     if (nul) reporter_.LineHasNul(startLine);
     if (taken == kMaxReadLength && !endedByLf) reporter_.LineCut(startLine);
     *text = View(w, written);
@@ -299,9 +313,6 @@ size_t FindDataEnd(std::string_view bytes, TBankReporter& reporter) {
   ReportDataEnd(bytes, dataEnd, reporter);
   return dataEnd;
 }
-
-// The reader's listener when no one listens: its events cost nothing.
-struct TNoReporter final : TBankReporter {};
 
 // Reads the records of the data (the bytes before any Ctrl-Z), keeping the bytes.
 template <class TReporter>
