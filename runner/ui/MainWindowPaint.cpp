@@ -104,10 +104,10 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
     const int left = SlotPos[k].x() + picture.width() + kAnswerGap;
     const int bandTop = SlotPos[k].y() - kBandAbove;
     const int bandHeight = picture.height() + kBandAbove;
-    const int height = DrawText(painter, answer, QRect(left, bandTop, kAnswerWidth, bandHeight),
-                                kDtCalcRect | kDtWordBreak);
-    const int top = bandTop + (bandHeight - height) / 2;
-    DrawText(painter, answer, QRect(left, top, kAnswerWidth, height), kDtWordBreak);
+    // Measured and drawn from one layout.
+    const TTextBlock block = LayOutText(answer, kAnswerWidth, painter.font(), kDtWordBreak);
+    const int top = bandTop + (bandHeight - block.Height) / 2;
+    DrawTextBlock(painter, block, QRect(left, top, kAnswerWidth, block.Height), kDtWordBreak);
   }
 }
 
