@@ -127,8 +127,7 @@ int DrawText(QPainter& painter, const QString& text, const QRect& rect, unsigned
   return block.Height;
 }
 
-void DrawTextBlock(QPainter& painter, const TTextBlock& block, const QRect& rect,
-                   unsigned flags) {
+void DrawTextBlock(QPainter& painter, const TTextBlock& block, const QRect& rect, unsigned flags) {
   int top = rect.top();
   if ((flags & kDtSingleLine) && (flags & kDtVCenter)) top += (rect.height() - block.Cell) / 2;
   const int ascent = QFontMetrics(painter.font()).ascent();

@@ -46,8 +46,7 @@ int DrawText(QPainter& painter, const QString& text, const QRect& rect, unsigned
 
 // Draws text laid out for the rectangle's width in the painter's font, as DrawText
 // draws it: for text that was measured first, so that it is laid out once.
-void DrawTextBlock(QPainter& painter, const TTextBlock& block, const QRect& rect,
-                   unsigned flags);
+void DrawTextBlock(QPainter& painter, const TTextBlock& block, const QRect& rect, unsigned flags);
 
 // The font of the old creation arguments: the face at the largest pixel size whose
 // character cell (ascent plus descent) is not above cellHeight. A face the machine
