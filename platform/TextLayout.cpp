@@ -58,8 +58,11 @@ void BreakParagraph(const QString& text, int width, const QFontMetrics& metrics,
 
 QFont MatchFace(const QString& face) {
   if (QFontDatabase::hasFamily(face)) return QFont(face);
+  // The fallbacks are real family names: the list is enough, without asking the font
+  // configuration for what each may stand for.
+  const QStringList families = QFontDatabase::families();
   for (const char* fallback : kFallbackFaces) {
-    if (QFontDatabase::hasFamily(fallback)) {
+    if (families.contains(QLatin1String(fallback), Qt::CaseInsensitive)) {
       QFont font(fallback);
       font.setBold(true);
       return font;
