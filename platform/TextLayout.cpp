@@ -166,8 +166,10 @@ int FittingPixelSize(const QFont& face, int cellHeight) {
   }
   auto it = gSizedFaces->find(face.key());
   if (it == gSizedFaces->end()) {
+    // Loaded at a likely answer, which is then not loaded again: the usual sans-serif
+    // faces have cells about 1.12 times their pixel size.
     QFont sized = face;
-    sized.setPixelSize(cellHeight);
+    sized.setPixelSize(qMax(1, cellHeight * 25 / 28));
     it = gSizedFaces->insert(face.key(), QRawFont::fromFont(sized));
   }
   QRawFont& raw = *it;
