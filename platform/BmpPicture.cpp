@@ -280,7 +280,8 @@ TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit) {
   return CheckBmpSize(bytes, limit, &layout);
 }
 
-TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit) {
+TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit,
+                           std::string* bytes) {
   TFileRead file = ReadOutsideFile(path, kMaxFileBytes);
   switch (file.Error) {
     case TFileError::None:
@@ -297,7 +298,9 @@ TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimi
     case TFileError::CannotRead:
       return NotBmp("файл не читается");
   }
-  return DecodeBmp(file.Bytes, limit);
+  TPictureResult picture = DecodeBmp(file.Bytes, limit);
+  if (bytes && picture.Failure == 0) *bytes = std::move(file.Bytes);
+  return picture;
 }
 
 TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {

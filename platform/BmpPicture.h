@@ -38,7 +38,10 @@ TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit = {})
 // unreadable files, directories, devices and files over 512 MB give kFailureNotBmp; files
 // that fail CheckBmp its number (nothing over the limit is decoded); a picture the
 // decoder cannot read kFailureNoColorTable.
-TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit = {});
+// With bytes given, the file's bytes are left there when it is decoded, so that it can
+// be decoded again without reading it.
+TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit = {},
+                           std::string* bytes = nullptr);
 
 // Decodes the bytes of a BMP file as LoadPicture does, for pictures that are no files
 // (the runner's own button faces).

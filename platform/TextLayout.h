@@ -44,6 +44,10 @@ TTextBlock LayOutText(const QString& text, int width, const QFont& font, unsigne
 // text as laid out in the rectangle's width; with kDtCalcRect nothing is drawn.
 int DrawText(QPainter& painter, const QString& text, const QRect& rect, unsigned flags);
 
+// Draws text laid out for the rectangle's width in the painter's font, as DrawText
+// draws it: for text that was measured first, so that it is laid out once.
+void DrawTextBlock(QPainter& painter, const TTextBlock& block, const QRect& rect, unsigned flags);
+
 // The font of the old creation arguments: the face at the largest pixel size whose
 // character cell (ascent plus descent) is not above cellHeight. A face the machine
 // lacks is replaced by a bold sans-serif face with Cyrillic letters.

@@ -3,10 +3,12 @@
 #include <QImage>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 // Reads a picture of the kit by its name, exact first, then in another case (old kits
 // carry upper-case names). Throws TPlatformFailure with the picture's failure number
-// when it is missing, cannot be read or is larger than the runner takes.
+// when it is missing, cannot be read or is larger than the runner takes. With bytes
+// given, the file's bytes are left there.
 QImage LoadKitPicture(const std::filesystem::path& kitDirectory, std::string_view name,
-                      QVector<QRgb>* colorTable = nullptr);
+                      QVector<QRgb>* colorTable = nullptr, std::string* bytes = nullptr);

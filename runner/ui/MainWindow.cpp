@@ -75,13 +75,12 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   setAttribute(Qt::WA_OpaquePaintEvent);
   installEventFilter(this);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-  canvas_ = QImage(size(), QImage::Format_RGB32);
 }
 
 // The background sets the window's size; a picture that cannot be read throws here,
 // before any window is shown, in the order the pictures are named.
 void TMainWindow::LoadPictures() {
-  Background = LoadKitPicture(kit_, kBackgroundFile);
+  Background = LoadKitPicture(kit_, kBackgroundFile, nullptr, &backgroundBytes_);
   // The palette's picture is slot 0's active one: it is read here, first of the slots.
   static_assert(std::string_view(kPaletteFile) == std::string_view(kSlotFiles[0][1]));
   SlotBitmaps[0][1] = LoadKitPicture(kit_, kPaletteFile);
@@ -104,6 +103,12 @@ void TMainWindow::LoadPictures() {
   }
 }
 
+void TMainWindow::RestoreBackground() {
+  if (!Background.isNull() || backgroundBytes_.empty()) return;
+  Background = DecodeBmp(backgroundBytes_, {kKitPictureMaxPixels, kKitPictureMaxSide}).Image;
+  std::string().swap(backgroundBytes_);
+}
+
 // The bank from tests.dat, and with it the first run.
 void TMainWindow::LoadBank(TRandomSource& random) {
   TKitBank kit = LoadKitBank(kit_, [this](std::string_view bytes) {
@@ -123,7 +128,7 @@ void TMainWindow::MakeButtons() {
       if (command == CM_RESTART) CmRestart();
       if (command == CM_EXIT) CmExit();
     });
-    (place.Command == CM_ABOUT ? AboutButton
+    (place.Command == CM_ABOUT     ? AboutButton
      : place.Command == CM_RESTART ? RestartButton
                                    : ExitButton) = button;
   }
@@ -137,10 +142,14 @@ QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {
 
 TPictureButton* TMainWindow::Button(int command) const {
   switch (command) {
-    case CM_ABOUT: return AboutButton;
-    case CM_RESTART: return RestartButton;
-    case CM_EXIT: return ExitButton;
-    default: return nullptr;
+    case CM_ABOUT:
+      return AboutButton;
+    case CM_RESTART:
+      return RestartButton;
+    case CM_EXIT:
+      return ExitButton;
+    default:
+      return nullptr;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/TextEncoding.h"
 #include "runner/bank/TestRun.h"
@@ -91,7 +92,10 @@ class TMainWindow : public QWidget {
   // Draws the first screen unless it has been drawn: whatever comes first sees it, as if
   // it had been drawn with the window.
   void PaintFirstScreen();
-  void DrawScreen();
+  // onBackground: the canvas already shows the background.
+  void DrawScreen(bool onBackground = false);
+  // Decodes the background again from its file's bytes, unless it is there.
+  void RestoreBackground();
   void PaintQuestion(QPainter& painter);
   void PaintResults(QPainter& painter);
   void PaintNoQuestions(QPainter& painter);
@@ -103,6 +107,9 @@ class TMainWindow : public QWidget {
   std::filesystem::path kit_;
   TRunJournal journal_{kit_};  // off unless the kit keeps a results journal
   QImage Background;
+  // The background's file, kept until the background has been decoded again: the first
+  // screen is drawn on the first decoded background itself.
+  std::string backgroundBytes_;
   QImage SlotBitmaps[kSlotCount][2];
   QImage MarkBitmaps[kMarkCount][2];
   std::unique_ptr<TTestRun> run_;

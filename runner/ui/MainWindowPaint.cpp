@@ -1,6 +1,7 @@
 // The runner's two screens, drawn on the canvas in the order they are described:
 // background, counter, progress bar, then the question or the results.
 #include <QPainter>
+#include <QTimer>
 
 #include "platform/TextLayout.h"
 #include "runner/ui/MainWindow.h"
@@ -54,12 +55,26 @@ void TMainWindow::Paint() {
 void TMainWindow::PaintFirstScreen() {
   if (painted_) return;
   painted_ = true;
+  // The first screen is drawn on the decoded background itself rather than on a copy
+  // of it: the window is painted a full-window copy sooner. The later screens' background
+  // is decoded again once the window has been painted.
+  if (Background.size() == size() && Background.format() == QImage::Format_RGB32) {
+    canvas_ = std::move(Background);
+    Background = QImage();
+    QTimer::singleShot(0, this, [this] { RestoreBackground(); });
+    DrawScreen(true);
+    return;
+  }
+  canvas_ = QImage(size(), QImage::Format_RGB32);
   DrawScreen();
 }
 
-void TMainWindow::DrawScreen() {
+void TMainWindow::DrawScreen(bool onBackground) {
   QPainter painter(&canvas_);
-  painter.drawImage(0, 0, Background);
+  if (!onBackground) {
+    RestoreBackground();
+    painter.drawImage(0, 0, Background);
+  }
 
   painter.setFont(ScreenFont<kCounterHeight>());
   painter.setPen(kBlue);
@@ -104,10 +119,10 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
     const int left = SlotPos[k].x() + picture.width() + kAnswerGap;
     const int bandTop = SlotPos[k].y() - kBandAbove;
     const int bandHeight = picture.height() + kBandAbove;
-    const int height = DrawText(painter, answer, QRect(left, bandTop, kAnswerWidth, bandHeight),
-                                kDtCalcRect | kDtWordBreak);
-    const int top = bandTop + (bandHeight - height) / 2;
-    DrawText(painter, answer, QRect(left, top, kAnswerWidth, height), kDtWordBreak);
+    // Measured and drawn from one layout.
+    const TTextBlock block = LayOutText(answer, kAnswerWidth, painter.font(), kDtWordBreak);
+    const int top = bandTop + (bandHeight - block.Height) / 2;
+    DrawTextBlock(painter, block, QRect(left, top, kAnswerWidth, block.Height), kDtWordBreak);
   }
 }
 

@@ -65,6 +65,19 @@ TEST(FontByCellHeight, GivesTheScreensTheirCellsExactly) {
   }
 }
 
+// The size is the largest whose cell fits, measured on the font itself, whatever order
+// the heights are asked for in.
+TEST(FontByCellHeight, TakesTheLargestSizeThatFits) {
+  EnsureApplication();
+  for (const int cell : {60, 7, 33, 32, 12, 45, 21, 1, 2}) {
+    const QFont font = FontByCellHeight(kFace, cell);
+    QFont larger = font;
+    larger.setPixelSize(font.pixelSize() + 1);
+    EXPECT_TRUE(font.pixelSize() == 1 || CellHeight(font) <= cell) << cell;
+    EXPECT_TRUE(font.pixelSize() == qMax(cell, 1) || CellHeight(larger) > cell) << cell;
+  }
+}
+
 // Texts, widths and cell heights against the lines, their tops and the measured height.
 TEST(LayOutText, BreaksAtSpacesAndLineEndsOneCellApart) {
   EnsureApplication();

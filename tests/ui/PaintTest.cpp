@@ -2,6 +2,7 @@
 // fixture's background and the expected lines drawn from their expected corners.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 
 #include "tests/ui/RunnerTestKit.h"
@@ -125,6 +126,36 @@ TEST(Paint, CounterAndResultLinesInTheirPlaces) {
        {32, kBlack, "Процент правильных ответов: 34", {90, 269}, QRect(90, 260, 540, 50)}});
   EXPECT_EQ(FirstDifference(window->Canvas(), expected, counterArea), "none");
   EXPECT_EQ(FirstDifference(window->Canvas(), expected, QRect(80, 95, 560, 225)), "none");
+}
+
+// The first screen is drawn on the background as it was decoded; every later screen is
+// drawn on the background as the file held it when the window opened, whether it is
+// decoded again after the window's first paint or when the next screen needs it first,
+// and even when the file is gone by then.
+TEST(Paint, LaterScreensShowTheFirstBackgroundUnmarked) {
+  const struct {
+    const char* Name;
+    bool EventsFirst;  // the window's events run between the first and the next screen
+  } cases[] = {{"after the first paint", true}, {"when the next screen needs it", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRunnerTestKit t;
+    t.Kit.WriteBank(Bank("Q", {"A", "B"}) + Bank("R", {"C", "D"}));
+    const auto window = t.Open();
+    window->Canvas();
+    t.Kit.Remove("backgrnd.bmp");
+    if (c.EventsFirst) QCoreApplication::processEvents();
+    TTestRun& run = window->Run();
+    run.Finished = 1;
+    run.Answered = 1;
+    run.Correct = 1;
+    window->Paint();
+    const QImage expected = ExpectedLines(
+        {640, 480},
+        {{26, kBlue, "2/35", {10 + (87 - Advance(26, "2/35")) / 2, 6}, QRect(10, 6, 87, 26)}});
+    // The counter and the question's place: where the first screen drew its texts.
+    EXPECT_EQ(FirstDifference(window->Canvas(), expected, QRect(0, 0, 640, 95)), "none");
+  }
 }
 
 }  // namespace
