@@ -1,7 +1,6 @@
 // The runner's two screens, drawn on the canvas in the order they are described:
 // background, counter, progress bar, then the question or the results.
 #include <QPainter>
-#include <QTimer>
 
 #include "platform/TextLayout.h"
 #include "runner/ui/MainWindow.h"
@@ -56,12 +55,12 @@ void TMainWindow::PaintFirstScreen() {
   if (painted_) return;
   painted_ = true;
   // The first screen is drawn on the decoded background itself rather than on a copy
-  // of it: the window is painted a full-window copy sooner. The later screens' background
-  // is decoded again once the window has been painted.
+  // of it: the window is painted a full-window copy sooner. The background is decoded
+  // again when the next screen needs it; a test that ends on its first screen never
+  // needs it.
   if (Background.size() == size() && Background.format() == QImage::Format_RGB32) {
     canvas_ = std::move(Background);
     Background = QImage();
-    QTimer::singleShot(0, this, [this] { RestoreBackground(); });
     DrawScreen(true);
     return;
   }
