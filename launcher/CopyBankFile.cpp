@@ -46,7 +46,10 @@ int CreateTemporary(const fs::path& destination, fs::path* temporary) {
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
                   serial.fetch_add(1));
     // Hidden, so that a listing of the test directory never shows it.
-    *temporary = destination.parent_path() / ("." + destination.filename().string() + suffix);
+    std::string name = ".";
+    name += destination.filename().string();
+    name += suffix;
+    *temporary = destination.parent_path() / name;
     // Mode 0666 less the umask, as for any file the user creates.
     const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -129,7 +132,8 @@ bool RefusesNewFiles(int error) { return error == EACCES || error == EPERM || er
 
 // The process number in a temporary copy's name, or -1 when the name is not one.
 long TemporaryCopyPid(std::string_view name, std::string_view destinationName) {
-  const std::string prefix = "." + std::string(destinationName) + ".";
+  std::string prefix = ".";
+  prefix.append(destinationName).append(".");
   constexpr std::string_view kSuffix = ".tmp";
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return -1;
   name.remove_prefix(prefix.size());

@@ -92,7 +92,10 @@ void TBank::AddRead(size_t start, const uint32_t* lengths, int32_t count) {
   bool fits = count < TQuestion::kInlineTexts;
   for (int32_t k = 0; fits && k <= count; ++k) fits = lengths[k] < kInlineLengthLimit;
   if (fits) {
-    for (int32_t k = 0; k <= count; ++k) question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
+    // count is below kInlineTexts here: said again in the loop for the compiler.
+    for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) {
+      question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
+    }
     return;
   }
   const auto at = static_cast<uint32_t>(texts_->Lengths.size());

@@ -44,7 +44,10 @@ std::string JsonSeconds(double seconds) {
   if (!(seconds > 0)) return "0";  // NaN too
   const long long tenths = std::llround(seconds * 10);
   std::string out = std::to_string(tenths / 10);
-  if (tenths % 10 != 0) out += "." + std::to_string(tenths % 10);
+  if (tenths % 10 != 0) {
+    out += '.';
+    out += std::to_string(tenths % 10);
+  }
   return out;
 }
 
