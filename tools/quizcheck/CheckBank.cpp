@@ -67,7 +67,7 @@ class TBankChecker {
     encoding_ = *encoding;
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
-    Report(bank, first, true);
+    Report(bank, first);
   }
 
   // Check for bytes read in place, which leaves no lines as written: false, with nothing
@@ -78,22 +78,18 @@ class TBankChecker {
     if (!encoding) return true;
     encoding_ = *encoding;
     const TBank bank = LoadBank(std::move(bytes), &trace_);
-    for (size_t q = 0; q < bank.size(); ++q) {
-      if (trace_.Records[q].MissingAnswers == 0 && !PlainRecord(bank[q], q)) {
-        findings_->erase(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end());
-        return false;
-      }
+    Report(bank, first);
+    if (!unusual_.empty()) {
+      findings_->erase(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end());
+      return false;
     }
-    // Every record is written the usual way: there is no mistake to look for.
-    Report(bank, first, false);
     return true;
   }
 
  private:
   // Everything but the encoding, from what the reader made of the bytes; the findings
-  // from `first` on are this bank's. Mistakes that put the reading out of step are
-  // looked for only when asked.
-  void Report(const TBank& bank, size_t first, bool findMistakes) {
+  // from `first` on are this bank's.
+  void Report(const TBank& bank, size_t first) {
     const int32_t questions = static_cast<int32_t>(bank.size());
     Add(1, TLevel::Note,
         "вопросов: " + std::to_string(questions) + "; кодировка: " + EncodingName(encoding_));
@@ -111,7 +107,7 @@ class TBankChecker {
     const size_t toLines = findings_->size();
     CheckRecords(bank);
     CheckSeparators();
-    if (findMistakes) FindMistakes(bank);
+    FindMistakes(bank);
     LeaveOutWhatMistakesCaused(fromRecords, fromLines, toLines);
     std::stable_sort(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end(),
                      [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
@@ -196,6 +192,7 @@ class TBankChecker {
       const int32_t count = question.AnswerCount();
       TRecordTexts texts;
       const size_t got = question.TextsInto(texts);
+      if (lines.MissingAnswers == 0 && !PlainRecord(texts, q, count)) unusual_.push_back(q);
       const std::span<const std::string_view> onScreen = std::span(texts).subspan(1, got - 1);
       if (texts[0].empty()) Add(lines.Question, TLevel::Warning, kEmptyQuestion);
       if (count == 0) Add(lines.Count, TLevel::Error, kNoAnswers);
@@ -313,9 +310,8 @@ class TBankChecker {
   // lines the reader took them from: no mistake of its count can show in it. The last
   // record may end the file in its last answer's line, without a line end. Tells so from
   // the trace alone.
-  bool PlainRecord(const TQuestion& question, size_t q) const {
+  bool PlainRecord(const TRecordTexts& texts, size_t q, int32_t count) const {
     const TRecordLines& lines = trace_.Records[q];
-    const int32_t count = question.AnswerCount();
     if (count < 1 || count > kSlotCount) return false;
     if (lines.Separator == lines.Count + count + 1) {
       if (!lines.SeparatorBlankAsWritten) return false;
@@ -333,8 +329,6 @@ class TBankChecker {
       if (answerLines[a] != lines.Count + 1 + a) return false;
     }
     // Each answer read whole from its own line: a text not blank makes the line not blank.
-    TRecordTexts texts;
-    question.TextsInto(texts);
     for (int32_t a = 1; a <= count; ++a) {
       if (IsBlank(texts[static_cast<size_t>(a)])) return false;
     }
@@ -412,13 +406,12 @@ class TBankChecker {
     return "записи до конца файла прочтутся со сдвигом: ученик увидит в вопросах чужые строки";
   }
 
+  // Only records not written the usual way can show a mistake of this kind.
   void FindMistakes(const TBank& bank) {
     int resume = 0;
-    for (size_t q = 0; q < bank.size(); ++q) {
+    for (const size_t q : unusual_) {
       const TRecordLines& lines = trace_.Records[q];
-      if (lines.Question < resume || lines.MissingAnswers > 0 || PlainRecord(bank[q], q)) {
-        continue;
-      }
+      if (lines.Question < resume) continue;
       const int32_t count = bank[q].AnswerCount();
       const int firstAnswer = lines.Count + 1;
       TMistake mistake;
@@ -517,6 +510,8 @@ class TBankChecker {
   std::string_view data_;  // the bytes the reader read, up to the first Ctrl-Z; none in place
   std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
   std::vector<TMistake> mistakes_;
+  // Records read without the data ending, but not written the usual way: see PlainRecord.
+  std::vector<size_t> unusual_;
 };
 
 }  // namespace

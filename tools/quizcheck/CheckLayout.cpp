@@ -179,9 +179,20 @@ int TLayoutCheck::LinesBound(const TMeasure& measure, std::string_view bytes, in
       lines != 0 && !HasControlByte(bytes)) {
     return lines;
   }
-  int64_t sum = 0;
-  for (const char c : bytes) sum += measure.Cp1251BoundWidths[static_cast<unsigned char>(c)];
-  return bound(sum);
+  // Four sums side by side: each addition need not wait for the one before.
+  const auto& widths = measure.Cp1251BoundWidths;
+  const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  int64_t sums[4] = {};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    sums[0] += widths[data[i]];
+    sums[1] += widths[data[i + 1]];
+    sums[2] += widths[data[i + 2]];
+    sums[3] += widths[data[i + 3]];
+  }
+  for (; i < n; ++i) sums[0] += widths[data[i]];
+  return bound(sums[0] + sums[1] + sums[2] + sums[3]);
 }
 
 int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncoding encoding,
