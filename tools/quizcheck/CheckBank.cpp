@@ -67,6 +67,7 @@ class TBankChecker {
     encoding_ = *encoding;
     const TBank bank = LoadBank(bytes, &trace_);
     data_ = bytes.substr(0, static_cast<size_t>(trace_.DataEnd));
+    linesAsWritten_ = true;
     Report(bank, first);
   }
 
@@ -107,7 +108,9 @@ class TBankChecker {
     const size_t toLines = findings_->size();
     CheckRecords(bank);
     CheckSeparators();
-    FindMistakes(bank);
+    // Read in place, the lines as written are gone: a record that is not written the
+    // usual way makes the whole check decline.
+    if (linesAsWritten_) FindMistakes(bank);
     LeaveOutWhatMistakesCaused(fromRecords, fromLines, toLines);
     std::stable_sort(findings_->begin() + static_cast<std::ptrdiff_t>(first), findings_->end(),
                      [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
@@ -508,6 +511,7 @@ class TBankChecker {
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TBankTrace trace_;
   std::string_view data_;  // the bytes the reader read, up to the first Ctrl-Z; none in place
+  bool linesAsWritten_ = false;  // data_ holds them: the check is not in place
   std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
   std::vector<TMistake> mistakes_;
   // Records read without the data ending, but not written the usual way: see PlainRecord.
