@@ -2,6 +2,7 @@
 // behaviour it stops at a broken promise of the reader: every question holds as many
 // answers as its count line says, no text is longer than one read, the same bytes
 // always give the same bank, and the runner can show every text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/PlainBankReader.h"
+#include "platform/TextBytes.h"
 #include "platform/TextEncoding.h"
 #include "runner/bank/LoadBank.h"
 
@@ -35,6 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<TPlainQuestion> plain = ReadBankPlainly(bytes);
 
   Require(trace.Records.size() == bank.size(), "one traced record per question");
+  // Where the data ends, as a plain search finds it.
+  const size_t ctrlZ = bytes.find('\x1A');
+  const size_t dataEnd = ctrlZ == std::string_view::npos ? bytes.size() : ctrlZ;
+  Require(trace.DataEnd == static_cast<int64_t>(dataEnd), "the data ends at the first Ctrl-Z");
+  Require(trace.CtrlZLine == (ctrlZ == std::string_view::npos
+                                  ? 0
+                                  : 1 + static_cast<int>(std::count(bytes.begin(),
+                                                                    bytes.begin() + dataEnd, '\n'))),
+          "the Ctrl-Z's line");
+  Require(trace.TextAfterCtrlZ ==
+              (ctrlZ != std::string_view::npos && !IsBlankTail(bytes.substr(ctrlZ + 1))),
+          "text after the Ctrl-Z");
   Require(Plain(bank) == plain, "the bank is what the plain reader reads");
   const TTextEncoding encoding = DetectTextEncoding(bytes);
   for (size_t i = 0; i < bank.size(); ++i) {

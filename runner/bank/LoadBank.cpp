@@ -52,6 +52,7 @@ class TBankReader {
   TBankReader(char* data, size_t size, TReporter& reporter)
       : p_(reinterpret_cast<const unsigned char*>(data)),
         end_(p_ + size),
+        fileEnd_(end_),
         w_(reinterpret_cast<unsigned char*>(data)),
         base_(w_),
         reporter_(reporter) {}
@@ -120,7 +121,7 @@ class TBankReader {
       break;
     }
     if (i < window && s[i] == kCtrlZ) {
-      end_ = s + i;
+      EndAtCtrlZ(s + i);
       window = i;
     }
     if (i == window) {
@@ -150,6 +151,27 @@ class TBankReader {
     }
     ReadRestSlowly(s + i, w, i, text);
     return true;
+  }
+
+  // Tells the reporter where the data ends: at the first Ctrl-Z, where reading stopped
+  // if it got that far, or else found in what is left unread, which is still as it was
+  // (texts are written only over what has been read).
+  void ReportDataEnd() {
+    if constexpr (kHeard) {
+      const unsigned char* ctrlZ = ctrlZ_;
+      int line = ctrlZLine_;
+      if (!ctrlZ && p_ < fileEnd_) {
+        ctrlZ = static_cast<const unsigned char*>(
+            std::memchr(p_, kCtrlZ, static_cast<size_t>(fileEnd_ - p_)));
+        if (ctrlZ) line = line_ + static_cast<int>(std::count(p_, ctrlZ, kLf));
+      }
+      if (!ctrlZ) {
+        reporter_.DataEnds(fileEnd_ - base_, 0, false);
+        return;
+      }
+      reporter_.DataEnds(ctrlZ - base_, line,
+                         !IsBlankTail(View(ctrlZ + 1, static_cast<size_t>(fileEnd_ - ctrlZ - 1))));
+    }
   }
 
   // Whether the last read took a whole line as written, from its start up to the line
@@ -215,14 +237,20 @@ class TBankReader {
   }
 
  private:
-  // Whether reads are whole lines is told to listeners only: the programs' reading, which
-  // has none, keeps no count of it.
-  static constexpr bool kWatchesLines = !std::is_same_v<TReporter, TNoReporter>;
+  // What only a listener hears is not kept track of for the programs' reading, which
+  // has none.
+  static constexpr bool kHeard = !std::is_same_v<TReporter, TNoReporter>;
   void SetLineStart(bool atStart) {
-    if constexpr (kWatchesLines) atLineStart_ = atStart;
+    if constexpr (kHeard) atLineStart_ = atStart;
   }
   void SetWholeLine(bool whole) {
-    if constexpr (kWatchesLines) wasWholeLine_ = whole;
+    if constexpr (kHeard) wasWholeLine_ = whole;
+  }
+  // The data ends at the first Ctrl-Z: nothing from there on is read.
+  void EndAtCtrlZ(const unsigned char* ctrlZ) {
+    end_ = ctrlZ;
+    ctrlZ_ = ctrlZ;
+    ctrlZLine_ = line_;
   }
 
   static std::string_view View(const unsigned char* text, size_t size) {
@@ -231,7 +259,7 @@ class TBankReader {
   // Also notices a Ctrl-Z where the next character would be: the data ends there.
   void SkipCr() {
     while (p_ < end_ && *p_ == kCr) ++p_;
-    if (p_ < end_ && *p_ == kCtrlZ) end_ = p_;
+    if (p_ < end_ && *p_ == kCtrlZ) EndAtCtrlZ(p_);
   }
   int Peek() {
     SkipCr();
@@ -262,7 +290,7 @@ class TBankReader {
     bool endedByLf = false;
     while (q < end_ && taken < kMaxReadLength) {
       if (*q == kCtrlZ) {
-        end_ = q;
+        EndAtCtrlZ(q);
         break;
       }
       const unsigned char c = *q++;
@@ -286,35 +314,19 @@ class TBankReader {
 
   const unsigned char* p_;
   const unsigned char* end_;  // moved back to the first Ctrl-Z once it is met
+  const unsigned char* const fileEnd_;
   unsigned char* w_;
   unsigned char* const base_;
   TReporter& reporter_;
   const unsigned char* countStart_ = nullptr;
   int line_ = 1;
+  const unsigned char* ctrlZ_ = nullptr;  // the first Ctrl-Z, once met, and its line
+  int ctrlZLine_ = 0;
   bool atLineStart_ = true;    // the next read starts a line
   bool wasWholeLine_ = false;  // see WasWholeLine
 };
 
-// Tells where the first Ctrl-Z stands and whether anything but blanks follows it.
-void ReportDataEnd(std::string_view bytes, size_t dataEnd, TBankReporter& reporter) {
-  if (dataEnd == bytes.size()) {
-    reporter.DataEnds(static_cast<int64_t>(dataEnd), 0, false);
-    return;
-  }
-  const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + dataEnd, '\n'));
-  reporter.DataEnds(static_cast<int64_t>(dataEnd), line, !IsBlankTail(bytes.substr(dataEnd + 1)));
-}
-
-// The bytes before the first Ctrl-Z, told to the reporter.
-size_t FindDataEnd(std::string_view bytes, TBankReporter& reporter) {
-  const void* ctrlZ = std::memchr(bytes.data(), kCtrlZ, bytes.size());
-  const size_t dataEnd =
-      ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - bytes.data()) : bytes.size();
-  ReportDataEnd(bytes, dataEnd, reporter);
-  return dataEnd;
-}
-
-// Reads the records of the data (the bytes before any Ctrl-Z), keeping the bytes.
+// Reads the records of the bytes up to the first Ctrl-Z, keeping the bytes.
 template <class TReporter>
 TBank ReadRecords(std::string data, TReporter& reporter) {
   // Memory follows the questions kept, never the line count: a file of empty lines
@@ -332,6 +344,7 @@ TBank ReadRecords(std::string data, TReporter& reporter) {
     const int questionLine = reader.Line();
     const size_t start = reader.Written();
     if (!reader.ReadLine(&text)) {
+      reader.ReportDataEnd();
       reporter.LoadStopped({TLoadStop::EndOfData, reader.Line(), 0, {}, {}, 0});
       break;
     }
@@ -349,6 +362,7 @@ TBank ReadRecords(std::string data, TReporter& reporter) {
     }
     if (!haveCount || count < 0 || count > kMaxAnswerCount) {
       const std::string found = reader.PeekCountText();
+      reader.ReportDataEnd();
       reporter.LoadStopped({stop, countLine, questionLine, text, found, count});
       break;
     }
@@ -399,20 +413,16 @@ std::string CopyToRead(std::string_view bytes) {
 
 }  // namespace
 
-// A listener hears where the data ends before anything else; without one the reader
-// finds the first Ctrl-Z as it reads, which saves a pass over the bytes.
 TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
   TNoReporter silent;
   if (!listener) return ReadRecords(std::move(bytes), silent);
-  bytes.resize(FindDataEnd(bytes, *listener));
   return ReadFor(std::move(bytes), *listener);
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
   TNoReporter silent;
   if (!listener) return ReadRecords(CopyToRead(bytes), silent);
-  const size_t dataEnd = FindDataEnd(bytes, *listener);
-  return ReadFor(CopyToRead(bytes.substr(0, dataEnd)), *listener);
+  return ReadFor(CopyToRead(bytes), *listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {

@@ -65,8 +65,8 @@ struct TLoadStopInfo {
 class TBankReporter {
  public:
   virtual ~TBankReporter() = default;
-  // Once, first: the bytes before the first Ctrl-Z; with one, its line and whether
-  // anything but blanks and line ends follows it.
+  // Once, just before LoadStopped: the bytes before the first Ctrl-Z; with one, its
+  // line and whether anything but blanks and line ends follows it.
   virtual void DataEnds(int64_t /*dataEnd*/, int /*ctrlZLine*/, bool /*textAfterCtrlZ*/) {}
   // A read took kMaxReadLength characters without meeting the line end.
   virtual void LineCut(int /*line*/) {}
