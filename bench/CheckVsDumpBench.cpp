@@ -117,6 +117,11 @@ double Ratio(const std::map<std::string, double>& times) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Kit();  // the kit is made before anything is timed
+  // The new bank is written out to disk before timing, not while the first benchmark
+  // runs; and each program runs once untimed, so that neither is the first to start.
+  ::sync();
+  RunQuizcheck({Kit().Dir().string()});
+  RunQuizcheck({"--dump", (Kit().Dir() / "bank.dat").string()});
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

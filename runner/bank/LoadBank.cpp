@@ -38,7 +38,6 @@ constexpr int64_t kCountCeiling = int64_t{1} << 40;  // accumulation saturates h
 // Room for questions is set aside for one per this many bytes; a bank of shorter records
 // grows it. Room not filled is never touched, so it costs no memory.
 constexpr size_t kBytesPerQuestionGuess = 48;
-constexpr size_t kBytesPerAnswerGuess = 8;  // the same for the checker's answer lines
 
 // The reader's listener when no one listens: its events cost nothing.
 struct TNoReporter final : TBankReporter {};
@@ -389,15 +388,13 @@ TBank ReadRecords(std::string data, TReporter& reporter) {
 }
 
 // The checker's trace is heard without a virtual call per event, and gets room for
-// about as many records and answers as such bytes hold, set aside at once in huge pages
-// where the system has them: room never filled is never touched.
+// about as many records as such bytes hold, set aside at once in huge pages where the
+// system has them: room never filled is never touched.
 TBank ReadFor(std::string data, TBankReporter& listener) {
   auto* trace = dynamic_cast<TBankTrace*>(&listener);
   if (!trace) return ReadRecords(std::move(data), listener);
   trace->Records.reserve(data.size() / kBytesPerQuestionGuess + 1);
   AdviseHugePages(trace->Records.data(), trace->Records.capacity() * sizeof(TRecordLines));
-  trace->AnswerLines.reserve(data.size() / kBytesPerAnswerGuess + 1);
-  AdviseHugePages(trace->AnswerLines.data(), trace->AnswerLines.capacity() * sizeof(int));
   return ReadRecords(std::move(data), *trace);
 }
 
@@ -439,12 +436,18 @@ void TBankTrace::RecordBegins(int questionLine, int countLine) {
   TRecordLines& lines = Records.emplace_back();
   lines.Question = questionLine;
   lines.Count = countLine;
-  lines.FirstAnswer = static_cast<uint32_t>(AnswerLines.size());
 }
 
 void TBankTrace::AnswerRead(int line, bool missing) {
-  AnswerLines.push_back(line);
-  if (missing) ++Records.back().MissingAnswers;
+  TRecordLines& lines = Records.back();
+  if (lines.KeptAnswers == kAnswersInOrder && line != lines.Count + 1 + lines.AnswerCount) {
+    // Out of order from here: the lines before are kept too.
+    lines.KeptAnswers = static_cast<uint32_t>(AnswerLines.size());
+    for (int k = 0; k < lines.AnswerCount; ++k) AnswerLines.push_back(lines.Count + 1 + k);
+  }
+  if (lines.KeptAnswers != kAnswersInOrder) AnswerLines.push_back(line);
+  ++lines.AnswerCount;
+  if (missing) ++lines.MissingAnswers;
 }
 
 void TBankTrace::SeparatorRead(int line, std::string_view text, bool wholeLine) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,19 +23,43 @@ enum class TLoadStop {
   CountTooLarge,  // the count was above kMaxAnswerCount or overflowed
 };
 
+// A record's answers whose lines are one after another from the line after the count,
+// as authors write them: their lines need not be kept.
+constexpr uint32_t kAnswersInOrder = UINT32_MAX;
+
 // Where each part of one loaded record stands: 1-based line numbers in the file,
-// counting line feeds only (CR bytes are dropped before lines are counted). The answers'
-// lines are kept apart, all records' in one array: a bank has millions of answers.
+// counting line feeds only (CR bytes are dropped before lines are counted). A bank has
+// millions of answers: their lines are kept, in the trace's AnswerLines, only for the
+// few records whose answers are not in order.
 struct TRecordLines {
   int Question = 0;
   int Count = 0;
   int Separator = 0;
-  int MissingAnswers = 0;  // the last answers, read after the data had ended: empty
-  uint32_t FirstAnswer = 0;  // where the answers' lines begin in the trace's AnswerLines
+  uint32_t KeptAnswers = kAnswersInOrder;  // where the answers' lines begin in AnswerLines
+  int16_t AnswerCount = 0;                 // answers read, the missing ones too
+  int16_t MissingAnswers = 0;  // the last answers, read after the data had ended: empty
   // The separator was read as its whole line, from the line's start to its end, and holds
   // nothing but spaces and tabs. False for a blank line read otherwise (after a cut line,
   // or with a CR inside), as for a line that is not blank.
   bool SeparatorBlankAsWritten = false;
+};
+
+// The lines of one record's answers, in order from a line or as kept.
+class TAnswerLines {
+ public:
+  TAnswerLines(int first, const int* kept, size_t count)
+      : first_(first), kept_(kept), count_(count) {}
+  size_t size() const { return count_; }
+  int operator[](size_t answer) const {
+    return kept_ ? kept_[answer] : first_ + static_cast<int>(answer);
+  }
+  // Each answer on the line after the one before, the first after the count line.
+  bool InOrder() const { return kept_ == nullptr; }
+
+ private:
+  int first_;
+  const int* kept_;
+  size_t count_;
 };
 
 // The trace keeps at most this many bytes of a text it quotes.
@@ -87,7 +110,7 @@ class TBankReporter {
 // that keeps every event.
 struct TBankTrace final : TBankReporter {
   std::vector<TRecordLines> Records;  // one per question in the bank
-  std::vector<int> AnswerLines;       // every record's answers' lines, record after record
+  std::vector<int> AnswerLines;       // answers' lines of the records not in order
   TLoadStop Stop = TLoadStop::EndOfData;
   int StopLine = 0;          // where the count was expected (or the data ended)
   int StopQuestionLine = 0;  // the dropped record's question line; 0 when none was read
@@ -114,11 +137,12 @@ struct TBankTrace final : TBankReporter {
 
   // The lines of the answers of the record at this index, one per answer its count asked
   // for.
-  std::span<const int> Answers(size_t record) const {
-    const size_t begin = Records[record].FirstAnswer;
-    const size_t end = record + 1 < Records.size() ? Records[record + 1].FirstAnswer
-                                                   : AnswerLines.size();
-    return std::span<const int>(AnswerLines).subspan(begin, end - begin);
+  TAnswerLines Answers(size_t record) const {
+    const TRecordLines& lines = Records[record];
+    return TAnswerLines(
+        lines.Count + 1,
+        lines.KeptAnswers == kAnswersInOrder ? nullptr : AnswerLines.data() + lines.KeptAnswers,
+        static_cast<size_t>(lines.AnswerCount));
   }
 };
 

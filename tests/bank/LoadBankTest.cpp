@@ -33,6 +33,14 @@ void PrintTo(const TExpected& e, std::ostream* os) {
   *os << "]}";
 }
 
+// The lines of a traced record's answers.
+std::vector<int> AnswerLines(const TBankTrace& trace, size_t record) {
+  const TAnswerLines answers = trace.Answers(record);
+  std::vector<int> lines;
+  for (size_t a = 0; a < answers.size(); ++a) lines.push_back(answers[a]);
+  return lines;
+}
+
 const std::string kTwo = "Q1\n2\nA\nB\n\nQ2\n3\nC\nD\nE\n\n";
 const std::vector<TExpected> kTwoBank = {{"Q1", {"A", "B"}}, {"Q2", {"C", "D", "E"}}};
 
@@ -141,8 +149,7 @@ TEST(LoadBank, TraceTellsWhereAndWhyLoadingStopped) {
   ASSERT_EQ(trace.Records.size(), 1u);
   EXPECT_EQ(trace.Records[0].Question, 1);
   EXPECT_EQ(trace.Records[0].Count, 2);
-  const std::span<const int> answers = trace.Answers(0);
-  EXPECT_EQ(std::vector<int>(answers.begin(), answers.end()), (std::vector<int>{3, 4}));
+  EXPECT_EQ(AnswerLines(trace, 0), (std::vector<int>{3, 4}));
   EXPECT_EQ(trace.Records[0].Separator, 5);
   EXPECT_EQ(trace.Stop, TLoadStop::NoCount);
   EXPECT_EQ(trace.StopQuestionLine, 6);
@@ -204,6 +211,29 @@ TEST(LoadBank, TraceNotesFilledSeparatorsAndAnswersPastTheEnd) {
   TBankTrace blanks;
   LoadBank("Q\n1\nA\n \t\nR\n1\nB\n", &blanks);
   EXPECT_TRUE(blanks.FilledSeparators.empty()) << "spaces and tabs are a blank separator";
+}
+
+TEST(LoadBank, TraceKeepsTheLinesOfAnswersNotInOrder) {
+  const std::string cut(254, 'a');  // a whole read: the rest of its line is the next read
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::vector<int> Lines;
+    bool InOrder;
+  } cases[] = {
+      {"in order", "Q\n3\nA\nB\nC\n\n", {3, 4, 5}, true},
+      {"after empty lines before the count", "Q\n\n\n2\nA\nB\n", {5, 6}, true},
+      {"a cut answer", "Q\n3\nA\n" + cut + "b\nC\n\n", {3, 4, 4}, false},
+      {"a cut count line", "Q\n2" + cut + "\nB\n\n", {2, 3}, false},
+      {"past the end of the file", "Q\n3\nA", {3, 3, 3}, false},
+  };
+  for (const auto& c : cases) {
+    TBankTrace trace;
+    LoadBank(c.Bytes, &trace);
+    ASSERT_EQ(trace.Records.size(), 1u) << c.Name;
+    EXPECT_EQ(AnswerLines(trace, 0), c.Lines) << c.Name;
+    EXPECT_EQ(trace.Answers(0).InOrder(), c.InOrder) << c.Name;
+  }
 }
 
 TEST(LoadBank, TraceTellsASeparatorBlankAsWrittenOnlyWhenItsWholeLineIsBlank) {

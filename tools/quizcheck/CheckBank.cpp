@@ -191,7 +191,7 @@ class TBankChecker {
     for (size_t q = 0; q < bank.size(); ++q) {
       const TQuestion& question = bank[q];
       const TRecordLines& lines = trace_.Records[q];
-      const std::span<const int> answerLines = trace_.Answers(q);
+      const TAnswerLines answerLines = trace_.Answers(q);
       const int32_t count = question.AnswerCount();
       TRecordTexts texts;
       const size_t got = question.TextsInto(texts);
@@ -233,7 +233,7 @@ class TBankChecker {
 
   // Only the answers on screen, those read from the file: the rest are never seen, and a
   // count read out of step would flood the list with lines that are no answers at all.
-  void CheckAnswers(std::span<const std::string_view> answers, std::span<const int> answerLines) {
+  void CheckAnswers(std::span<const std::string_view> answers, const TAnswerLines& answerLines) {
     for (size_t a = 0; a < answers.size(); ++a) {
       const std::string_view answer = answers[a];
       const int line = answerLines[a];
@@ -327,10 +327,7 @@ class TBankChecker {
                                     lines.Separator == lines.Count + count;
       if (!endsInLastAnswer) return false;
     }
-    const int* const answerLines = trace_.AnswerLines.data() + lines.FirstAnswer;
-    for (int32_t a = 0; a < count; ++a) {
-      if (answerLines[a] != lines.Count + 1 + a) return false;
-    }
+    if (!trace_.Answers(q).InOrder()) return false;
     // Each answer read whole from its own line: a text not blank makes the line not blank.
     for (int32_t a = 1; a <= count; ++a) {
       if (IsBlank(texts[static_cast<size_t>(a)])) return false;

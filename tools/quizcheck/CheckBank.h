@@ -20,7 +20,7 @@ class TQuestionCheck {
   // The question's text, its answers that have a place on screen (the first, at most
   // one a slot), and the lines of each.
   virtual void Check(std::string_view text, std::span<const std::string_view> answers,
-                     const TRecordLines& lines, std::span<const int> answerLines,
+                     const TRecordLines& lines, const TAnswerLines& answerLines,
                      TTextEncoding encoding, const TAddFinding& add) = 0;
 };
 

@@ -234,7 +234,7 @@ std::string TLayoutCheck::SlotProblem(int k, int shown, int height) const {
 }
 
 void TLayoutCheck::Check(std::string_view text, std::span<const std::string_view> answers,
-                         const TRecordLines& lines, std::span<const int> answerLines,
+                         const TRecordLines& lines, const TAnswerLines& answerLines,
                          TTextEncoding encoding, const TAddFinding& add) {
   const int questionLines = LinesOf(question_, text, encoding, questionFits_);
   if (questionLines > questionFits_) {

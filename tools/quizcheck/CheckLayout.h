@@ -21,7 +21,7 @@ class TLayoutCheck final : public TQuestionCheck {
   explicit TLayoutCheck(const TKitScreen& screen);
 
   void Check(std::string_view text, std::span<const std::string_view> answers,
-             const TRecordLines& lines, std::span<const int> answerLines, TTextEncoding encoding,
+             const TRecordLines& lines, const TAnswerLines& answerLines, TTextEncoding encoding,
              const TAddFinding& add) override;
 
  private:
