@@ -13,6 +13,8 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // True when the text holds nothing but spaces and tabs (or nothing at all).
 inline bool IsBlankText(std::string_view text) {
+  // Most texts start with a letter: told at once.
+  if (!text.empty() && text[0] != ' ' && text[0] != '\t') return false;
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 

@@ -417,9 +417,7 @@ TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
-  TNoReporter silent;
-  if (!listener) return ReadRecords(CopyToRead(bytes), silent);
-  return ReadFor(CopyToRead(bytes), *listener);
+  return LoadBank(CopyToRead(bytes), listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {

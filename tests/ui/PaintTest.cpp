@@ -129,9 +129,8 @@ TEST(Paint, CounterAndResultLinesInTheirPlaces) {
 }
 
 // The first screen is drawn on the background as it was decoded; every later screen is
-// drawn on the background as the file held it when the window opened, whether it is
-// decoded again after the window's first paint or when the next screen needs it first,
-// and even when the file is gone by then.
+// drawn on the background as the file held it when the window opened, whether or not the
+// window's events ran in between, and even when the file is gone by then.
 TEST(Paint, LaterScreensShowTheFirstBackgroundUnmarked) {
   const struct {
     const char* Name;

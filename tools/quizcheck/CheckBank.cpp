@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/TextBytes.h"
 #include "runner/bank/LoadBank.h"
 #include "runner/bank/TestRun.h"
 #include "tools/quizcheck/CheckEncoding.h"
@@ -38,12 +39,6 @@ constexpr char kNoQuestions[] =
 
 // A record's question text and its answers that have a place on screen.
 using TRecordTexts = std::array<std::string_view, kSlotCount + 1>;
-
-inline bool IsBlank(std::string_view text) {
-  // Most texts start with a letter: told at once.
-  if (!text.empty() && text[0] != ' ' && text[0] != '\t') return false;
-  return text.find_first_not_of(" \t") == std::string::npos;
-}
 
 // What a stop costs, added to every text that tells where loading stops.
 std::string LostFrom(int questionLine) {
@@ -157,7 +152,7 @@ class TBankChecker {
         break;
       case TLoadStop::EndOfData:
         // Blank lines at the end of the file are no question.
-        if (trace_.StopQuestionLine != 0 && !IsBlank(trace_.StopQuestion)) {
+        if (trace_.StopQuestionLine != 0 && !IsBlankText(trace_.StopQuestion)) {
           Add(trace_.StopQuestionLine, TLevel::Error,
               "после вопроса " + QuotedStart(trace_.StopQuestion) +
                   " файл кончается без числа ответов: этот вопрос не попадёт в тест");
@@ -307,7 +302,7 @@ class TBankChecker {
     return text;
   }
 
-  bool LineBlank(int line) { return IsBlank(LineText(line)); }
+  bool LineBlank(int line) { return IsBlankText(LineText(line)); }
 
   // A record as written in the usual way, whose answers and blank separator sit in the
   // lines the reader took them from: no mistake of its count can show in it. The last
@@ -330,11 +325,10 @@ class TBankChecker {
     if (!trace_.Answers(q).InOrder()) return false;
     // Each answer read whole from its own line: a text not blank makes the line not blank.
     for (int32_t a = 1; a <= count; ++a) {
-      if (IsBlank(texts[static_cast<size_t>(a)])) return false;
+      if (IsBlankText(texts[static_cast<size_t>(a)])) return false;
     }
     return true;
   }
-
 
   // A whole decimal number from 1 to the reader's limit standing first on the line: a
   // count as authors write it.
@@ -353,11 +347,11 @@ class TBankChecker {
   // many answers, then a blank line or the end.
   bool RecordStartsAt(int line) {
     bool found = false;
-    if (IsBlank(LineText(line, &found)) || !found) return false;
+    if (IsBlankText(LineText(line, &found)) || !found) return false;
     const int count = CountWritten(LineText(line + 1));
     if (count == 0) return false;
     for (int a = 0; a < count; ++a) {
-      if (IsBlank(LineText(line + 2 + a, &found)) || !found) return false;
+      if (IsBlankText(LineText(line + 2 + a, &found)) || !found) return false;
     }
     return LineBlank(line + 2 + count);
   }
@@ -366,7 +360,7 @@ class TBankChecker {
   int AnswersWritten(int firstAnswer) {
     int written = 0;
     bool found = true;
-    while (!IsBlank(LineText(firstAnswer + written, &found)) && found) ++written;
+    while (!IsBlankText(LineText(firstAnswer + written, &found)) && found) ++written;
     return written;
   }
 
@@ -399,7 +393,7 @@ class TBankChecker {
       }
     }
     if (trace_.Stop != TLoadStop::EndOfData ||
-        (trace_.StopQuestionLine != 0 && !IsBlank(trace_.StopQuestion))) {
+        (trace_.StopQuestionLine != 0 && !IsBlankText(trace_.StopQuestion))) {
       return "записи дальше прочтутся со сдвигом, и на строке " + std::to_string(trace_.StopLine) +
              " загрузка остановится: все вопросы дальше не попадут в тест";
     }
