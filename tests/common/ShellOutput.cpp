@@ -1,6 +1,11 @@
 #include "tests/common/ShellOutput.h"
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+
+#include "tests/common/ScratchDir.h"
 
 std::string ShellOutput(const std::string& command) {
   std::string out;
@@ -10,4 +15,20 @@ std::string ShellOutput(const std::string& command) {
     ::pclose(pipe);
   }
   return out;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TShellRun RunShell(const std::filesystem::path& directory, const std::string& commandLine) {
+  const TScratchDir outputs;
+  const std::filesystem::path out = outputs.Path() / "out";
+  const std::filesystem::path err = outputs.Path() / "err";
+  const std::string command = "cd " + ShellQuoted(directory.string()) + " && " + commandLine +
+                              " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string());
+  const int status = std::system(command.c_str());
+  return TShellRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }

@@ -1,8 +1,6 @@
 // The checker as a program: its output form, exit statuses and options.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,37 +9,17 @@
 
 #include "tests/common/KitFixture.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/common/ShellOutput.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using TRun = TShellRun;
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs quizcheck with these arguments in a directory; its output goes to files there.
+// Runs quizcheck with these arguments (already quoted) in a directory.
 TRun RunQuizcheck(const fs::path& directory, const std::string& arguments) {
-  const TScratchDir outputs;
-  const fs::path out = outputs.Path() / "out";
-  const fs::path err = outputs.Path() / "err";
-  const std::string command = "cd " + ShellQuoted(directory.string()) + " && " +
-                              ShellQuoted(QUIZCHECK_PATH) + " " + arguments + " >" +
-                              ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string());
-  const int status = std::system(command.c_str());
-  TRun run;
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadFile(out);
-  run.Err = ReadFile(err);
-  return run;
+  return RunShell(directory, ShellQuoted(QUIZCHECK_PATH) + " " + arguments);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,12 +1,12 @@
 // quizresults as a teacher runs it, on a fixed journal with broken records in it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
 
@@ -14,22 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using TRun = TShellRun;
 
 // Runs quizresults with these arguments (already quoted) in a directory.
 TRun RunQuizresults(const fs::path& directory, const std::string& arguments) {
-  const TScratchDir outputs;
-  const fs::path out = outputs.Path() / "out";
-  const fs::path err = outputs.Path() / "err";
-  const std::string command = "cd '" + directory.string() + "' && env -u QUIZKIT_RESULTS '" +
-                              QUIZRESULTS_PATH + "' " + arguments + " >'" + out.string() + "' 2>'" +
-                              err.string() + "'";
-  const int status = std::system(command.c_str());
-  return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  return RunShell(directory,
+                  "env -u QUIZKIT_RESULTS " + ShellQuoted(QUIZRESULTS_PATH) + " " + arguments);
 }
 
 TEST(Quizresults, PrintsTheTableAndNamesEveryBrokenRecord) {
