@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/BenchKits.h"
+#include "platform/HugePages.h"
 #include "runner/bank/KitBank.h"
 #include "runner/bank/LoadBank.h"
 
@@ -56,7 +57,12 @@ void BM_CountLinesMemchr(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_CountLinesMemchr)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CountLinesMemchr)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 
 // The programs' way: the bytes just read are handed to the reader, which keeps them.
 void BM_LoadBank(benchmark::State& state) {
@@ -64,7 +70,12 @@ void BM_LoadBank(benchmark::State& state) {
   size_t questions = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::string read = bytes;  // as fresh from the file
+    // As fresh from the file: the programs read a bank into huge pages where the system
+    // has them.
+    std::string read;
+    read.reserve(bytes.size());
+    AdviseHugePages(read.data(), read.capacity());
+    read.append(bytes);
     state.ResumeTiming();
     TBank bank = LoadBank(std::move(read));
     questions = bank.size();
@@ -76,7 +87,14 @@ void BM_LoadBank(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["questions"] = static_cast<double>(questions);
 }
-BENCHMARK(BM_LoadBank)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Rates by the clock, what a reader waits for: a large bank's room for its questions is
+// made ready on a second processor while the reader fills it.
+BENCHMARK(BM_LoadBank)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // Bytes that stay the caller's (tests, the fuzzer): the reader takes a copy.
 void BM_LoadBankFromView(benchmark::State& state) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr size_t kInlineLengthLimit = 256;  // a length below this fits a byte
-
 // Appends a text behind the last one, growing the buffer when it is full.
 void AppendText(TBankTexts& texts, std::string_view text) {
   if (texts.Bytes.size() < texts.Used + text.size()) {
@@ -69,7 +67,7 @@ TQuestion& TBank::emplace_back(std::string_view text, int32_t /*answerCount*/) {
   if (!texts_) texts_ = std::make_unique<TBankTexts>();
   TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), texts_->Used));
   AppendText(*texts_, text);
-  if (text.size() >= kInlineLengthLimit) {
+  if (text.size() >= TQuestion::kInlineLengthLimit) {
     question.MoveLengthsOut();
     texts_->Lengths.back() = static_cast<uint32_t>(text.size());
   } else {
@@ -84,13 +82,17 @@ void TBank::Adopt(std::string bytes, size_t questions) {
   texts_->Used = 0;
   questions_.reserve(questions);
   AdviseHugePages(questions_.data(), questions_.capacity() * sizeof(TQuestion));
+  warmer_ = std::make_unique<TPageWarmer>(questions_.data(), questions_.capacity() * sizeof(TQuestion));
 }
 
-void TBank::AddRead(size_t start, const uint32_t* lengths, int32_t count) {
+// A question of many or long texts, or one past the room set aside.
+void TBank::AddReadOutOfLine(size_t start, const uint32_t* lengths, int32_t count) {
+  // The room is about to move: nothing may be made ready where it was.
+  if (questions_.size() == questions_.capacity()) warmer_.reset();
   TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
   question.answerCount_ = static_cast<int16_t>(count);
   bool fits = count < TQuestion::kInlineTexts;
-  for (int32_t k = 0; fits && k <= count; ++k) fits = lengths[k] < kInlineLengthLimit;
+  for (int32_t k = 0; fits && k <= count; ++k) fits = lengths[k] < TQuestion::kInlineLengthLimit;
   if (fits) {
     // count is below kInlineTexts here: said again in the loop for the compiler.
     for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) {

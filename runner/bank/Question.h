@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PageWarmer.h"
+
 // The texts of a whole bank in one buffer, each question's texts side by side (question
 // text, then its answers in file order), and the lengths of the texts of the few
 // questions whose lengths do not fit inside the question itself.
@@ -59,6 +61,7 @@ class TQuestion {
   // A question of at most this many texts (question and answers), each shorter than 256
   // bytes, keeps their lengths in itself; any other keeps them in its bank's Lengths.
   static constexpr int kInlineTexts = 5;
+  static constexpr uint32_t kInlineLengthLimit = 256;  // a length below this fits a byte
 
   TQuestion(TBankTexts* texts, size_t start)
       : texts_(texts), start_(static_cast<uint32_t>(start)) {}
@@ -112,18 +115,38 @@ class TBank {
   // and room for about this many questions.
   void Adopt(std::string bytes, size_t questions);
   // Appends a question whose texts (the question, then `count` answers) lie side by side
-  // at `start` in the adopted bytes, with these lengths.
-  void AddRead(size_t start, const uint32_t* lengths, int32_t count);
+  // at `start` in the adopted bytes, with these lengths. Inline for the usual question, of
+  // a few short texts, in the room set aside: the reader calls it millions of times.
+  void AddRead(size_t start, const uint32_t* lengths, int32_t count) {
+    if (count < TQuestion::kInlineTexts && questions_.size() < questions_.capacity()) {
+      uint32_t longest = 0;
+      for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) longest |= lengths[k];
+      if (longest < TQuestion::kInlineLengthLimit) {
+        TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
+        question.answerCount_ = static_cast<int16_t>(count);
+        for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) {
+          question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
+        }
+        if (warmer_) warmer_->Reached(questions_.size() * sizeof(TQuestion));
+        return;
+      }
+    }
+    AddReadOutOfLine(start, lengths, count);
+  }
   // The adopted bytes hold texts up to here; the rest is dropped.
   void SetUsed(size_t used) {
+    warmer_.reset();
     texts_->Used = used;
     texts_->Bytes.resize(used);
   }
   char* Data() { return texts_->Bytes.data(); }
 
  private:
-  void Append(std::string_view text);
+  void AddReadOutOfLine(size_t start, const uint32_t* lengths, int32_t count);
 
   std::unique_ptr<TBankTexts> texts_ = std::make_unique<TBankTexts>();
   std::vector<TQuestion> questions_;
+  // While a large bank is read: the room set aside for its questions made ready ahead
+  // of them. Last, so that it stops before that room goes.
+  std::unique_ptr<TPageWarmer> warmer_;
 };
