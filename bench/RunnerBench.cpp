@@ -37,16 +37,19 @@ fs::path MakeKit() {
   return kit;
 }
 
+// The window the benchmarks share; main lets it go while the application still stands
+// (a window outliving its application crashes on the way out).
+std::unique_ptr<TMainWindow> gWindow;
+
 TMainWindow& Window() {
-  static const fs::path kit = MakeKit();
-  static std::unique_ptr<TMainWindow> window = [] {
-    auto w = std::make_unique<TMainWindow>(kit);
-    w->Pause = [](int) {};
-    w->show();
+  if (!gWindow) {
+    static const fs::path kit = MakeKit();
+    gWindow = std::make_unique<TMainWindow>(kit);
+    gWindow->Pause = [](int) {};
+    gWindow->show();
     QCoreApplication::processEvents();
-    return w;
-  }();
-  return *window;
+  }
+  return *gWindow;
 }
 
 void Move(TMainWindow& window, QPoint point) {
@@ -114,5 +117,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  gWindow.reset();
   return 0;
 }
