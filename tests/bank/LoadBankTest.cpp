@@ -305,4 +305,26 @@ TEST(LoadBank, MemoryFollowsTheQuestionsNotTheLines) {
       << "the load died or kept the wrong questions: status " << status;
 }
 
+// A bank large enough that the room for its questions is made ready ahead of the reader,
+// of records so short that they outgrow that room halfway: the room moves while it is
+// being made ready, and every question still comes out as written.
+TEST(LoadBank, ALargeBankOutgrowingItsRoomKeepsEveryQuestion) {
+  std::string bytes;
+  const size_t wanted = size_t{136} << 20;
+  bytes.reserve(wanted + 64);
+  int count = 0;
+  while (bytes.size() < wanted) {
+    const std::string n = std::to_string(count++);
+    bytes.append("Q").append(n).append("\r\n2\r\nA").append(n).append("\r\nB\r\n\r\n");
+  }
+  const TBank bank = LoadBank(std::move(bytes));
+  ASSERT_EQ(bank.size(), static_cast<size_t>(count));
+  for (int k : {0, 1, count / 3, count / 2, count - 2, count - 1}) {
+    const std::string n = std::to_string(k);
+    const TQuestion& question = bank[static_cast<size_t>(k)];
+    ASSERT_EQ(question.Text(), "Q" + n) << "question " << k;
+    ASSERT_EQ(question.Answers(), (std::vector<std::string>{"A" + n, "B"})) << "question " << k;
+  }
+}
+
 }  // namespace
