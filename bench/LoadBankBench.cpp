@@ -72,10 +72,7 @@ void BM_LoadBank(benchmark::State& state) {
     state.PauseTiming();
     // As fresh from the file: the programs read a bank into huge pages where the system
     // has them.
-    std::string read;
-    read.reserve(bytes.size());
-    AdviseHugePages(read.data(), read.capacity());
-    read.append(bytes);
+    std::string read = CopyInHugePages(bytes);
     state.ResumeTiming();
     TBank bank = LoadBank(std::move(read));
     questions = bank.size();

@@ -16,3 +16,11 @@ void AdviseHugePages(void* data, std::size_t size) {
   const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
+
+std::string CopyInHugePages(std::string_view bytes) {
+  std::string copy;
+  copy.reserve(bytes.size());
+  AdviseHugePages(copy.data(), copy.capacity());
+  copy.append(bytes);
+  return copy;
+}

@@ -25,8 +25,7 @@ TPageWarmer::TPageWarmer(void* data, std::size_t size)
 
 TPageWarmer::~TPageWarmer() {
   if (!thread_.joinable()) return;
-  done_.store(true, std::memory_order_relaxed);
-  reached_.store(SIZE_MAX, std::memory_order_release);
+  reached_.store(kEnded, std::memory_order_release);
   reached_.notify_one();
   thread_.join();
 }
@@ -54,7 +53,7 @@ void TPageWarmer::Warm() {
       continue;
     }
     reached_.wait(reached, std::memory_order_acquire);
-    if (done_.load(std::memory_order_relaxed)) return;
     reached = reached_.load(std::memory_order_acquire);
+    if (reached == kEnded) return;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 
 // Makes the fresh pages of a large buffer ready a little ahead of the one thread that
@@ -30,6 +31,7 @@ class TPageWarmer {
 
  private:
   static constexpr std::size_t kStep = std::size_t{2} << 20;
+  static constexpr std::size_t kEnded = SIZE_MAX;  // told instead of a place: stop
 
   void Tell(std::size_t filled);
   void Warm();
@@ -38,6 +40,5 @@ class TPageWarmer {
   const std::size_t size_;
   std::size_t nextTold_;  // the filler's own: when to tell the thread next
   std::atomic<std::size_t> reached_{0};
-  std::atomic<bool> done_{false};
   std::thread thread_;
 };

@@ -398,16 +398,6 @@ TBank ReadFor(std::string data, TBankReporter& listener) {
   return ReadRecords(std::move(data), *trace);
 }
 
-// A copy of bytes to read in place, in huge pages where the system has them: a fresh
-// page costs a fault and clearing, and a bank has tens of thousands of small ones.
-std::string CopyToRead(std::string_view bytes) {
-  std::string copy;
-  copy.reserve(bytes.size());
-  AdviseHugePages(copy.data(), copy.capacity());
-  copy.append(bytes);
-  return copy;
-}
-
 }  // namespace
 
 TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
@@ -417,7 +407,9 @@ TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
-  return LoadBank(CopyToRead(bytes), listener);
+  // Read in place in a copy in huge pages: a fresh page costs a fault and clearing, and a
+  // bank has tens of thousands of small ones.
+  return LoadBank(CopyInHugePages(bytes), listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {

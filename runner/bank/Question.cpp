@@ -81,25 +81,18 @@ void TBank::Adopt(std::string bytes, size_t questions) {
   texts_->Bytes = std::move(bytes);
   texts_->Used = 0;
   questions_.reserve(questions);
-  AdviseHugePages(questions_.data(), questions_.capacity() * sizeof(TQuestion));
-  warmer_ = std::make_unique<TPageWarmer>(questions_.data(), questions_.capacity() * sizeof(TQuestion));
+  const size_t room = questions_.capacity() * sizeof(TQuestion);
+  AdviseHugePages(questions_.data(), room);
+  warmer_ = std::make_unique<TPageWarmer>(questions_.data(), room);
 }
 
 // A question of many or long texts, or one past the room set aside.
 void TBank::AddReadOutOfLine(size_t start, const uint32_t* lengths, int32_t count) {
   // The room is about to move: nothing may be made ready where it was.
   if (questions_.size() == questions_.capacity()) warmer_.reset();
+  if (AddWithLengthsInside(start, lengths, count)) return;
   TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
   question.answerCount_ = static_cast<int16_t>(count);
-  bool fits = count < TQuestion::kInlineTexts;
-  for (int32_t k = 0; fits && k <= count; ++k) fits = lengths[k] < TQuestion::kInlineLengthLimit;
-  if (fits) {
-    // count is below kInlineTexts here: said again in the loop for the compiler.
-    for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) {
-      question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
-    }
-    return;
-  }
   const auto at = static_cast<uint32_t>(texts_->Lengths.size());
   texts_->Lengths.insert(texts_->Lengths.end(), lengths, lengths + count + 1);
   std::memcpy(question.lengths_, &at, sizeof at);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -118,18 +118,9 @@ class TBank {
   // at `start` in the adopted bytes, with these lengths. Inline for the usual question, of
   // a few short texts, in the room set aside: the reader calls it millions of times.
   void AddRead(size_t start, const uint32_t* lengths, int32_t count) {
-    if (count < TQuestion::kInlineTexts && questions_.size() < questions_.capacity()) {
-      uint32_t longest = 0;
-      for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) longest |= lengths[k];
-      if (longest < TQuestion::kInlineLengthLimit) {
-        TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
-        question.answerCount_ = static_cast<int16_t>(count);
-        for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) {
-          question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
-        }
-        if (warmer_) warmer_->Reached(questions_.size() * sizeof(TQuestion));
-        return;
-      }
+    if (questions_.size() < questions_.capacity() && AddWithLengthsInside(start, lengths, count)) {
+      if (warmer_) warmer_->Reached(questions_.size() * sizeof(TQuestion));
+      return;
     }
     AddReadOutOfLine(start, lengths, count);
   }
@@ -142,6 +133,21 @@ class TBank {
   char* Data() { return texts_->Bytes.data(); }
 
  private:
+  // Appends the question when its lengths fit inside it; false, with nothing appended,
+  // when they do not.
+  bool AddWithLengthsInside(size_t start, const uint32_t* lengths, int32_t count) {
+    if (count >= TQuestion::kInlineTexts) return false;
+    uint32_t longest = 0;
+    // count is below kInlineTexts here: said again in the loops for the compiler.
+    for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) longest |= lengths[k];
+    if (longest >= TQuestion::kInlineLengthLimit) return false;
+    TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
+    question.answerCount_ = static_cast<int16_t>(count);
+    for (int32_t k = 0; k <= count && k < TQuestion::kInlineTexts; ++k) {
+      question.lengths_[k] = static_cast<uint8_t>(lengths[k]);
+    }
+    return true;
+  }
   void AddReadOutOfLine(size_t start, const uint32_t* lengths, int32_t count);
 
   std::unique_ptr<TBankTexts> texts_ = std::make_unique<TBankTexts>();

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -33,22 +32,28 @@ class TFreshMapping {
 
   // Bytes resident from the start, up to the first page that is not.
   size_t ResidentPrefix() const {
-    std::vector<unsigned char> resident(size_ / kPage);
-    if (::mincore(data_, size_, resident.data()) != 0) return 0;
+    const std::vector<unsigned char> resident = Resident();
     size_t pages = 0;
     while (pages < resident.size() && (resident[pages] & 1)) ++pages;
     return pages * kPage;
   }
   // Pages resident at or past this offset.
   size_t ResidentFrom(size_t offset) const {
-    std::vector<unsigned char> resident(size_ / kPage);
-    if (::mincore(data_, size_, resident.data()) != 0) return 0;
+    const std::vector<unsigned char> resident = Resident();
     size_t count = 0;
     for (size_t k = offset / kPage; k < resident.size(); ++k) count += resident[k] & 1;
     return count;
   }
 
  private:
+  // A byte a page, its lowest bit set when the page is resident; none resident when the
+  // system cannot tell.
+  std::vector<unsigned char> Resident() const {
+    std::vector<unsigned char> resident(size_ / kPage);
+    if (::mincore(data_, size_, resident.data()) != 0) resident.assign(resident.size(), 0);
+    return resident;
+  }
+
   char* data_ = nullptr;
   size_t size_;
 };

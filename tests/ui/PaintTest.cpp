@@ -30,6 +30,15 @@ std::string WideWord(int cell, int width) {
   return word;
 }
 
+// The counter "answered + 1/run length" as the screens draw it: blue, centred in its box.
+TExpectedLine CounterLine(const std::string& text) {
+  return {26,
+          kBlue,
+          QString::fromStdString(text),
+          {10 + (87 - Advance(26, text)) / 2, 6},
+          QRect(10, 6, 87, 26)};
+}
+
 // The first pixel of the area where the images differ, or "none".
 std::string FirstDifference(const QImage& actual, const QImage& expected, const QRect& area) {
   for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -101,16 +110,9 @@ TEST(Paint, CounterAndResultLinesInTheirPlaces) {
   t.Kit.WriteBank(Bank("Q", {"A", "B"}));
   const auto window = t.Open();
   const QRect counterArea(0, 0, 110, 45);
-  const auto counter = [](const std::string& text) {
-    return TExpectedLine{26,
-                         kBlue,
-                         QString::fromStdString(text),
-                         {10 + (87 - Advance(26, text)) / 2, 6},
-                         QRect(10, 6, 87, 26)};
-  };
-  EXPECT_EQ(
-      FirstDifference(window->Canvas(), ExpectedLines({640, 480}, {counter("1/35")}), counterArea),
-      "none");
+  EXPECT_EQ(FirstDifference(window->Canvas(), ExpectedLines({640, 480}, {CounterLine("1/35")}),
+                            counterArea),
+            "none");
 
   TTestRun& run = window->Run();
   run.Finished = 1;
@@ -120,7 +122,7 @@ TEST(Paint, CounterAndResultLinesInTheirPlaces) {
   window->Paint();
   const QImage expected = ExpectedLines(
       {640, 480},
-      {counter("35/35"),
+      {CounterLine("35/35"),
        {32, kBlack, "Правильных ответов: 12", {90, 109}, QRect(90, 100, 540, 50)},
        {32, kBlack, "Ошибок: 23", {90, 189}, QRect(90, 180, 540, 50)},
        {32, kBlack, "Процент правильных ответов: 34", {90, 269}, QRect(90, 260, 540, 50)}});
@@ -149,9 +151,7 @@ TEST(Paint, LaterScreensShowTheFirstBackgroundUnmarked) {
     run.Answered = 1;
     run.Correct = 1;
     window->Paint();
-    const QImage expected = ExpectedLines(
-        {640, 480},
-        {{26, kBlue, "2/35", {10 + (87 - Advance(26, "2/35")) / 2, 6}, QRect(10, 6, 87, 26)}});
+    const QImage expected = ExpectedLines({640, 480}, {CounterLine("2/35")});
     // The counter and the question's place: where the first screen drew its texts.
     EXPECT_EQ(FirstDifference(window->Canvas(), expected, QRect(0, 0, 640, 95)), "none");
   }
