@@ -259,6 +259,9 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
                      stride * static_cast<std::uint64_t>(fileRow);
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     if (bpp == 8) {
+      // Unrolled: the background is the largest picture and is decoded before the
+      // window's first paint.
+#pragma GCC unroll 8
       for (int x = 0; x < width; ++x) out[x] = colours[in[x]];
       continue;
     }

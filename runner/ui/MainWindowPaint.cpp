@@ -38,8 +38,8 @@ constexpr char kPercentLine[] = "Процент правильных ответ�
 
 // The face at one of the screens' heights, looked up once per height.
 template <int Height>
-const QFont& ScreenFont() {
-  static const QFont font = FontByCellHeight(QString::fromUtf8(kFace), Height);
+const TScreenFont& ScreenFont() {
+  static const TScreenFont font = FontByCellHeight(QString::fromUtf8(kFace), Height);
   return font;
 }
 
@@ -75,9 +75,8 @@ void TMainWindow::DrawScreen(bool onBackground) {
     painter.drawImage(0, 0, Background);
   }
 
-  painter.setFont(ScreenFont<kCounterHeight>());
   painter.setPen(kBlue);
-  DrawText(painter, QString::fromStdString(run_->CounterText()), kCounterBox, kCounterFlags);
+  DrawText(painter, ScreenFont<kCounterHeight>(), QString::fromStdString(run_->CounterText()), kCounterBox, kCounterFlags);
   painter.end();
 
   DrawProgressBar();
@@ -108,10 +107,10 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
 
   const TQuestion& question = *run_->CurrentQuestion();
   painter.setPen(kBlack);
-  painter.setFont(ScreenFont<kQuestionHeight>());
-  DrawText(painter, BankText(question.Text()), kQuestionBox, kDtWordBreak);
+  DrawText(painter, ScreenFont<kQuestionHeight>(), BankText(question.Text()), kQuestionBox,
+           kDtWordBreak);
 
-  painter.setFont(ScreenFont<kAnswerHeight>());
+  const TScreenFont& answerFont = ScreenFont<kAnswerHeight>();
   for (int k = 0; k < shown; ++k) {
     const QString answer = BankText(question.Answer(run_->AnswerInSlot(k)));
     const QSize picture = SlotBitmaps[k][0].size();
@@ -119,16 +118,15 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
     const int bandTop = SlotPos[k].y() - kBandAbove;
     const int bandHeight = picture.height() + kBandAbove;
     // Measured and drawn from one layout.
-    const TTextBlock block = LayOutText(answer, kAnswerWidth, painter.font(), kDtWordBreak);
+    const TTextBlock block = LayOutText(answer, kAnswerWidth, answerFont, kDtWordBreak);
     const int top = bandTop + (bandHeight - block.Height) / 2;
-    DrawTextBlock(painter, block, QRect(left, top, kAnswerWidth, block.Height), kDtWordBreak);
+    DrawTextBlock(painter, answerFont, block, QRect(left, top, kAnswerWidth, block.Height), kDtWordBreak);
   }
 }
 
 void TMainWindow::PaintNoQuestions(QPainter& painter) {
   painter.setPen(kBlack);
-  painter.setFont(ScreenFont<kQuestionHeight>());
-  DrawText(painter, QString::fromUtf8(kNoQuestions), kQuestionBox, kDtWordBreak);
+  DrawText(painter, ScreenFont<kQuestionHeight>(), QString::fromUtf8(kNoQuestions), kQuestionBox, kDtWordBreak);
 }
 
 void TMainWindow::PaintResults(QPainter& painter) {
@@ -147,11 +145,11 @@ void TMainWindow::PaintResults(QPainter& painter) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   painter.setPen(kBlack);
-  painter.setFont(ScreenFont<kResultHeight>());
   const int figures[] = {run_->Correct, run_->Errors, run_->PercentCorrect()};
   const char* const lines[] = {kCorrectLine, kErrorsLine, kPercentLine};
   for (int m = 0; m < 3; ++m) {
-    DrawText(painter, QString::fromUtf8(lines[m]).arg(figures[m]), kResultBoxes[m], kResultFlags);
+    DrawText(painter, ScreenFont<kResultHeight>(), QString::fromUtf8(lines[m]).arg(figures[m]),
+             kResultBoxes[m], kResultFlags);
   }
 }
 

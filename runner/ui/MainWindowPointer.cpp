@@ -67,10 +67,9 @@ void TMainWindow::FlashVerdict(bool correct) {
   QElapsedTimer sinceClick;
   sinceClick.start();
   QPainter painter(&canvas_);
-  painter.setFont(FontByCellHeight(kFace, kVerdictHeight));
   painter.setPen(correct ? kRightColour : kWrongColour);
-  DrawText(painter, QString::fromUtf8(correct ? kRightVerdict : kWrongVerdict), kVerdictBox,
-           kDtCenter);
+  DrawText(painter, FontByCellHeight(kFace, kVerdictHeight),
+           QString::fromUtf8(correct ? kRightVerdict : kWrongVerdict), kVerdictBox, kDtCenter);
   painter.end();
   ShowCanvas(kVerdictBox);
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <vector>
@@ -21,9 +20,7 @@ void EnsureApplication() {
   if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
-int Advance(const QFont& font, const QString& text) {
-  return QFontMetrics(font).horizontalAdvance(text);
-}
+int Advance(const TScreenFont& font, const QString& text) { return font.Advance(text); }
 
 QImage Paper(QSize size) {
   QImage image(size, QImage::Format_RGB32);
@@ -32,12 +29,11 @@ QImage Paper(QSize size) {
 }
 
 // The image with the text drawn on it in black.
-QImage Drawn(QImage image, const QFont& font, const QString& text, const QRect& rect,
+QImage Drawn(QImage image, const TScreenFont& font, const QString& text, const QRect& rect,
              unsigned flags) {
   QPainter painter(&image);
-  painter.setFont(font);
   painter.setPen(Qt::black);
-  DrawText(painter, text, rect, flags);
+  DrawText(painter, font, text, rect, flags);
   return image;
 }
 
@@ -70,11 +66,10 @@ TEST(FontByCellHeight, GivesTheScreensTheirCellsExactly) {
 TEST(FontByCellHeight, TakesTheLargestSizeThatFits) {
   EnsureApplication();
   for (const int cell : {60, 7, 33, 32, 12, 45, 21, 1, 2}) {
-    const QFont font = FontByCellHeight(kFace, cell);
-    QFont larger = font;
-    larger.setPixelSize(font.pixelSize() + 1);
-    EXPECT_TRUE(font.pixelSize() == 1 || CellHeight(font) <= cell) << cell;
-    EXPECT_TRUE(font.pixelSize() == qMax(cell, 1) || CellHeight(larger) > cell) << cell;
+    const TScreenFont font = FontByCellHeight(kFace, cell);
+    const TScreenFont larger = font.WithPixelSize(font.PixelSize() + 1);
+    EXPECT_TRUE(font.PixelSize() == 1 || CellHeight(font) <= cell) << cell;
+    EXPECT_TRUE(font.PixelSize() == qMax(cell, 1) || CellHeight(larger) > cell) << cell;
   }
 }
 
@@ -136,7 +131,7 @@ TEST(LayOutText, BreaksAtSpacesAndLineEndsOneCellApart) {
        {"aaa  bbb ccc"}},
   };
   for (const int cell : {20, 22, 32}) {
-    const QFont font = FontByCellHeight(kFace, cell);
+    const TScreenFont font = FontByCellHeight(kFace, cell);
     for (const auto& c : cases) {
       const int width = Advance(font, c.WidthOf) + c.Extra;
       const TTextBlock block = LayOutText(c.Text, width, font, c.Flags);
@@ -154,15 +149,14 @@ TEST(LayOutText, BreaksAtSpacesAndLineEndsOneCellApart) {
 
 TEST(DrawText, MeasuresWithoutDrawingWhatItDraws) {
   EnsureApplication();
-  const QFont font = FontByCellHeight(kFace, 20);
+  const TScreenFont font = FontByCellHeight(kFace, 20);
   const QImage paper = Paper({300, 200});
   const QString text = "aaa bbb ccc ddd";
   const QRect box(10, 10, Advance(font, "aaa bbb"), 5);
   QImage image = paper;
   QPainter painter(&image);
-  painter.setFont(font);
-  EXPECT_EQ(DrawText(painter, text, box, kDtCalcRect | kDtWordBreak), 40);
-  EXPECT_EQ(DrawText(painter, "", box, kDtCalcRect | kDtWordBreak), 20);
+  EXPECT_EQ(DrawText(painter, font, text, box, kDtCalcRect | kDtWordBreak), 40);
+  EXPECT_EQ(DrawText(painter, font, "", box, kDtCalcRect | kDtWordBreak), 20);
   painter.end();
   EXPECT_EQ(image, paper);
 }
@@ -170,7 +164,7 @@ TEST(DrawText, MeasuresWithoutDrawingWhatItDraws) {
 TEST(DrawText, LinesLieOneCellApartAndAreClippedToTheBox) {
   EnsureApplication();
   for (const int cell : {20, 22}) {
-    const QFont font = FontByCellHeight(kFace, cell);
+    const TScreenFont font = FontByCellHeight(kFace, cell);
     const int top = 7;
     // Four equal lines, three broken at spaces, in a box that holds three and a half.
     const QRect box(5, top, Advance(font, "НННН") + 5, cell * 7 / 2);
@@ -178,7 +172,7 @@ TEST(DrawText, LinesLieOneCellApartAndAreClippedToTheBox) {
     const QImage first = image.copy(0, top, 420, cell);
     ASSERT_FALSE(InkedRows(first).empty()) << cell;
     // The letters sit on the base line, the font's ascent below the line's top.
-    EXPECT_EQ(InkedRows(first).back(), QFontMetrics(font).ascent() - 1) << cell;
+    EXPECT_EQ(InkedRows(first).back(), font.Ascent() - 1) << cell;
     for (int i = 1; i < 3; ++i) {
       EXPECT_EQ(image.copy(5, top + i * cell, 400, cell), first.copy(5, 0, 400, cell))
           << cell << ", line " << i;
@@ -197,7 +191,7 @@ TEST(DrawText, LinesLieOneCellApartAndAreClippedToTheBox) {
 // box; the part outside the box is clipped.
 TEST(DrawText, CentresASingleLineWithTruncatingDivision) {
   EnsureApplication();
-  const QFont font = FontByCellHeight(kFace, 20);
+  const TScreenFont font = FontByCellHeight(kFace, 20);
   const QString text = "Ошибок: 7";
   const int width = Advance(font, text);
   const QImage paper = Paper({400, 120});

@@ -46,6 +46,13 @@ std::string LongCp1251(size_t n) {
   return text;
 }
 
+// Words of wide letters (ШШШШ): more lines to a question than any face's ordinary words.
+std::string WideCp1251(size_t n) {
+  std::string text;
+  while (text.size() < n) text += "\xD8\xD8\xD8\xD8 ";
+  return text;
+}
+
 struct TKitCase {
   const char* Name;
   std::function<void(const TKitFixture&)> Make;
@@ -226,10 +233,10 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
        {{"a\x01b.dat", 3, W, {"пустая строка ответа"}}}},
 
       // The screen.
-      {"a Windows-1251 question of five lines and an answer of two",
+      {"a Windows-1251 question of several lines too many and an answer of two",
        [](const TKitFixture& kit) {
          GoodKit(kit);
-         kit.Write("bank.dat", LongCp1251(213) + "\r\n2\r\n" + LongCp1251(60) + "\r\nB\r\n\r\n");
+         kit.Write("bank.dat", WideCp1251(250) + "\r\n2\r\n" + LongCp1251(60) + "\r\nB\r\n\r\n");
        },
        {{"bank.dat", 1, W, {"вопрос займёт на экране", "помещается 4", "не будут видны"}},
         {"bank.dat", 3, W, {"займёт на экране 2 строки", "поднимается выше своего места"}}}},

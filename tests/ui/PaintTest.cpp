@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 
 #include "tests/ui/RunnerTestKit.h"
 
@@ -19,7 +18,7 @@ std::string Bank(const std::string& question, const std::vector<std::string>& an
 }
 
 int Advance(int cell, const std::string& text) {
-  return QFontMetrics(ScreenFont(cell)).horizontalAdvance(QString::fromStdString(text));
+  return ScreenFont(cell).Advance(QString::fromStdString(text));
 }
 
 // The shortest word that fits the width alone while two of them do not.

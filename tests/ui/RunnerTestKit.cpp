@@ -1,7 +1,6 @@
 #include "tests/ui/RunnerTestKit.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/TextLayout.h"
@@ -56,7 +55,7 @@ QPoint SlotCentre(int k) {
                 kSlotTop + kSlotStep * k + TKitFixture::kSlotHeight / 2);
 }
 
-QFont ScreenFont(int cell) { return FontByCellHeight("Arbat-Bold", cell); }
+TScreenFont ScreenFont(int cell) { return FontByCellHeight("Arbat-Bold", cell); }
 
 QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines) {
   QImage image(size, QImage::Format_RGB32);
@@ -64,11 +63,10 @@ QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines) {
   image.fill(qRgb(b.R, b.G, b.B));
   QPainter painter(&image);
   for (const TExpectedLine& line : lines) {
-    const QFont font = ScreenFont(line.Cell);
-    painter.setFont(font);
+    const TScreenFont font = ScreenFont(line.Cell);
     painter.setPen(line.Colour);
     painter.setClipRect(line.Clip);
-    painter.drawText(line.Corner + QPoint(0, QFontMetrics(font).ascent()), line.Text);
+    font.Draw(painter, line.Corner + QPoint(0, font.Ascent()), line.Text);
   }
   return image;
 }

@@ -1,6 +1,5 @@
 #include "tools/quizcheck/CheckLayout.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
 #include <cstdint>
@@ -105,12 +104,11 @@ TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
     measure.Font = FontByCellHeight(kFace, cellHeight);
     measure.Cell = CellHeight(measure.Font);
     measure.Width = width;
-    const QFontMetrics metrics(measure.Font);
     for (int byte = 0; byte < 256; ++byte) {
       const char c = static_cast<char>(byte);
       const QString letter = QString::fromStdString(DecodeCp1251(std::string_view(&c, 1)));
       measure.Cp1251Widths[static_cast<size_t>(byte)] =
-          byte < 0x20 ? kUnknownWidth : metrics.horizontalAdvance(letter) + kLetterSlack;
+          byte < 0x20 ? kUnknownWidth : measure.Font.Advance(letter) + kLetterSlack;
       measure.Widest = std::max(measure.Widest, measure.Cp1251Widths[static_cast<size_t>(byte)]);
       measure.Cp1251BoundWidths[static_cast<size_t>(byte)] =
           byte < 0x20 ? kNoBound : measure.Cp1251Widths[static_cast<size_t>(byte)];
@@ -136,7 +134,7 @@ TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
 int TLayoutCheck::CharWidth(TMeasure& measure, char16_t c) {
   const auto [it, added] = measure.Widths.try_emplace(c, kUnknownWidth);
   if (added && c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) {
-    it->second = QFontMetrics(measure.Font).horizontalAdvance(QChar(c)) + kLetterSlack;
+    it->second = measure.Font.Advance(QString(QChar(c))) + kLetterSlack;
   }
   return it->second;
 }
