@@ -30,10 +30,12 @@ std::map<std::pair<std::string, int>, std::unique_ptr<TFontFace>>& OpenFaces() {
 // OS/2's flag that the typographic ascender and descender are the ones to use.
 constexpr unsigned kUseTypoMetrics = 1u << 7;
 
+// Font units at a pixel size, rounded to whole pixels as Qt rounds them: scaled by
+// FreeType's own fixed-point factor to 1/64 pixel first, halves rounded up.
 int Rounded(long units, int pixelSize, int unitsPerEm) {
-  const long long scaled = static_cast<long long>(units) * pixelSize;
-  const long long half = unitsPerEm / 2;
-  return static_cast<int>(scaled >= 0 ? (scaled + half) / unitsPerEm : -((-scaled + half) / unitsPerEm));
+  const FT_Long scale = FT_DivFix(static_cast<FT_Long>(pixelSize) * 64, unitsPerEm);
+  const FT_Long scaled = FT_MulFix(units, scale);  // 1/64 pixel
+  return static_cast<int>(scaled >= 0 ? (scaled + 32) / 64 : -((-scaled + 31) / 64));
 }
 
 }  // namespace

@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "platform/FailureReport.h"
+#include "tests/platform/TestApplication.h"
 
 namespace {
-
-// The widget application of this test program, made on first use: the box tests need
-// one, while the report without an application must run before any exists.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "platform_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own globals may already be gone at exit.
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
 
 TEST(FailureText, NamesTheNumber) {
   EXPECT_EQ(FailureText(32735), "Exception #32735 (no message available).");

@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "platform/TextLayout.h"
+#include "tests/platform/TestApplication.h"
 
 namespace {
 
 constexpr char kFace[] = "Arbat-Bold";
 constexpr QRgb kPaper = qRgb(255, 255, 255);
-
-// The application of this test program, made on first use (see FailureReportTest).
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "platform_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 int Advance(const TScreenFont& font, const QString& text) { return font.Advance(text); }
 
