@@ -229,6 +229,7 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
     result.ColorTable.push_back(qRgb(byte(2), byte(1), byte(0)));
   }
   layout->Size = QSize(static_cast<int>(h.Width), static_cast<int>(h.Rows()));
+  result.Size = layout->Size;
   layout->Height = h.Height;
   layout->PixelOffset = h.PixelOffset;
   layout->Bpp = h.Bpp;
@@ -240,7 +241,11 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
 // here: Qt's reader would first load every image format plugin, which costs a pupil
 // more time at start-up than the pictures themselves. An index past the colour table
 // gives black.
-QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table) {
+bool IsIndexed(const TBmpLayout& layout) { return layout.Compression == kRgb && layout.Bpp <= 8; }
+
+// Writes an indexed picture's pixels into 32-bit rows, the top one at bits.
+void FillIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table,
+                 uchar* bits, qsizetype bytesPerLine) {
   const int width = layout.Size.width();
   const int rows = layout.Size.height();
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.Bpp + 31) / 32 * 4;
@@ -251,13 +256,11 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
   for (unsigned index = 0; index <= mask; ++index) {
     colours[index] = index < static_cast<unsigned>(table.size()) ? table[index] : qRgb(0, 0, 0);
   }
-  QImage image(layout.Size, QImage::Format_RGB32);
-  if (image.isNull()) return image;
   for (int y = 0; y < rows; ++y) {
     const int fileRow = layout.Height < 0 ? y : rows - 1 - y;
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout.PixelOffset +
                      stride * static_cast<std::uint64_t>(fileRow);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
     if (bpp == 8) {
       // Unrolled: the background is the largest picture and is decoded before the
       // window's first paint.
@@ -273,6 +276,11 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
       }
     }
   }
+}
+
+QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table) {
+  QImage image(layout.Size, QImage::Format_RGB32);
+  if (!image.isNull()) FillIndexed(bytes, layout, table, image.bits(), image.bytesPerLine());
   return image;
 }
 
@@ -284,7 +292,7 @@ TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit) {
 }
 
 TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit,
-                           std::string* bytes) {
+                           std::string* bytes, bool decodeIndexed) {
   TFileRead file = ReadOutsideFile(path, kMaxFileBytes);
   switch (file.Error) {
     case TFileError::None:
@@ -301,7 +309,14 @@ TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimi
     case TFileError::CannotRead:
       return NotBmp("файл не читается");
   }
-  TPictureResult picture = DecodeBmp(file.Bytes, limit);
+  TPictureResult picture;
+  TBmpLayout layout;
+  if (!decodeIndexed && bytes) {
+    picture = CheckBmpSize(file.Bytes, limit, &layout);
+    if (picture.Failure == 0 && !IsIndexed(layout)) picture = DecodeBmp(file.Bytes, limit);
+  } else {
+    picture = DecodeBmp(file.Bytes, limit);
+  }
   if (bytes && picture.Failure == 0) *bytes = std::move(file.Bytes);
   return picture;
 }
@@ -310,7 +325,7 @@ TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {
   TBmpLayout layout;
   TPictureResult result = CheckBmpSize(bytes, limit, &layout);
   if (result.Failure != 0) return result;
-  if (layout.Compression == kRgb && layout.Bpp <= 8) {
+  if (IsIndexed(layout)) {
     result.Image = DecodeIndexed(bytes, layout, result.ColorTable);
     if (result.Image.isNull()) {
       result.ColorTable.clear();
@@ -338,4 +353,17 @@ TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {
   }
   result.Image = std::move(image);
   return result;
+}
+
+bool DecodeBmpInto(std::string_view bytes, QImage& target, const TPictureLimit& limit) {
+  TBmpLayout layout;
+  const TPictureResult checked = CheckBmpSize(bytes, limit, &layout);
+  if (checked.Failure != 0 || !IsIndexed(layout)) return false;
+  if ((target.format() != QImage::Format_RGB32 &&
+       target.format() != QImage::Format_ARGB32_Premultiplied) ||
+      target.width() < layout.Size.width() || target.height() < layout.Size.height()) {
+    return false;
+  }
+  FillIndexed(bytes, layout, checked.ColorTable, target.bits(), target.bytesPerLine());
+  return true;
 }

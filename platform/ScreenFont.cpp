@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include "platform/FontFace.h"
@@ -121,10 +122,12 @@ void TScreenFont::Draw(QPainter& painter, QPoint baseline, const QString& text) 
 
 bool TScreenFont::BlendGlyphs(QPainter& painter, QPoint baseline,
                               const std::vector<unsigned>& glyphs) const {
-  QPaintDevice* device = painter.device();
+  // The picture painted on, also where a window's painting goes to its own picture.
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
   if (!device || device->devType() != QInternal::Image) return false;
   QImage& image = *static_cast<QImage*>(device);
-  const QTransform& transform = painter.worldTransform();
+  const QTransform transform = painter.deviceTransform();
   if ((image.format() != QImage::Format_RGB32 &&
        image.format() != QImage::Format_ARGB32_Premultiplied) ||
       image.devicePixelRatio() != 1.0 || transform.type() > QTransform::TxTranslate ||
@@ -136,6 +139,7 @@ bool TScreenFont::BlendGlyphs(QPainter& painter, QPoint baseline,
   }
   const QPoint shift(qRound(transform.dx()), qRound(transform.dy()));
   QRegion area(image.rect());
+  if (!engine->systemClip().isEmpty()) area &= engine->systemClip();
   if (painter.hasClipping()) area &= painter.clipRegion().translated(shift);
   const QRgb colour = painter.pen().color().rgba();
   const bool opaqueColour = qAlpha(colour) == 255;

@@ -12,3 +12,9 @@
 // given, the file's bytes are left there.
 QImage LoadKitPicture(const std::filesystem::path& kitDirectory, std::string_view name,
                       QVector<QRgb>* colorTable = nullptr, std::string* bytes = nullptr);
+
+// As LoadKitPicture, with the same failures, but a picture of the kit's own kind (an
+// uncompressed indexed BMP) is only checked, to be decoded where it is drawn: its image
+// comes back null then. The file's bytes and the picture's size are always given.
+QImage LoadKitPictureToDraw(const std::filesystem::path& kitDirectory, std::string_view name,
+                            std::string& bytes, QSize& size);

@@ -80,12 +80,14 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
 // The background sets the window's size; a picture that cannot be read throws here,
 // before any window is shown, in the order the pictures are named.
 void TMainWindow::LoadPictures() {
-  Background = LoadKitPicture(kit_, kBackgroundFile, nullptr, &backgroundBytes_);
+  // The background is decoded where it is first drawn: a picture of the window's size
+  // costs a pupil more time at start-up than any other.
+  QSize size;
+  Background = LoadKitPictureToDraw(kit_, kBackgroundFile, backgroundBytes_, size);
   // The palette's picture is slot 0's active one: it is read here, first of the slots.
   static_assert(std::string_view(kPaletteFile) == std::string_view(kSlotFiles[0][1]));
   SlotBitmaps[0][1] = LoadKitPicture(kit_, kPaletteFile);
 
-  const QSize size = Background.size();
   const QScreen* screen = QGuiApplication::primaryScreen();
   move(CentredOrigin(screen ? screen->geometry().size() : size, size));
   setFixedSize(size);
@@ -170,8 +172,9 @@ void TMainWindow::SetPointer(bool hand) {
 }
 
 void TMainWindow::paintEvent(QPaintEvent* event) {
-  PaintFirstScreen();
   QPainter painter(this);
+  if (!painted_ && PaintFirstScreenOnWindow(painter, event->region())) return;
+  PaintFirstScreen();
   painter.drawImage(event->rect(), canvas_, event->rect());
 }
 

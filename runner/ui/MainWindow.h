@@ -92,8 +92,15 @@ class TMainWindow : public QWidget {
   // Draws the first screen unless it has been drawn: whatever comes first sees it, as if
   // it had been drawn with the window.
   void PaintFirstScreen();
+  // Draws the first screen straight on the window's own picture, as the whole window is
+  // first painted through the painter, when that picture is a plain one and the
+  // background is still undecoded; false when it is not drawn so.
+  bool PaintFirstScreenOnWindow(QPainter& painter, const QRegion& region);
   // onBackground: the canvas already shows the background.
   void DrawScreen(bool onBackground = false);
+  // Everything over the background, drawn through the painter.
+  void DrawScreenOn(QPainter& painter);
+  void PaintProgressBar(QPainter& painter);
   // Decodes the background again from its file's bytes, unless it is there.
   void RestoreBackground();
   void PaintQuestion(QPainter& painter);
@@ -108,7 +115,7 @@ class TMainWindow : public QWidget {
   TRunJournal journal_{kit_};  // off unless the kit keeps a results journal
   QImage Background;
   // The background's file, kept until the background has been decoded again: the first
-  // screen is drawn on the first decoded background itself.
+  // screen is drawn on the first decoded background itself, or straight on the window.
   std::string backgroundBytes_;
   QImage SlotBitmaps[kSlotCount][2];
   QImage MarkBitmaps[kMarkCount][2];
@@ -118,7 +125,10 @@ class TMainWindow : public QWidget {
   TPictureButton* ExitButton = nullptr;
   TPictureButton* RestartButton = nullptr;
   QImage canvas_;
-  bool painted_ = false;  // the first screen has been drawn
+  bool painted_ = false;  // the first screen has been drawn on the canvas
+  // The first screen went straight on the window: the canvas then shows it as it was
+  // placed there, without placing the answers again.
+  bool keepPlacement_ = false;
   QCursor handCursor_;
   // The window-system time of the click being answered, and the time up to which the
   // window's mouse input was made during its verdict pause and is thrown away.

@@ -1,10 +1,13 @@
 // The runner's two screens, drawn on the canvas in the order they are described:
 // background, counter, progress bar, then the question or the results.
+#include <QPaintEngine>
 #include <QPainter>
 
+#include "platform/BmpPicture.h"
 #include "platform/TextLayout.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/ScreenLayout.h"
+#include "runner/ui/ScreenTable.h"
 
 namespace {
 
@@ -57,15 +60,38 @@ void TMainWindow::PaintFirstScreen() {
   // The first screen is drawn on the decoded background itself rather than on a copy
   // of it: the window is painted a full-window copy sooner. The background is decoded
   // again when the next screen needs it; a test that ends on its first screen never
-  // needs it.
+  // needs it. Its file stays for that.
+  if (Background.isNull() && !backgroundBytes_.empty()) {
+    Background = DecodeBmp(backgroundBytes_, {kKitPictureMaxPixels, kKitPictureMaxSide}).Image;
+  }
   if (Background.size() == size() && Background.format() == QImage::Format_RGB32) {
     canvas_ = std::move(Background);
     Background = QImage();
     DrawScreen(true);
-    return;
+  } else {
+    canvas_ = QImage(size(), QImage::Format_RGB32);
+    DrawScreen();
   }
-  canvas_ = QImage(size(), QImage::Format_RGB32);
-  DrawScreen();
+  keepPlacement_ = false;
+}
+
+bool TMainWindow::PaintFirstScreenOnWindow(QPainter& painter, const QRegion& region) {
+  if (!Background.isNull() || backgroundBytes_.empty() || region != QRegion(rect())) {
+    return false;
+  }
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image || !painter.deviceTransform().isIdentity()) {
+    return false;
+  }
+  auto& window = *static_cast<QImage*>(device);
+  if (window.devicePixelRatio() != 1.0 ||
+      !DecodeBmpInto(backgroundBytes_, window, {kKitPictureMaxPixels, kKitPictureMaxSide})) {
+    return false;
+  }
+  DrawScreenOn(painter);
+  keepPlacement_ = true;
+  return true;
 }
 
 void TMainWindow::DrawScreen(bool onBackground) {
@@ -74,14 +100,14 @@ void TMainWindow::DrawScreen(bool onBackground) {
     RestoreBackground();
     painter.drawImage(0, 0, Background);
   }
+  DrawScreenOn(painter);
+}
 
+void TMainWindow::DrawScreenOn(QPainter& painter) {
   painter.setPen(kBlue);
-  DrawText(painter, ScreenFont<kCounterHeight>(), QString::fromStdString(run_->CounterText()), kCounterBox, kCounterFlags);
-  painter.end();
-
-  DrawProgressBar();
-
-  painter.begin(&canvas_);
+  DrawText(painter, ScreenFont<kCounterHeight>(), QString::fromStdString(run_->CounterText()),
+           kCounterBox, kCounterFlags);
+  PaintProgressBar(painter);
   if (run_->Finished) {
     PaintResults(painter);
   } else if (!run_->CurrentQuestion()) {
@@ -89,11 +115,10 @@ void TMainWindow::DrawScreen(bool onBackground) {
   } else {
     PaintQuestion(painter);
   }
-  painter.end();
 }
 
 void TMainWindow::PaintQuestion(QPainter& painter) {
-  run_->PlaceCorrectAnswer();
+  if (!keepPlacement_) run_->PlaceCorrectAnswer();
   const int shown = run_->ShownSlots();
   // A restart may bring a question with fewer slots than the one highlighted.
   if (HoverSlot >= shown) {
@@ -165,9 +190,13 @@ void TMainWindow::DrawSlot(int slot, bool active) {
 
 void TMainWindow::DrawProgressBar() {
   PaintFirstScreen();
+  QPainter painter(&canvas_);
+  PaintProgressBar(painter);
+}
+
+void TMainWindow::PaintProgressBar(QPainter& painter) {
   const int green = run_->ScaledToRun(run_->Correct, kBarLength);
   const int red = run_->ScaledToRun(run_->Errors, kBarLength);
-  QPainter painter(&canvas_);
   painter.fillRect(kBarLeft, kBarTop, green, kBarHeight, kGreen);
   painter.fillRect(kBarLeft + green, kBarTop, red, kBarHeight, kRed);
 }
