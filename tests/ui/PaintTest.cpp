@@ -2,8 +2,10 @@
 // fixture's background and the expected lines drawn from their expected corners.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 
+#include "runner/ui/ScreenTable.h"
 #include "tests/ui/RunnerTestKit.h"
 
 namespace {
@@ -154,6 +156,34 @@ TEST(Paint, LaterScreensShowTheFirstBackgroundUnmarked) {
     // The counter and the question's place: where the first screen drew its texts.
     EXPECT_EQ(FirstDifference(window->Canvas(), expected, QRect(0, 0, 640, 95)), "none");
   }
+}
+
+// The first screen goes straight on the window's own picture. The canvas, made when
+// something draws between paints, shows that same screen: the answers where they were
+// placed, the random source not drawn on again.
+TEST(Paint, TheCanvasShowsTheScreenTheWindowFirstShowed) {
+  TRunnerTestKit t;
+  t.Kit.WriteBank(Bank("Q", {"A", "B", "C", "D"}));
+  const auto window = t.Open();
+  const int drawn = t.Random.Draws;
+  // The answer in the last slot is the correct one; placed again, it would be in the first.
+  t.Random.Push(3);
+  window->show();
+  for (int i = 0; i < 200 && t.Random.Draws == drawn; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(t.Random.Draws, drawn + 1) << "the window was not painted";
+  QBackingStore* store = window->backingStore();
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
+  const QImage shown =
+      static_cast<QImage*>(store->paintDevice())->copy(window->rect()).convertToFormat(
+          QImage::Format_RGB32);
+  const QImage canvas = window->Canvas();
+  EXPECT_EQ(t.Random.Draws, drawn + 1);
+  EXPECT_EQ(window->Run().AnswerInSlot(3), 0);
+  // The buttons are the window's children, drawn over it on the window alone.
+  const QRect below(0, kButtonTop + kButtonHeight, 640, 480 - kButtonTop - kButtonHeight);
+  EXPECT_EQ(FirstDifference(canvas, shown, below), "none");
+  EXPECT_EQ(FirstDifference(canvas, shown, QRect(0, 0, kButtons[0].Left, 40)), "none");
 }
 
 }  // namespace
