@@ -128,9 +128,10 @@ const TGlyph& TFontFace::Rendered(int pixelSize, unsigned glyph) {
   rendered.Coverage.resize(static_cast<size_t>(rendered.Width) * rendered.Height);
   for (int y = 0; y < rendered.Height; ++y) {
     // A negative pitch means the rows are stored bottom up from the buffer's start.
-    const unsigned char* row = bitmap.pitch >= 0
-                                   ? bitmap.buffer + static_cast<long>(y) * bitmap.pitch
-                                   : bitmap.buffer + static_cast<long>(rendered.Height - 1 - y) * -bitmap.pitch;
+    const unsigned char* row =
+        bitmap.pitch >= 0
+            ? bitmap.buffer + static_cast<long>(y) * bitmap.pitch
+            : bitmap.buffer + static_cast<long>(rendered.Height - 1 - y) * -bitmap.pitch;
     std::memcpy(rendered.Coverage.data() + static_cast<size_t>(y) * rendered.Width, row,
                 static_cast<size_t>(rendered.Width));
   }

@@ -11,8 +11,8 @@ TPictureResult ReadKitPicture(const std::filesystem::path& kitDirectory, std::st
                               std::string* bytes, bool decodeIndexed) {
   const TLookup found = FindKitFile(kitDirectory, name);
   if (found.Match == TLookupMatch::None) throw TPlatformFailure(kFailureNotBmp);
-  TPictureResult picture = LoadPicture(found.Path, {kKitPictureMaxPixels, kKitPictureMaxSide},
-                                       bytes, decodeIndexed);
+  TPictureResult picture =
+      LoadPicture(found.Path, {kKitPictureMaxPixels, kKitPictureMaxSide}, bytes, decodeIndexed);
   if (picture.Failure != 0) throw TPlatformFailure(picture.Failure);
   return picture;
 }

@@ -89,8 +89,9 @@ class TMainWindow : public QWidget {
   void LoadPictures();
   void LoadBank(TRandomSource& random);
   void MakeButtons();
-  // Draws the first screen unless it has been drawn: whatever comes first sees it, as if
-  // it had been drawn with the window.
+  // Draws the first screen on the canvas unless it has been drawn there: whatever comes
+  // first sees it, as if it had been drawn with the window. When the window showed it
+  // first, the canvas shows it as the window did.
   void PaintFirstScreen();
   // Draws the first screen straight on the window's own picture, as the whole window is
   // first painted through the painter, when that picture is a plain one and the

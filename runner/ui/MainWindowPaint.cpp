@@ -1,5 +1,6 @@
 // The runner's two screens, drawn on the canvas in the order they are described:
-// background, counter, progress bar, then the question or the results.
+// background, counter, progress bar, then the question or the results. The first screen
+// goes straight on the window where it can; the canvas is made when it is needed.
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -145,13 +146,15 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
     // Measured and drawn from one layout.
     const TTextBlock block = LayOutText(answer, kAnswerWidth, answerFont, kDtWordBreak);
     const int top = bandTop + (bandHeight - block.Height) / 2;
-    DrawTextBlock(painter, answerFont, block, QRect(left, top, kAnswerWidth, block.Height), kDtWordBreak);
+    DrawTextBlock(painter, answerFont, block, QRect(left, top, kAnswerWidth, block.Height),
+                  kDtWordBreak);
   }
 }
 
 void TMainWindow::PaintNoQuestions(QPainter& painter) {
   painter.setPen(kBlack);
-  DrawText(painter, ScreenFont<kQuestionHeight>(), QString::fromUtf8(kNoQuestions), kQuestionBox, kDtWordBreak);
+  DrawText(painter, ScreenFont<kQuestionHeight>(), QString::fromUtf8(kNoQuestions), kQuestionBox,
+           kDtWordBreak);
 }
 
 void TMainWindow::PaintResults(QPainter& painter) {

@@ -174,9 +174,9 @@ TEST(Paint, TheCanvasShowsTheScreenTheWindowFirstShowed) {
   QBackingStore* store = window->backingStore();
   ASSERT_NE(store, nullptr);
   ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
-  const QImage shown =
-      static_cast<QImage*>(store->paintDevice())->copy(window->rect()).convertToFormat(
-          QImage::Format_RGB32);
+  const QImage shown = static_cast<QImage*>(store->paintDevice())
+                           ->copy(window->rect())
+                           .convertToFormat(QImage::Format_RGB32);
   const QImage canvas = window->Canvas();
   EXPECT_EQ(t.Random.Draws, drawn + 1);
   EXPECT_EQ(window->Run().AnswerInSlot(3), 0);
