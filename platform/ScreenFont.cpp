@@ -46,8 +46,8 @@ inline unsigned MulByte(unsigned x, unsigned a) {
   return (t + (t >> 8)) >> 8;
 }
 
-// The colour at coverage a laid over the pixel: the colour premultiplied by a, plus
-// what a leaves of the pixel.
+// The colour (its own channels, not premultiplied) at coverage a laid over the pixel:
+// the colour times a, plus what a leaves of the pixel.
 inline QRgb Over(QRgb pixel, QRgb colour, unsigned a) {
   const unsigned rest = 255 - a;
   return qRgba(MulByte(qRed(colour), a) + MulByte(qRed(pixel), rest),
@@ -143,7 +143,6 @@ bool TScreenFont::BlendGlyphs(QPainter& painter, QPoint baseline,
   if (painter.hasClipping()) area &= painter.clipRegion().translated(shift);
   const QRgb colour = painter.pen().color().rgba();
   const bool opaqueColour = qAlpha(colour) == 255;
-  const QRgb premultiplied = qPremultiply(colour);
   const bool keepOpaque = image.format() == QImage::Format_RGB32;
 
   uchar* const bits = image.bits();
@@ -159,11 +158,12 @@ bool TScreenFont::BlendGlyphs(QPainter& painter, QPoint baseline,
       for (int y = shown.top(); y <= shown.bottom(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
         const std::uint8_t* in =
-            glyph.Coverage.data() + static_cast<size_t>(y - box.top()) * glyph.Width - box.left();
+            glyph.Coverage.data() + static_cast<size_t>(y - box.top()) * glyph.Width;
         for (int x = shown.left(); x <= shown.right(); ++x) {
-          const unsigned a = opaqueColour ? in[x] : MulByte(in[x], qAlpha(colour));
+          const unsigned coverage = in[x - box.left()];
+          const unsigned a = opaqueColour ? coverage : MulByte(coverage, qAlpha(colour));
           if (a == 0) continue;
-          QRgb blended = a == 255 ? premultiplied : Over(out[x], premultiplied, a);
+          QRgb blended = a == 255 ? colour : Over(out[x], colour, a);
           if (keepOpaque) blended |= 0xFF000000u;
           out[x] = blended;
         }

@@ -230,6 +230,16 @@ TEST(TScreenFont, HonoursThePaintersPlaceClipAndComposition) {
     ASSERT_LE(std::abs(qAlpha(ink) - (255 - qRed(onPaper))), 1) << x;
   }
 
+  // A translucent pen lays half its colour where a letter is inked through.
+  QImage half = Paper();
+  half.fill(kPaper);
+  painter.begin(&half);
+  painter.setPen(QColor(0, 0, 255, 128));
+  font.Draw(painter, {30, 40}, text);
+  painter.end();
+  for (const QPoint& p : solid)
+    ASSERT_EQ(half.pixel(p), qRgb(127, 127, 255)) << p.x() << "," << p.y();
+
   // A composition the face does not blend is left to Qt, which draws the same letters.
   QImage xored = Paper();
   xored.fill(kPaper);
