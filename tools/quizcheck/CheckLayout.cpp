@@ -13,7 +13,9 @@
 namespace {
 
 constexpr const char* kSlotNames[kSlotCount] = {"А", "Б", "В", "Г"};
-// Kerning and rounding may widen a word a little beyond its letters' advances.
+// The runner's face sets its letters at their own whole-pixel advances; a text with a
+// letter the face lacks is measured by Qt, whose kerning and rounding may widen a word
+// a little beyond its letters' advances.
 constexpr int kLetterSlack = 1;
 constexpr int kUnknownWidth = -1;
 // A control character's width in a sum of widths: more than any box holds, however
