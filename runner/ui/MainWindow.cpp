@@ -105,10 +105,10 @@ void TMainWindow::LoadPictures() {
   }
 }
 
-void TMainWindow::RestoreBackground() {
+void TMainWindow::RestoreBackground(bool keepFile) {
   if (!Background.isNull() || backgroundBytes_.empty()) return;
   Background = DecodeBmp(backgroundBytes_, {kKitPictureMaxPixels, kKitPictureMaxSide}).Image;
-  std::string().swap(backgroundBytes_);
+  if (!keepFile) std::string().swap(backgroundBytes_);
 }
 
 // The bank from tests.dat, and with it the first run.

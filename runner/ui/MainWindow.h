@@ -102,8 +102,9 @@ class TMainWindow : public QWidget {
   // Everything over the background, drawn through the painter.
   void DrawScreenOn(QPainter& painter);
   void PaintProgressBar(QPainter& painter);
-  // Decodes the background again from its file's bytes, unless it is there.
-  void RestoreBackground();
+  // Decodes the background again from its file's bytes, unless it is there; the bytes
+  // are let go unless keepFile.
+  void RestoreBackground(bool keepFile = false);
   void PaintQuestion(QPainter& painter);
   void PaintResults(QPainter& painter);
   void PaintNoQuestions(QPainter& painter);

@@ -62,9 +62,7 @@ void TMainWindow::PaintFirstScreen() {
   // of it: the window is painted a full-window copy sooner. The background is decoded
   // again when the next screen needs it; a test that ends on its first screen never
   // needs it. Its file stays for that.
-  if (Background.isNull() && !backgroundBytes_.empty()) {
-    Background = DecodeBmp(backgroundBytes_, {kKitPictureMaxPixels, kKitPictureMaxSide}).Image;
-  }
+  RestoreBackground(true);
   if (Background.size() == size() && Background.format() == QImage::Format_RGB32) {
     canvas_ = std::move(Background);
     Background = QImage();
