@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "launcher/CopyBankFile.h"
+#include "kit/catalogue/CopyBankFile.h"
 
 extern char** environ;
 

@@ -12,8 +12,8 @@
 
 #include "bench/BenchKits.h"
 #include "platform/HugePages.h"
-#include "runner/bank/KitBank.h"
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/KitBank.h"
+#include "kit/bank/LoadBank.h"
 
 namespace {
 

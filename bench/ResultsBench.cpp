@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "runner/journal/JournalFile.h"
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/journal/JournalRecord.h"
 #include "tools/quizresults/ReadRecords.h"
 #include "tools/quizresults/Report.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/Catalogue.h"
+#include "kit/catalogue/Catalogue.h"
 #include "platform/TextEncoding.h"
 
 namespace {

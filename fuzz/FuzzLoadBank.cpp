@@ -13,7 +13,7 @@
 #include "fuzz/PlainBankReader.h"
 #include "platform/TextBytes.h"
 #include "platform/TextEncoding.h"
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 namespace {
 

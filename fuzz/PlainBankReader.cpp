@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 namespace {
 

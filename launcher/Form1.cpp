@@ -15,9 +15,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "launcher/Catalogue.h"
+#include "kit/catalogue/Catalogue.h"
 #include "launcher/FormLayout.h"
-#include "launcher/RunTest.h"
+#include "launcher/TestHandOff.h"
 #include "launcher/TitleListModel.h"
 #include "platform/FileLookup.h"
 
@@ -151,7 +151,7 @@ void TForm1::RunBtnClick() {
       return;
     }
   }
-  const TRunResult result = RunTest(request);
+  const TRunResult result = HandOffTest(request);
   switch (result.Outcome) {
     case TRunOutcome::Started:
       break;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "runner/journal/JournalDirectory.h"
-#include "runner/journal/RunJournal.h"
+#include "kit/journal/JournalDirectory.h"
+#include "kit/journal/RunJournal.h"
 
 namespace {
 

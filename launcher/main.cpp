@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "launcher/CopyBankFile.h"
+#include "kit/catalogue/CopyBankFile.h"
 #include "launcher/FindRunner.h"
 #include "launcher/Form1.h"
-#include "runner/bank/KitBank.h"
+#include "kit/bank/KitBank.h"
 
 namespace {
 

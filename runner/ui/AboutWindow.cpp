@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "runner/ui/KitPicture.h"
-#include "runner/ui/ScreenTable.h"
+#include "kit/screen/ScreenTable.h"
 
 TAboutWindow::TAboutWindow(QWidget* parent, const std::filesystem::path& kitDirectory)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {

@@ -16,7 +16,7 @@
 #include "platform/FailureReport.h"
 #include "platform/FileLookup.h"
 #include "platform/PictureButton.h"
-#include "runner/bank/KitBank.h"
+#include "kit/bank/KitBank.h"
 #include "runner/ui/KitPicture.h"
 
 // The resources live in a static library: their initialiser must be named to be kept.

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/TextEncoding.h"
-#include "runner/bank/TestRun.h"
-#include "runner/journal/RunJournal.h"
-#include "runner/ui/ScreenTable.h"
+#include "kit/bank/TestRun.h"
+#include "kit/journal/RunJournal.h"
+#include "kit/screen/ScreenTable.h"
 
 class TPictureButton;
 

@@ -7,8 +7,8 @@
 #include "platform/BmpPicture.h"
 #include "platform/TextLayout.h"
 #include "runner/ui/MainWindow.h"
-#include "runner/ui/ScreenLayout.h"
-#include "runner/ui/ScreenTable.h"
+#include "kit/screen/ScreenLayout.h"
+#include "kit/screen/ScreenTable.h"
 
 namespace {
 

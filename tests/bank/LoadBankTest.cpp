@@ -1,4 +1,4 @@
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/PlainBankReader.h"
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 namespace {
 

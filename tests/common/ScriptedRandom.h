@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "runner/bank/RandomSource.h"
+#include "kit/bank/RandomSource.h"
 
 // Hands out the numbers it was given, then zeros; counts what was drawn.
 class TScriptedRandom : public TRandomSource {

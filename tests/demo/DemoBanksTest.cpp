@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/bank/KitBank.h"
+#include "kit/bank/KitBank.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "runner/journal/JournalDirectory.h"
+#include "kit/journal/JournalDirectory.h"
 #include "tests/journal/ScratchJournal.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <set>
 
-#include "runner/journal/JournalFile.h"
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/journal/JournalRecord.h"
 #include "tests/journal/ScratchJournal.h"
 
 namespace fs = std::filesystem;

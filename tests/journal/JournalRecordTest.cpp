@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 #include "tools/quizresults/RecordParser.h"
 
 namespace {

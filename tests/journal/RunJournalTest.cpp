@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "runner/journal/RunJournal.h"
-#include "runner/journal/Sha256.h"
+#include "kit/journal/RunJournal.h"
+#include "kit/journal/Sha256.h"
 #include "tests/common/ScriptedRandom.h"
 #include "tests/journal/ScratchJournal.h"
 

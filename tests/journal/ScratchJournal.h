@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 #include "tests/common/ScratchDir.h"
 
 // The names of the files in a directory, sorted; "." files too.

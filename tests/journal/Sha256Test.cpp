@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runner/journal/Sha256.h"
+#include "kit/journal/Sha256.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/Catalogue.h"
+#include "kit/catalogue/Catalogue.h"
 #include "tests/common/ScratchDir.h"
 
 using namespace std::string_literals;

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "launcher/CopyBankFile.h"
+#include "kit/catalogue/CopyBankFile.h"
 #include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;

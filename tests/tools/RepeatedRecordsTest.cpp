@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 
 // A record of a run by this pupil: correct answers of 35, finished unless told.
 TJournalRecord PupilRecord(const std::string& pupil, const std::string& schoolClass,

@@ -5,7 +5,7 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 
-#include "runner/ui/ScreenTable.h"
+#include "kit/screen/ScreenTable.h"
 #include "tests/ui/RunnerTestKit.h"
 
 namespace {

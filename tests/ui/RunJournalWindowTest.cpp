@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "runner/journal/JournalDirectory.h"
-#include "runner/journal/Sha256.h"
+#include "kit/journal/JournalDirectory.h"
+#include "kit/journal/Sha256.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/ui/RunnerTestKit.h"
 

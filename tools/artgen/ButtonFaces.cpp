@@ -7,7 +7,7 @@
 #include <array>
 
 #include "platform/ButtonColors.h"
-#include "runner/ui/ScreenTable.h"
+#include "kit/screen/ScreenTable.h"
 #include "tools/artgen/BmpWriter.h"
 #include "tools/artgen/Palette.h"
 

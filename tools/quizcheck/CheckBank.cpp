@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/TextBytes.h"
-#include "runner/bank/LoadBank.h"
-#include "runner/bank/TestRun.h"
+#include "kit/bank/LoadBank.h"
+#include "kit/bank/TestRun.h"
 #include "tools/quizcheck/CheckEncoding.h"
 #include "tools/quizcheck/RepeatedRecords.h"
 

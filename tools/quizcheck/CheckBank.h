@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 #include "tools/quizcheck/Finding.h"
 
 // Appends a finding at a line of the bank being checked.

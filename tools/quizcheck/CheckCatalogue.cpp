@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 
-#include "launcher/Catalogue.h"
-#include "launcher/RunTest.h"
+#include "kit/catalogue/Catalogue.h"
+#include "kit/catalogue/BankChoice.h"
 #include "platform/FileLookup.h"
-#include "runner/bank/KitBank.h"
+#include "kit/bank/KitBank.h"
 #include "tools/quizcheck/CheckEncoding.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "launcher/CopyBankFile.h"
-#include "runner/bank/KitBank.h"
+#include "kit/catalogue/CopyBankFile.h"
+#include "kit/bank/KitBank.h"
 #include "tools/quizcheck/CheckBank.h"
 #include "tools/quizcheck/CheckCatalogue.h"
 #include "tools/quizcheck/CheckLayout.h"

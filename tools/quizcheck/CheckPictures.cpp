@@ -8,7 +8,7 @@
 
 #include "platform/BmpPicture.h"
 #include "platform/FileLookup.h"
-#include "runner/ui/ScreenTable.h"
+#include "kit/screen/ScreenTable.h"
 
 namespace {
 

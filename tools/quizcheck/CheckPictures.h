@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "runner/bank/TestRun.h"
+#include "kit/bank/TestRun.h"
 #include "tools/quizcheck/Finding.h"
 
 // The sizes of the pictures that loaded, for measuring the runner's screen.

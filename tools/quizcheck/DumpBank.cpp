@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/TextEncoding.h"
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 #include "tools/quizcheck/JsonText.h"
 
 namespace {

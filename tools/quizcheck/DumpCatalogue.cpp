@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/Catalogue.h"
+#include "kit/catalogue/Catalogue.h"
 #include "platform/TextEncoding.h"
 #include "tools/quizcheck/JsonText.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "runner/bank/Question.h"
+#include "kit/bank/Question.h"
 
 // A record that repeats an earlier one, by their indices in the bank.
 struct TRepeat {

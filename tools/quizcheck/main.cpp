@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/Catalogue.h"
+#include "kit/catalogue/Catalogue.h"
 #include "platform/OutsideFile.h"
-#include "runner/bank/KitBank.h"
+#include "kit/bank/KitBank.h"
 #include "tools/quizcheck/CheckKit.h"
 #include "tools/quizcheck/DumpBank.h"
 #include "tools/quizcheck/DumpCatalogue.h"

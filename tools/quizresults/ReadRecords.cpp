@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "runner/journal/JournalFile.h"
+#include "kit/journal/JournalFile.h"
 #include "tools/quizresults/RecordParser.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 
 // Told about each record file that was skipped: its path and why.
 using TSkipSink = std::function<void(const std::filesystem::path& file, const std::string& why)>;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 
 // Why a record file was refused.
 enum class TParseResult { Ok, Broken, UnknownVersion };

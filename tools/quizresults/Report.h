@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 #include "tools/quizresults/Grading.h"
 
 // Which records a report takes; an empty field takes all.

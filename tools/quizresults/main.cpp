@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/journal/JournalDirectory.h"
+#include "kit/journal/JournalDirectory.h"
 #include "tools/quizresults/ReadRecords.h"
 #include "tools/quizresults/Report.h"
 

@@ -7,18 +7,8 @@
 #include <vector>
 
 #include "launcher/StartProgram.h"
-#include "platform/FileLookup.h"
+#include "kit/catalogue/BankChoice.h"
 #include "platform/TextEncoding.h"
-
-// A bank file name of the catalogue, as the launcher finds it: decoded with the
-// catalogue's encoding (UTF-8 then), and looked up in the kit directory, the exact name
-// first, then in any letter case.
-struct TBankChoice {
-  std::string Name;  // UTF-8, as the catalogue writes it
-  TLookup Found;
-};
-TBankChoice ResolveBankFile(const std::filesystem::path& directory, std::string_view fileName,
-                            TTextEncoding encoding);
 
 // How running a test went. Every outcome but Started has its message box.
 enum class TRunOutcome {
@@ -54,4 +44,4 @@ struct TRunRequest {
 // the runner in the kit directory. Stops at the first failure, deleting tests.dat then,
 // so no runner ever starts on a stale or missing bank; a bank named tests.dat itself
 // cannot be opened.
-TRunResult RunTest(const TRunRequest& request, const TProgramStarter& start = StartProgram);
+TRunResult HandOffTest(const TRunRequest& request, const TProgramStarter& start = StartProgram);

@@ -1,4 +1,4 @@
-#include "runner/bank/KitBank.h"
+#include "kit/bank/KitBank.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "runner/bank/Question.h"
+#include "kit/bank/Question.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "runner/journal/Sha256.h"
+#include "kit/journal/Sha256.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "launcher/RunTest.h"
+#include "launcher/TestHandOff.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/CopyBankFile.h"
+#include "kit/catalogue/CopyBankFile.h"
 #include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -44,10 +44,10 @@ TRunResult RunRow(const fs::path& dir, int index, const std::vector<std::string>
   request.RunnerPath = runner;
   request.Index = index;
   request.FileNames = &names;
-  return RunTest(request, starts->Starter());
+  return HandOffTest(request, starts->Starter());
 }
 
-TEST(RunTest, EachOutcomeLeavesTestsDatAsARunnerMayMeetIt) {
+TEST(TestHandOff, EachOutcomeLeavesTestsDatAsARunnerMayMeetIt) {
   struct TCase {
     const char* Name;
     int Index;
@@ -102,7 +102,7 @@ TEST(RunTest, EachOutcomeLeavesTestsDatAsARunnerMayMeetIt) {
   }
 }
 
-TEST(RunTest, AStartingRunnerAlwaysFindsAWholeBank) {
+TEST(TestHandOff, AStartingRunnerAlwaysFindsAWholeBank) {
   // A second run while the first runner starts: tests.dat must never be missing, or
   // the first runner shows no questions.
   TScratchDir dir;
@@ -167,7 +167,7 @@ class TLockedDirectory {
   bool locked_ = false;
 };
 
-TEST(RunTest, LockedDownKitWritesTestsDatInPlace) {
+TEST(TestHandOff, LockedDownKitWritesTestsDatInPlace) {
   TScratchDir dir;
   const fs::path kit = dir.Path() / "kit";
   WriteFile(kit / "bank.dat", kBank);
@@ -182,7 +182,7 @@ TEST(RunTest, LockedDownKitWritesTestsDatInPlace) {
   EXPECT_EQ(RunRow(kit, 0, {"missing.dat"}, &starts).Outcome, TRunOutcome::CannotOpenBank);
 }
 
-TEST(RunTest, LockedDownKitWithoutTestsDatCannotRun) {
+TEST(TestHandOff, LockedDownKitWithoutTestsDatCannotRun) {
   TScratchDir dir;
   const fs::path kit = dir.Path() / "kit";
   WriteFile(kit / "bank.dat", kBank);

@@ -1,4 +1,4 @@
-#include "runner/journal/JournalRecord.h"
+#include "kit/journal/JournalRecord.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/bank/Question.h"
-#include "runner/bank/RandomSource.h"
+#include "kit/bank/Question.h"
+#include "kit/bank/RandomSource.h"
 
 // The answer slots on screen; a question with more answers shows only this many.
 constexpr int32_t kSlotCount = 4;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/bank/Question.h"
+#include "kit/bank/Question.h"
 
 // The largest answer count the reader accepts. A larger count (or one that does not
 // fit 32 bits) can only be a typing slip, and honouring it at the end of a file would

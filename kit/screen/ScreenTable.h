@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runner/bank/TestRun.h"
+#include "kit/bank/TestRun.h"
 
 // The largest picture the runner decodes for its own pictures; a larger one is refused
 // as broken. A few bytes of RLE can declare 8192 × 8192: a window that size and

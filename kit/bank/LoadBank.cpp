@@ -19,7 +19,7 @@
 // a line's text; what follows it up to the line end is dropped. A read that starts at
 // the end of the data yields an empty text, so a record cut short still gets all its
 // answers. Loading stops at the first record whose question or count cannot be read.
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 #include <emmintrin.h>
 

@@ -1,4 +1,4 @@
-#include "runner/journal/JournalDirectory.h"
+#include "kit/journal/JournalDirectory.h"
 
 #include "platform/FileLookup.h"
 

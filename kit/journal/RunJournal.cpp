@@ -1,4 +1,4 @@
-#include "runner/journal/RunJournal.h"
+#include "kit/journal/RunJournal.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "runner/journal/JournalDirectory.h"
-#include "runner/journal/JournalFile.h"
-#include "runner/journal/Sha256.h"
+#include "kit/journal/JournalDirectory.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/journal/Sha256.h"
 
 namespace {
 

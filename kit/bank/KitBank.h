@@ -9,7 +9,7 @@
 #include "platform/FileLookup.h"
 #include "platform/OutsideFile.h"
 #include "platform/TextEncoding.h"
-#include "runner/bank/LoadBank.h"
+#include "kit/bank/LoadBank.h"
 
 // The file through which the launcher hands the chosen bank to the runner.
 inline constexpr std::string_view kTestsFileName = "tests.dat";

@@ -1,4 +1,4 @@
-#include "runner/bank/TestRun.h"
+#include "kit/bank/TestRun.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runner/journal/JournalFile.h"
+#include "kit/journal/JournalFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

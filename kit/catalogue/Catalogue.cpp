@@ -6,7 +6,7 @@
 //
 // A line feed that does not follow a CR is an ordinary byte of its line. Texts are
 // Windows-1251 (or UTF-8) bytes; the reader never decodes them.
-#include "launcher/Catalogue.h"
+#include "kit/catalogue/Catalogue.h"
 
 #include <algorithm>
 #include <cerrno>

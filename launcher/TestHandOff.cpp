@@ -1,21 +1,13 @@
-#include "launcher/RunTest.h"
+#include "launcher/TestHandOff.h"
 
 #include <sys/stat.h>
 
 #include <system_error>
 
-#include "launcher/CopyBankFile.h"
-#include "runner/bank/KitBank.h"
+#include "kit/catalogue/CopyBankFile.h"
+#include "kit/bank/KitBank.h"
 
 namespace fs = std::filesystem;
-
-TBankChoice ResolveBankFile(const fs::path& directory, std::string_view fileName,
-                            TTextEncoding encoding) {
-  TBankChoice choice;
-  choice.Name = DecodeText(fileName, encoding);
-  choice.Found = FindKitFile(directory, choice.Name);
-  return choice;
-}
 
 namespace {
 
@@ -30,7 +22,7 @@ bool IsSameFile(const TOpenedFile& file, const fs::path& path) {
 
 }  // namespace
 
-TRunResult RunTest(const TRunRequest& request, const TProgramStarter& start) {
+TRunResult HandOffTest(const TRunRequest& request, const TProgramStarter& start) {
   TRunResult result;
   result.Index = request.Index;
   const fs::path tests = request.Directory / kTestsFileName;

@@ -1,4 +1,4 @@
-#include "launcher/CopyBankFile.h"
+#include "kit/catalogue/CopyBankFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

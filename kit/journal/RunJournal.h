@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/TextEncoding.h"
-#include "runner/bank/TestRun.h"
-#include "runner/journal/JournalRecord.h"
+#include "kit/bank/TestRun.h"
+#include "kit/journal/JournalRecord.h"
 
 // What the launcher tells the runner about the pupil, through the environment.
 constexpr char kPupilVariable[] = "QUIZKIT_PUPIL";

@@ -1,4 +1,4 @@
-#include "runner/bank/RandomSource.h"
+#include "kit/bank/RandomSource.h"
 
 #include <random>
 
