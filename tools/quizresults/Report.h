@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,20 @@ std::string FormatTable(const std::vector<TReportRow>& rows);
 // fields, CR LF line ends; a field that a spreadsheet would take for a formula is
 // quoted as text.
 std::string FormatCsv(const std::vector<TReportRow>& rows);
+
+// What the runs say about one question of one test.
+struct TQuestionStats {
+  std::string Test;
+  std::string Question;
+  std::string CorrectAnswer;
+  int Asked = 0;
+  int Right = 0;
+  std::map<std::string, int> WrongChosen;  // each wrong answer chosen: how often
+};
+
+// Every question the records answered, the hardest first: the smallest share of right
+// answers; questions of an equal share by test, then question.
+std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord*>& records);
 
 // One self-contained HTML page: the class table, the grade distribution, the share of
 // right answers per question from the hardest, and the wrong answers chosen per

@@ -56,16 +56,6 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-// What the runs say about one question of one test.
-struct TQuestionStats {
-  std::string Test;
-  std::string Question;
-  std::string CorrectAnswer;
-  int Asked = 0;
-  int Right = 0;
-  std::map<std::string, int> WrongChosen;
-};
-
 std::string ClassTable(const std::vector<TReportRow>& rows) {
   std::string out =
       "<table id=\"results\"><thead><tr><th>Ученик</th><th>Класс</th><th>Тест</th>"
@@ -108,31 +98,6 @@ std::string GradeChart(const std::vector<TReportRow>& rows) {
            "»</text>\n";
   }
   return out + "</svg>\n";
-}
-
-std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord*>& records) {
-  std::map<std::pair<std::string, std::string>, TQuestionStats> byQuestion;
-  for (const TJournalRecord* record : records) {
-    for (const TJournalAnswer& answer : record->Answers) {
-      TQuestionStats& stats = byQuestion[{record->Test, answer.Question}];
-      stats.Test = record->Test;
-      stats.Question = answer.Question;
-      stats.CorrectAnswer = answer.CorrectAnswer;
-      ++stats.Asked;
-      if (answer.Right) {
-        ++stats.Right;
-      } else {
-        ++stats.WrongChosen[answer.Chosen];
-      }
-    }
-  }
-  std::vector<TQuestionStats> list;
-  for (auto& [key, stats] : byQuestion) list.push_back(std::move(stats));
-  // The hardest first: the smallest share of right answers (compared without division).
-  std::stable_sort(list.begin(), list.end(), [](const TQuestionStats& a, const TQuestionStats& b) {
-    return static_cast<int64_t>(a.Right) * b.Asked < static_cast<int64_t>(b.Right) * a.Asked;
-  });
-  return list;
 }
 
 std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
@@ -184,6 +149,31 @@ std::string QuestionTable(const std::vector<TQuestionStats>& questions) {
 }
 
 }  // namespace
+
+std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord*>& records) {
+  std::map<std::pair<std::string, std::string>, TQuestionStats> byQuestion;
+  for (const TJournalRecord* record : records) {
+    for (const TJournalAnswer& answer : record->Answers) {
+      TQuestionStats& stats = byQuestion[{record->Test, answer.Question}];
+      stats.Test = record->Test;
+      stats.Question = answer.Question;
+      stats.CorrectAnswer = answer.CorrectAnswer;
+      ++stats.Asked;
+      if (answer.Right) {
+        ++stats.Right;
+      } else {
+        ++stats.WrongChosen[answer.Chosen];
+      }
+    }
+  }
+  std::vector<TQuestionStats> list;
+  for (auto& [key, stats] : byQuestion) list.push_back(std::move(stats));
+  // The hardest first: the smallest share of right answers (compared without division).
+  std::stable_sort(list.begin(), list.end(), [](const TQuestionStats& a, const TQuestionStats& b) {
+    return static_cast<int64_t>(a.Right) * b.Asked < static_cast<int64_t>(b.Right) * a.Asked;
+  });
+  return list;
+}
 
 std::string FormatHtml(const std::vector<TReportRow>& rows,
                        const std::vector<const TJournalRecord*>& records) {
