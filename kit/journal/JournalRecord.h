@@ -11,6 +11,8 @@ constexpr int kRecordVersion = 1;
 constexpr char kStatusFinished[] = "finished";
 constexpr char kStatusRestarted[] = "restarted";
 constexpr char kStatusExited[] = "exited";
+// A class server's run between answers: its record is written again after each one.
+constexpr char kStatusAnswering[] = "answering";
 
 // One answer of a run, with the texts as the pupil saw them (UTF-8).
 struct TJournalAnswer {

@@ -97,5 +97,6 @@ std::string StatusText(const std::string& status) {
   if (status == kStatusFinished) return "закончен";
   if (status == kStatusRestarted) return "начат заново";
   if (status == kStatusExited) return "прерван";
+  if (status == kStatusAnswering) return "идёт";
   return status;
 }

@@ -1,0 +1,496 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/ClassRoom.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "kit/bank/KitBank.h"
+#include "kit/catalogue/BankChoice.h"
+#include "kit/catalogue/Catalogue.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/journal/Sha256.h"
+#include "platform/FileLookup.h"
+#include "platform/OutsideFile.h"
+#include "tools/quizresults/RecordParser.h"
+
+namespace {
+
+// The longest name and class a pupil may give, in bytes of UTF-8.
+constexpr size_t kMaxPupilBytes = 120;
+constexpr size_t kMaxClassBytes = 40;
+// A record file larger than this is not one the server wrote.
+constexpr std::uint64_t kMaxRecordBytes = 4 << 20;
+
+// The text with runs of spaces and tabs made one space and none at either end, so
+// "Иванов  Пётр" and "Иванов Пётр " are one pupil.
+std::string Tidy(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+bool HasControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::string SeatKey(const std::string& pupil, const std::string& group, int32_t test) {
+  return pupil + '\n' + group + '\n' + std::to_string(test);
+}
+
+std::string Hex(const unsigned char* bytes, size_t count) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t k = 0; k < count; ++k) {
+    out += kDigits[bytes[k] >> 4];
+    out += kDigits[bytes[k] & 15];
+  }
+  return out;
+}
+
+uint32_t Tag(TRandomSource& random) { return static_cast<uint32_t>(random.Next()); }
+
+}  // namespace
+
+// One pupil's place: the run on screen, its record so far and where its record file is.
+struct TClassRoom::TSeat {
+  int64_t Id = 0;
+  std::string Key;
+  int32_t TestIndex = 0;
+  std::unique_ptr<TTestRun> Run;
+  TJournalRecord Record;
+  std::string FileName;  // of the open run's record; empty until a run begins
+  TSeatState State = TSeatState::Answering;
+  bool Open = false;  // a run the pupil can still answer (not finished, left or ended)
+  std::chrono::steady_clock::time_point Shown{};
+  std::chrono::steady_clock::time_point Heard{};
+  std::chrono::system_clock::time_point LastAnswer{};
+  TRateBucket Bucket;
+};
+
+bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
+  if (started_) {
+    const double seconds = std::chrono::duration<double>(now - last_).count();
+    if (seconds > 0) tokens_ = std::min(kSeatBurst, tokens_ + seconds * kSeatPerSecond);
+  }
+  started_ = true;
+  last_ = now;
+  if (tokens_ < 1) return false;
+  tokens_ -= 1;
+  return true;
+}
+
+bool LoadServedTests(const std::filesystem::path& kitDirectory, std::vector<TServedTest>* tests,
+                     std::vector<TServedTestProblem>* problems) {
+  const TLookup found = FindKitFile(kitDirectory, kCatalogueName);
+  if (found.Match == TLookupMatch::None) return false;
+  const TCatalogueFile file = ReadCatalogueFile(found.Path);
+  if (file.Result == TCatalogueRead::CannotOpen) return false;
+  const TTextEncoding encoding = DetectTextEncoding(file.Bytes);
+  const TCatalogue catalogue = ReadCatalogue(file.Bytes);
+  for (size_t row = 0; row < catalogue.Titles.size(); ++row) {
+    TServedTest test;
+    test.Title = DecodeText(catalogue.Titles[row], encoding);
+    if (row < catalogue.FileNames.size()) {
+      const TBankChoice choice = ResolveBankFile(kitDirectory, catalogue.FileNames[row], encoding);
+      test.FileName = choice.Name;
+      TFileRead bank;
+      bank.Error = TFileError::Missing;
+      if (choice.Found.Match != TLookupMatch::None) bank = ReadBankFile(choice.Found.Path);
+      if (bank.Ok()) {
+        test.BankSize = static_cast<int64_t>(bank.Bytes.size());
+        test.BankSha256 = Sha256Hex(bank.Bytes);
+        test.Encoding = DetectTextEncoding(bank.Bytes);
+        test.Bank = LoadBank(std::move(bank.Bytes));
+        if (test.Bank.empty() && problems) {
+          problems->push_back({test.Title, "в банке нет ни одного вопроса"});
+        }
+      } else if (problems) {
+        problems->push_back(
+            {test.Title, "банк " + choice.Name + ": " + FileErrorWords(bank.Error)});
+      }
+    } else if (problems) {
+      problems->push_back({test.Title, "в каталоге нет имени файла банка"});
+    }
+    tests->push_back(std::move(test));
+  }
+  return true;
+}
+
+TClassRoom::TClassRoom(std::vector<TServedTest> tests, TOptions options)
+    : tests_(std::move(tests)),
+      options_(std::move(options)),
+      random_(options_.Random ? *options_.Random : ProcessRandom()) {}
+
+TClassRoom::~TClassRoom() = default;
+
+TTestsReply TClassRoom::Tests() const {
+  TTestsReply reply;
+  for (size_t k = 0; k < tests_.size(); ++k) {
+    if (!tests_[k].Bank.empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
+  }
+  return reply;
+}
+
+std::string TClassRoom::TokenOf(const TSeat& seat) const {
+  // The token is the run's own: a restart makes a new one, and a server that restarts
+  // gives the resumed run the same token, so the pupil's runner goes on with it.
+  const std::string message = seat.Key + '\n' + seat.FileName;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), options_.Secret.data(), static_cast<int>(options_.Secret.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+  return Hex(digest, std::min<unsigned int>(length, 16));
+}
+
+void TClassRoom::BeginRun(TSeat& seat) {
+  const TServedTest& test = tests_[seat.TestIndex];
+  seat.Run = std::make_unique<TTestRun>(test.Bank, random_);
+  seat.Record.Answers.clear();
+  seat.Record.Started = IsoLocalTime(options_.Clock.Wall());
+  seat.Record.Status.clear();
+  seat.FileName = RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_,
+                                 Tag(random_));
+  seat.Open = true;
+  seat.State = TSeatState::Answering;
+  byToken_[TokenOf(seat)] = &seat;
+  seat.Run->PlaceCorrectAnswer();
+  seat.Shown = options_.Clock.Steady();
+}
+
+void TClassRoom::ShowNext(TSeat& seat) {
+  // The answers are placed once a question: the pupil's window shows them as sent.
+  if (!seat.Run->Finished) seat.Run->PlaceCorrectAnswer();
+  seat.Shown = options_.Clock.Steady();
+}
+
+void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
+  if (seat.Record.Answers.empty() || options_.JournalDirectory.empty()) return;
+  const TTestRun& run = *seat.Run;
+  seat.Record.Finished = IsoLocalTime(options_.Clock.Wall());
+  seat.Record.Status = status;
+  seat.Record.Correct = run.Correct;
+  seat.Record.Errors = run.Errors;
+  seat.Record.Answered = run.Correct + run.Errors;
+  seat.Record.Percent = run.PercentCorrect();
+  std::string error;
+  if (!WriteRecordFile(options_.JournalDirectory, seat.FileName, RecordJson(seat.Record),
+                       &error)) {
+    std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
+                 error.c_str());
+  }
+}
+
+void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
+  if (seat.Open) {
+    WriteRecord(seat, status);
+    byToken_.erase(TokenOf(seat));
+  }
+  seat.Open = false;
+  seat.State = state;
+  Changed(seat);
+}
+
+TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* refusal) {
+  const auto found = byToken_.find(token);
+  if (found == byToken_.end()) {
+    *refusal = TRefusal::UnknownToken;
+    return nullptr;
+  }
+  TSeat& seat = *found->second;
+  const auto now = options_.Clock.Steady();
+  if (!seat.Bucket.Take(now)) {
+    *refusal = TRefusal::TooFast;
+    return nullptr;
+  }
+  seat.Heard = now;
+  *refusal = TRefusal::None;
+  return &seat;
+}
+
+TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_view host) {
+  TOutcome<TJoinReply> out;
+  const std::string pupil = Tidy(request.Pupil);
+  const std::string group = Tidy(request.Class);
+  if (request.Code != options_.Code) {
+    out.Refusal = TRefusal::WrongCode;
+  } else if (pupil.size() > kMaxPupilBytes || group.size() > kMaxClassBytes ||
+             !IsValidUtf8(pupil) || !IsValidUtf8(group) || HasControl(pupil) ||
+             HasControl(group)) {
+    out.Refusal = TRefusal::BadRequest;
+  } else if (pupil.empty()) {
+    out.Refusal = TRefusal::NoName;
+  } else if (request.Test < 0 || static_cast<size_t>(request.Test) >= tests_.size() ||
+             tests_[request.Test].Bank.empty()) {
+    out.Refusal = TRefusal::UnknownTest;
+  }
+  if (!out.Ok()) return out;
+
+  const std::string key = SeatKey(pupil, group, request.Test);
+  auto found = seats_.find(key);
+  TSeat* seat = found == seats_.end() ? nullptr : found->second.get();
+  // A finished run is over: joining its test again begins the next run.
+  if (!seat || !seat->Open || seat->Run->Finished) {
+    if (!accepting_) {
+      out.Refusal = TRefusal::NotAccepting;
+      return out;
+    }
+    if (!seat) {
+      auto made = std::make_unique<TSeat>();
+      made->Id = nextSeat_++;
+      made->Key = key;
+      made->TestIndex = request.Test;
+      made->Record.Pupil = pupil;
+      made->Record.Class = group;
+      made->Record.Test = tests_[request.Test].Title;
+      made->Record.BankSha256 = tests_[request.Test].BankSha256;
+      made->Record.BankSize = tests_[request.Test].BankSize;
+      made->Record.User = "quizclass";
+      seat = made.get();
+      seats_.emplace(key, std::move(made));
+    } else if (seat->Open) {
+      byToken_.erase(TokenOf(*seat));
+    }
+    BeginRun(*seat);
+  }
+  seat->Record.Host = std::string(host);
+  seat->Heard = options_.Clock.Steady();
+  out.Reply.Token = TokenOf(*seat);
+  out.Reply.Title = tests_[seat->TestIndex].Title;
+  out.Reply.Screen = ScreenOf(*seat);
+  Changed(*seat);
+  return out;
+}
+
+TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
+  TOutcome<TAnswerReply> out;
+  TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat) return out;
+  TTestRun& run = *seat->Run;
+  const int32_t given = static_cast<int32_t>(seat->Record.Answers.size());
+  if (request.Answered >= 0 && request.Answered < given) {
+    // Sent again after a lost reply: the verdict it had, and the screen as it is.
+    out.Reply.Right = seat->Record.Answers[request.Answered].Right;
+    out.Reply.Screen = ScreenOf(*seat);
+    return out;
+  }
+  if (run.Finished || request.Answered != given || request.Slot < 0 ||
+      request.Slot >= run.ShownSlots()) {
+    out.Refusal = TRefusal::BadAnswer;
+    return out;
+  }
+  const TServedTest& test = tests_[seat->TestIndex];
+  const TQuestion& question = *run.CurrentQuestion();
+  TJournalAnswer answer;
+  answer.Question = DecodeText(question.Text(), test.Encoding);
+  answer.CorrectAnswer = DecodeText(question.Answer(0), test.Encoding);
+  answer.Chosen = DecodeText(question.Answer(run.AnswerInSlot(request.Slot)), test.Encoding);
+  answer.Seconds = std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
+  answer.Right = run.ScoreAnswer(request.Slot);
+  seat->Record.Answers.push_back(std::move(answer));
+  run.AdvanceRun();
+  seat->LastAnswer = options_.Clock.Wall();
+  if (run.Finished) {
+    // The results stay on the pupil's screen; the token still answers for them.
+    WriteRecord(*seat, kStatusFinished);
+    seat->State = TSeatState::Finished;
+  } else {
+    WriteRecord(*seat, kStatusAnswering);
+  }
+  ShowNext(*seat);
+  out.Reply.Right = seat->Record.Answers.back().Right;
+  out.Reply.Screen = ScreenOf(*seat);
+  Changed(*seat);
+  return out;
+}
+
+TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
+  TOutcome<TClassScreen> out;
+  if (TSeat* seat = SeatOfToken(request.Token, &out.Refusal)) {
+    out.Reply = ScreenOf(*seat);
+    Changed(*seat);
+  }
+  return out;
+}
+
+TOutcome<TClassScreen> TClassRoom::Restart(const TTokenRequest& request) {
+  TOutcome<TClassScreen> out;
+  TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat) return out;
+  if (!accepting_) {
+    out.Refusal = TRefusal::NotAccepting;
+    return out;
+  }
+  if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
+  byToken_.erase(TokenOf(*seat));
+  BeginRun(*seat);
+  out.Reply = ScreenOf(*seat);
+  Changed(*seat);
+  return out;
+}
+
+TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
+  TOutcome<bool> out;
+  TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat) return out;
+  if (seat->Run->Finished) {
+    byToken_.erase(TokenOf(*seat));
+    seat->Open = false;
+    Changed(*seat);
+  } else {
+    CloseRun(*seat, kStatusExited, TSeatState::Left);
+  }
+  out.Reply = true;
+  return out;
+}
+
+TClassScreen TClassRoom::ScreenOf(const TSeat& seat) const {
+  const TTestRun& run = *seat.Run;
+  const TServedTest& test = tests_[seat.TestIndex];
+  TClassScreen screen;
+  screen.Answered = run.Answered;
+  screen.RunLength = run.RunLength;
+  screen.Correct = run.Correct;
+  screen.Errors = run.Errors;
+  screen.Finished = run.Finished != 0;
+  screen.Percent = run.PercentCorrect();
+  if (screen.Finished) {
+    // The answer id of a finished run is the number of answers given, so a repeated
+    // last answer is still recognised.
+    screen.Answered = static_cast<int32_t>(seat.Record.Answers.size());
+    return screen;
+  }
+  if (const TQuestion* question = run.CurrentQuestion()) {
+    screen.Question = DecodeText(question->Text(), test.Encoding);
+    for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) {
+      screen.Answers.push_back(DecodeText(question->Answer(run.AnswerInSlot(slot)), test.Encoding));
+    }
+  }
+  return screen;
+}
+
+TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
+  TSeatView view;
+  view.Seat = seat.Id;
+  view.Pupil = seat.Record.Pupil;
+  view.Class = seat.Record.Class;
+  view.Test = seat.Record.Test;
+  view.RunLength = seat.Run ? seat.Run->RunLength : kRunLength;
+  if (seat.Run) {
+    view.Question = seat.Run->Finished ? seat.Run->RunLength : seat.Run->Answered + 1;
+    view.Right = seat.Run->Correct;
+    view.Wrong = seat.Run->Errors;
+  }
+  view.State = seat.State;
+  if (seat.State == TSeatState::Answering && options_.Clock.Steady() - seat.Heard > kQuietAfter) {
+    view.State = TSeatState::WaitingForNetwork;
+  }
+  view.LastAnswer = seat.LastAnswer;
+  return view;
+}
+
+void TClassRoom::Changed(const TSeat& seat) {
+  if (observer_) observer_(ViewOf(seat));
+}
+
+std::vector<TSeatView> TClassRoom::Snapshot() const {
+  std::vector<TSeatView> views;
+  views.reserve(seats_.size());
+  for (const auto& [key, seat] : seats_) views.push_back(ViewOf(*seat));
+  std::sort(views.begin(), views.end(),
+            [](const TSeatView& a, const TSeatView& b) { return a.Seat < b.Seat; });
+  return views;
+}
+
+void TClassRoom::SetObserver(TObserver observer) { observer_ = std::move(observer); }
+
+void TClassRoom::SetAccepting(bool accepting) { accepting_ = accepting; }
+
+void TClassRoom::EndSession() {
+  accepting_ = false;
+  for (auto& [key, seat] : seats_) {
+    if (seat->Open && !seat->Run->Finished) CloseRun(*seat, kStatusExited, TSeatState::Left);
+  }
+}
+
+bool TClassRoom::LetStartAgain(int64_t id) {
+  for (auto& [key, seat] : seats_) {
+    if (seat->Id != id) continue;
+    if (seat->Open && !seat->Run->Finished) {
+      CloseRun(*seat, kStatusRestarted, TSeatState::Restarted);
+    } else {
+      if (seat->Open) byToken_.erase(TokenOf(*seat));
+      seat->Open = false;
+      seat->State = TSeatState::Restarted;
+      Changed(*seat);
+    }
+    return true;
+  }
+  return false;
+}
+
+int TClassRoom::ResumeFromJournal() {
+  if (options_.JournalDirectory.empty()) return 0;
+  std::error_code error;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(options_.JournalDirectory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name[0] == '.' || entry.path().extension() != kRecordExtension) continue;
+    files.push_back(entry.path());
+  }
+  // In name order, which is the order the runs began: a later run of a seat wins.
+  std::sort(files.begin(), files.end());
+  int resumed = 0;
+  for (const auto& path : files) {
+    const TFileRead file = ReadOutsideFile(path, kMaxRecordBytes);
+    if (!file.Ok()) continue;
+    TJournalRecord record;
+    std::string why;
+    if (ParseRecord(file.Bytes, true, &record, &why) != TParseResult::Ok) continue;
+    if (record.Status != kStatusAnswering || record.Answers.empty()) continue;
+    const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
+      return t.Title == record.Test && !t.Bank.empty();
+    });
+    if (test == tests_.end()) continue;
+    const int32_t index = static_cast<int32_t>(test - tests_.begin());
+    const std::string key = SeatKey(record.Pupil, record.Class, index);
+    auto& slot = seats_[key];
+    if (!slot) {
+      slot = std::make_unique<TSeat>();
+      slot->Id = nextSeat_++;
+      ++resumed;
+    } else if (slot->Open) {
+      byToken_.erase(TokenOf(*slot));
+    }
+    TSeat& seat = *slot;
+    seat.Key = key;
+    seat.TestIndex = index;
+    seat.FileName = path.filename().string();
+    seat.Run = std::make_unique<TTestRun>(test->Bank, random_);
+    TTestRun& run = *seat.Run;
+    for (const TJournalAnswer& answer : record.Answers) (answer.Right ? run.Correct : run.Errors)++;
+    run.Answered = std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
+    if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength) run.Finished = 1;
+    seat.Record = std::move(record);
+    seat.Open = true;
+    seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
+    seat.Heard = options_.Clock.Steady();
+    byToken_[TokenOf(seat)] = &seat;
+    ShowNext(seat);
+  }
+  return resumed;
+}

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The class server's state: the kit's tests, every pupil's seat and run, the class code
+// and the journal records of the runs. Plain C++: no sockets, no HTTP, no Qt; the
+// server's HTTP edge (tools/quizclass) turns requests into the calls below and their
+// results back into replies, and tests drive it by calls alone.
+//
+// For the teacher's side (a live view, controls), the state offers:
+//   - Snapshot(): every seat as a plain TSeatView (pupil, class, test, question n,
+//     right, wrong, state, time of the last answer);
+//   - SetObserver(): one callback fired after every answer and every change of a
+//     seat's state, with that seat's view;
+//   - SetAccepting(), EndSession(), LetStartAgain(): take or refuse new runs, end the
+//     session (open runs recorded as exited), let one pupil start again (the old run
+//     recorded as restarted).
+// Extra HTTP routes are added on the edge through TClassServer::Routes() (see
+// tools/quizclass/ClassServer.h).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/bank/RandomSource.h"
+#include "kit/bank/TestRun.h"
+#include "kit/class/ClassMessages.h"
+#include "kit/journal/JournalRecord.h"
+#include "platform/TextEncoding.h"
+
+// A test of the kit as the server deals it: its title and its bank as read.
+struct TServedTest {
+  std::string Title;     // UTF-8
+  std::string FileName;  // the bank file, as the catalogue names it (UTF-8)
+  TBank Bank;
+  TTextEncoding Encoding = TTextEncoding::Cp1251;
+  std::string BankSha256;
+  int64_t BankSize = 0;
+};
+
+// What is wrong with a test of the kit, for the teacher.
+struct TServedTestProblem {
+  std::string Title;
+  std::string Problem;  // Russian
+};
+
+// Reads the kit's catalogue and every bank it names, with the programs' own readers.
+// A test whose bank is missing or empty stays in the list (its row keeps the
+// catalogue's numbering) but is not offered; it is told to problems. False when the
+// catalogue itself cannot be read.
+bool LoadServedTests(const std::filesystem::path& kitDirectory, std::vector<TServedTest>* tests,
+                     std::vector<TServedTestProblem>* problems);
+
+// Where a seat stands, as the teacher sees it.
+enum class TSeatState {
+  Answering,          // a question is on the pupil's screen
+  WaitingForNetwork,  // answering, but the pupil's machine has not been heard for a while
+  Finished,
+  Restarted,  // the teacher let the pupil start again; the pupil has not yet come back
+  Left,       // the pupil left the run, or the session ended
+};
+
+// One seat in a snapshot.
+struct TSeatView {
+  int64_t Seat = 0;  // stays the same for the pupil, class and test all session
+  std::string Pupil;
+  std::string Class;
+  std::string Test;
+  int32_t Question = 0;  // the question on screen, 1 .. RunLength (RunLength once finished)
+  int32_t RunLength = kRunLength;
+  int32_t Right = 0;
+  int32_t Wrong = 0;
+  TSeatState State = TSeatState::Answering;
+  std::chrono::system_clock::time_point LastAnswer{};  // epoch when none yet
+};
+
+// The clocks the state reads; tests hand in their own.
+struct TClassClock {
+  std::function<std::chrono::steady_clock::time_point()> Steady = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<std::chrono::system_clock::time_point()> Wall = [] {
+    return std::chrono::system_clock::now();
+  };
+};
+
+// A pupil not heard from for this long while answering is shown as waiting for the network.
+constexpr std::chrono::seconds kQuietAfter{20};
+
+// Requests a seat may make: this many at once, and this many more each second.
+constexpr double kSeatBurst = 20;
+constexpr double kSeatPerSecond = 5;
+
+// A seat's share of requests: a bucket of kSeatBurst, refilled at kSeatPerSecond.
+class TRateBucket {
+ public:
+  // True and one taken when there is one to take.
+  bool Take(std::chrono::steady_clock::time_point now);
+
+ private:
+  double tokens_ = kSeatBurst;
+  std::chrono::steady_clock::time_point last_{};
+  bool started_ = false;
+};
+
+template <class T>
+struct TOutcome {
+  TRefusal Refusal = TRefusal::None;
+  T Reply{};
+  bool Ok() const { return Refusal == TRefusal::None; }
+};
+
+class TClassRoom {
+ public:
+  struct TOptions {
+    std::filesystem::path JournalDirectory;  // where the runs' records go; empty: none
+    std::string Code;                        // the class code pupils must give
+    std::string Secret;                      // keys the pupils' tokens; kept across restarts
+    std::string Host;                        // the server's name in the records
+    TRandomSource* Random = nullptr;         // null: the process-wide generator
+    TClassClock Clock;
+  };
+
+  using TObserver = std::function<void(const TSeatView&)>;
+
+  TClassRoom(std::vector<TServedTest> tests, TOptions options);
+  ~TClassRoom();
+  TClassRoom(const TClassRoom&) = delete;
+  TClassRoom& operator=(const TClassRoom&) = delete;
+
+  // Takes up the runs the journal holds as in progress, as they were: the same pupil,
+  // class and test join them again, at the question after their last answer (a new
+  // one is drawn). Records of tests no longer in the kit are left alone. How many runs.
+  int ResumeFromJournal();
+
+  // The tests offered to pupils.
+  TTestsReply Tests() const;
+
+  // A pupil joins: the open run of this pupil, class and test, else a new run. host is
+  // the pupil's machine, for the record.
+  TOutcome<TJoinReply> Join(const TJoinRequest& request, std::string_view host);
+  // Grades an answer once; the same answer id again gets the same verdict.
+  TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
+  // The run's screen now.
+  TOutcome<TClassScreen> Screen(const TTokenRequest& request);
+  // The pupil's restart button: the run so far recorded as restarted, a new run begun.
+  TOutcome<TClassScreen> Restart(const TTokenRequest& request);
+  // The pupil's exit button: the run so far recorded as exited.
+  TOutcome<bool> Leave(const TTokenRequest& request);
+
+  // The teacher's side.
+  std::vector<TSeatView> Snapshot() const;
+  void SetObserver(TObserver observer);
+  void SetAccepting(bool accepting);
+  bool Accepting() const { return accepting_; }
+  // Records every open run as exited and takes no new ones.
+  void EndSession();
+  // The seat's open run recorded as restarted; the pupil's next join begins a new run.
+  // False when there is no such seat.
+  bool LetStartAgain(int64_t seat);
+
+  const std::string& Code() const { return options_.Code; }
+  size_t SeatCount() const { return seats_.size(); }
+
+ private:
+  struct TSeat;
+
+  TSeat* SeatOfToken(const std::string& token, TRefusal* refusal);
+  void BeginRun(TSeat& seat);
+  void ShowNext(TSeat& seat);
+  void WriteRecord(TSeat& seat, const char* status);
+  void CloseRun(TSeat& seat, const char* status, TSeatState state);
+  TClassScreen ScreenOf(const TSeat& seat) const;
+  TSeatView ViewOf(const TSeat& seat) const;
+  std::string TokenOf(const TSeat& seat) const;
+  void Changed(const TSeat& seat);
+
+  std::vector<TServedTest> tests_;
+  TOptions options_;
+  TRandomSource& random_;
+  std::map<std::string, std::unique_ptr<TSeat>> seats_;  // by pupil, class and test
+  std::map<std::string, TSeat*> byToken_;
+  TObserver observer_;
+  bool accepting_ = true;
+  int64_t nextSeat_ = 1;
+  int serial_ = 0;
+};

@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/ClassRoom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/common/ScriptedRandom.h"
+#include "tests/journal/ScratchJournal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kCode[] = "4821";
+
+// A test whose questions tell their right answer by its text: "да" is right.
+TServedTest MakeTest(const std::string& title, int questions, int answers = 4) {
+  TServedTest test;
+  test.Title = title;
+  for (int q = 0; q < questions; ++q) {
+    TQuestion& question = test.Bank.emplace_back("Вопрос " + std::to_string(q), answers);
+    question.AddAnswer("да");
+    for (int a = 1; a < answers; ++a) question.AddAnswer("нет " + std::to_string(a));
+  }
+  test.Encoding = TTextEncoding::Utf8;
+  return test;
+}
+
+int RightSlot(const TClassScreen& screen) {
+  const auto at = std::find(screen.Answers.begin(), screen.Answers.end(), "да");
+  return at == screen.Answers.end() ? -1 : static_cast<int>(at - screen.Answers.begin());
+}
+
+int WrongSlot(const TClassScreen& screen) { return RightSlot(screen) == 0 ? 1 : 0; }
+
+// A class room over a scratch journal, with a clock the test moves.
+class ClassRoomTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TClassRoom> Open() {
+    TClassRoom::TOptions options;
+    options.JournalDirectory = journal_.Path();
+    options.Code = kCode;
+    options.Secret = "secret";
+    options.Host = "teacher";
+    options.Random = &random_;
+    options.Clock.Steady = [this] { return steady_; };
+    std::vector<TServedTest> tests;
+    tests.push_back(MakeTest("Физика", 10));
+    tests.push_back(MakeTest("Пустой", 0));
+    tests.push_back(MakeTest("Химия", 3, 2));
+    return std::make_unique<TClassRoom>(std::move(tests), std::move(options));
+  }
+
+  TJoinReply JoinOk(TClassRoom& room, const std::string& pupil, int test = 0) {
+    const auto joined = room.Join({kCode, pupil, "7Б", test}, "pupil-1");
+    EXPECT_TRUE(joined.Ok()) << pupil;
+    return joined.Reply;
+  }
+
+  // Answers the question on screen, right or wrong; steps the clock past the verdict.
+  TAnswerReply AnswerOk(TClassRoom& room, const std::string& token, const TClassScreen& screen,
+                        bool right) {
+    steady_ += 2s;
+    const auto answered =
+        room.Answer({token, screen.Answered, right ? RightSlot(screen) : WrongSlot(screen)});
+    EXPECT_TRUE(answered.Ok());
+    return answered.Reply;
+  }
+
+  TScratchDir journal_;
+  TScriptedRandom random_;
+  std::chrono::steady_clock::time_point steady_ = std::chrono::steady_clock::time_point{} + 1h;
+};
+
+TEST_F(ClassRoomTest, JoinRefusals) {
+  auto room = Open();
+  struct Case {
+    const char* Name;
+    TJoinRequest Request;
+    TRefusal Expected;
+  } cases[] = {
+      {"wrong code", {"0000", "Иванов", "7Б", 0}, TRefusal::WrongCode},
+      {"no code", {"", "Иванов", "7Б", 0}, TRefusal::WrongCode},
+      {"empty name", {kCode, "  \t ", "7Б", 0}, TRefusal::NoName},
+      {"test out of range", {kCode, "Иванов", "7Б", 3}, TRefusal::UnknownTest},
+      {"negative test", {kCode, "Иванов", "7Б", -1}, TRefusal::UnknownTest},
+      {"empty bank", {kCode, "Иванов", "7Б", 1}, TRefusal::UnknownTest},
+      {"control in name", {kCode, "Ива\nнов", "7Б", 0}, TRefusal::BadRequest},
+      {"not UTF-8", {kCode, "\xC8\xE2", "7Б", 0}, TRefusal::BadRequest},
+      {"name too long", {kCode, std::string(200, 'x'), "7Б", 0}, TRefusal::BadRequest},
+      {"class too long", {kCode, "Иванов", std::string(50, '7'), 0}, TRefusal::BadRequest},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(room->Join(c.Request, "host").Refusal, c.Expected) << c.Name;
+  }
+  EXPECT_EQ(room->SeatCount(), 0u);
+  EXPECT_TRUE(DirectoryFiles(journal_.Path()).empty());
+}
+
+TEST_F(ClassRoomTest, TestsOfferedAreThoseWithQuestions) {
+  auto room = Open();
+  const TTestsReply tests = room->Tests();
+  ASSERT_EQ(tests.Tests.size(), 2u);
+  EXPECT_EQ(tests.Tests[0].Id, 0);
+  EXPECT_EQ(tests.Tests[0].Title, "Физика");
+  EXPECT_EQ(tests.Tests[1].Id, 2);
+}
+
+TEST_F(ClassRoomTest, AWholeRunIsGradedAndRecordedAfterEveryAnswer) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов Пётр");
+  TClassScreen screen = joined.Screen;
+  EXPECT_EQ(screen.Answered, 0);
+  EXPECT_EQ(screen.RunLength, 35);
+  ASSERT_EQ(screen.Answers.size(), 4u);
+  for (int k = 0; k < 35; ++k) {
+    ASSERT_FALSE(screen.Finished) << k;
+    const bool right = k % 3 != 0;
+    const TAnswerReply reply = AnswerOk(*room, joined.Token, screen, right);
+    EXPECT_EQ(reply.Right, right) << k;
+    screen = reply.Screen;
+    const auto records = JournalRecords(journal_.Path());
+    ASSERT_EQ(records.size(), 1u) << "one file per run, written again after each answer";
+    EXPECT_EQ(records[0].Answers.size(), static_cast<size_t>(k + 1));
+    EXPECT_EQ(records[0].Status, k < 34 ? kStatusAnswering : kStatusFinished) << k;
+  }
+  EXPECT_TRUE(screen.Finished);
+  EXPECT_EQ(screen.Correct, 23);
+  EXPECT_EQ(screen.Errors, 12);
+  EXPECT_EQ(screen.Percent, 65);
+  EXPECT_TRUE(screen.Question.empty());
+  EXPECT_TRUE(screen.Answers.empty());
+  const TJournalRecord record = JournalRecords(journal_.Path())[0];
+  EXPECT_EQ(record.Pupil, "Иванов Пётр");
+  EXPECT_EQ(record.Class, "7Б");
+  EXPECT_EQ(record.Test, "Физика");
+  EXPECT_EQ(record.Host, "pupil-1");
+  EXPECT_EQ(record.Correct, 23);
+  EXPECT_EQ(record.Percent, 65);
+  EXPECT_EQ(record.Answers[0].CorrectAnswer, "да");
+  EXPECT_EQ(record.Answers[1].Chosen, "да");
+  EXPECT_EQ(record.Answers[1].Seconds, 2);
+  // A finished run takes no more answers.
+  EXPECT_EQ(room->Answer({joined.Token, 35, 0}).Refusal, TRefusal::BadAnswer);
+}
+
+TEST_F(ClassRoomTest, AnAnswerSentTwiceCountsOnce) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  const TAnswerReply first = AnswerOk(*room, joined.Token, joined.Screen, false);
+  // The reply was lost; the pupil sends the same answer again, even with another slot.
+  const auto again = room->Answer({joined.Token, 0, RightSlot(joined.Screen)});
+  ASSERT_TRUE(again.Ok());
+  EXPECT_FALSE(again.Reply.Right);
+  EXPECT_EQ(again.Reply.Screen.Answered, 1);
+  EXPECT_EQ(again.Reply.Screen.Errors, 1);
+  EXPECT_EQ(again.Reply.Screen.Correct, 0);
+  EXPECT_EQ(again.Reply.Screen.Question, first.Screen.Question);
+  EXPECT_EQ(again.Reply.Screen.Answers, first.Screen.Answers);
+  EXPECT_EQ(JournalRecords(journal_.Path())[0].Answers.size(), 1u);
+}
+
+TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов", 2);  // questions of two answers
+  struct Case {
+    const char* Name;
+    TAnswerRequest Request;
+    TRefusal Expected;
+  } cases[] = {
+      {"answer id ahead", {joined.Token, 1, 0}, TRefusal::BadAnswer},
+      {"answer id negative", {joined.Token, -1, 0}, TRefusal::BadAnswer},
+      {"slot not shown", {joined.Token, 0, 2}, TRefusal::BadAnswer},
+      {"slot negative", {joined.Token, 0, -1}, TRefusal::BadAnswer},
+      {"unknown token", {"0123456789abcdef0123456789abcdef", 0, 0}, TRefusal::UnknownToken},
+      {"empty token", {"", 0, 0}, TRefusal::UnknownToken},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(room->Answer(c.Request).Refusal, c.Expected) << c.Name;
+  }
+  const auto screen = room->Screen({joined.Token});
+  ASSERT_TRUE(screen.Ok());
+  EXPECT_EQ(screen.Reply.Answered, 0);
+  EXPECT_EQ(screen.Reply.Errors, 0);
+  EXPECT_TRUE(DirectoryFiles(journal_.Path()).empty());
+}
+
+TEST_F(ClassRoomTest, APupilJoiningAgainContinuesAtTheSameQuestion) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  const TAnswerReply answered = AnswerOk(*room, joined.Token, joined.Screen, true);
+  const TJoinReply again = JoinOk(*room, " Иванов ");
+  EXPECT_EQ(again.Token, joined.Token);
+  EXPECT_EQ(again.Screen.Answered, 1);
+  EXPECT_EQ(again.Screen.Question, answered.Screen.Question);
+  EXPECT_EQ(again.Screen.Answers, answered.Screen.Answers) << "the answers stay where they were";
+  // Another pupil, or the same pupil in another class or test, has a run of its own.
+  EXPECT_NE(JoinOk(*room, "Петров").Token, joined.Token);
+  EXPECT_NE(room->Join({kCode, "Иванов", "7А", 0}, "h").Reply.Token, joined.Token);
+  EXPECT_NE(JoinOk(*room, "Иванов", 2).Token, joined.Token);
+  EXPECT_EQ(room->SeatCount(), 4u);
+}
+
+TEST_F(ClassRoomTest, ATokenActsOnlyOnItsOwnRun) {
+  auto room = Open();
+  const TJoinReply ivanov = JoinOk(*room, "Иванов");
+  const TJoinReply petrov = JoinOk(*room, "Петров");
+  AnswerOk(*room, ivanov.Token, ivanov.Screen, true);
+  ASSERT_TRUE(room->Leave({petrov.Token}).Ok());
+  const auto screen = room->Screen({ivanov.Token});
+  ASSERT_TRUE(screen.Ok());
+  EXPECT_EQ(screen.Reply.Correct, 1);
+  EXPECT_EQ(room->Screen({petrov.Token}).Refusal, TRefusal::UnknownToken);
+}
+
+TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
+  std::string token;
+  std::string file;
+  {
+    auto room = Open();
+    const TJoinReply joined = JoinOk(*room, "Иванов");
+    token = joined.Token;
+    TClassScreen screen = joined.Screen;
+    for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
+    JoinOk(*room, "Петров");  // no answer yet: nothing to resume
+    const TJoinReply done = JoinOk(*room, "Сидоров", 2);
+    screen = done.Screen;
+    for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
+    file = FileNames(journal_.Path())[0];
+  }
+  auto room = Open();
+  EXPECT_EQ(room->ResumeFromJournal(), 1);
+  // The runner still holds its token and goes on with it.
+  const auto screen = room->Screen({token});
+  ASSERT_TRUE(screen.Ok());
+  EXPECT_EQ(screen.Reply.Answered, 3);
+  EXPECT_EQ(screen.Reply.Correct, 2);
+  EXPECT_EQ(screen.Reply.Errors, 1);
+  EXPECT_EQ(screen.Reply.Answers.size(), 4u);
+  // Joining again gives the same run, and its record goes on in the same file.
+  EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
+  AnswerOk(*room, token, screen.Reply, true);
+  EXPECT_EQ(FileNames(journal_.Path()).size(), 2u);
+  const auto records = JournalRecords(journal_.Path());
+  const auto ivanov = std::find_if(records.begin(), records.end(),
+                                   [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
+  ASSERT_NE(ivanov, records.end());
+  EXPECT_EQ(ivanov->Answers.size(), 4u);
+  EXPECT_EQ(ivanov->Correct, 3);
+  // The finished run is not taken up again: the pupil begins a new one.
+  EXPECT_EQ(JoinOk(*room, "Сидоров", 2).Screen.Answered, 0);
+}
+
+TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
+  auto room = Open();
+  const TJoinReply a = JoinOk(*room, "Иванов");
+  const TJoinReply b = JoinOk(*room, "Петров");
+  const TJoinReply c = JoinOk(*room, "Сидоров");
+  AnswerOk(*room, a.Token, a.Screen, true);
+  AnswerOk(*room, b.Token, b.Screen, true);
+  AnswerOk(*room, c.Token, c.Screen, true);
+
+  // The pupil's restart button: a new run at once, with a new token.
+  const auto restarted = room->Restart({a.Token});
+  ASSERT_TRUE(restarted.Ok());
+  EXPECT_EQ(restarted.Reply.Answered, 0);
+  EXPECT_EQ(room->Screen({a.Token}).Refusal, TRefusal::UnknownToken);
+  const TJoinReply a2 = JoinOk(*room, "Иванов");
+  EXPECT_NE(a2.Token, a.Token);
+
+  // The teacher lets Petrov start again: his next join begins a new run.
+  const int64_t petrovSeat = room->Snapshot()[1].Seat;
+  EXPECT_TRUE(room->LetStartAgain(petrovSeat));
+  EXPECT_FALSE(room->LetStartAgain(999));
+  EXPECT_EQ(room->Snapshot()[1].State, TSeatState::Restarted);
+  EXPECT_EQ(room->Answer({b.Token, 1, 0}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(JoinOk(*room, "Петров").Screen.Answered, 0);
+
+  room->EndSession();
+  EXPECT_FALSE(room->Accepting());
+  EXPECT_EQ(room->Join({kCode, "Новиков", "7Б", 0}, "h").Refusal, TRefusal::NotAccepting);
+  EXPECT_EQ(room->Screen({c.Token}).Refusal, TRefusal::UnknownToken);
+  std::map<std::string, std::string> statuses;
+  for (const TJournalRecord& r : JournalRecords(journal_.Path())) {
+    statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
+  }
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:1", kStatusRestarted},
+                                                          {"Петров:1", kStatusRestarted},
+                                                          {"Сидоров:1", kStatusExited}}));
+  for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Left);
+}
+
+TEST_F(ClassRoomTest, TheObserverAndTheSnapshotFollowEverySeat) {
+  auto room = Open();
+  std::vector<TSeatView> seen;
+  room->SetObserver([&](const TSeatView& view) { seen.push_back(view); });
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Question, 1);
+  AnswerOk(*room, joined.Token, joined.Screen, false);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].Pupil, "Иванов");
+  EXPECT_EQ(seen[1].Test, "Физика");
+  EXPECT_EQ(seen[1].Question, 2);
+  EXPECT_EQ(seen[1].Wrong, 1);
+  EXPECT_EQ(seen[1].State, TSeatState::Answering);
+  EXPECT_NE(seen[1].LastAnswer, std::chrono::system_clock::time_point{});
+
+  steady_ += kQuietAfter + 1s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::WaitingForNetwork);
+  ASSERT_TRUE(room->Screen({joined.Token}).Ok());
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  ASSERT_TRUE(room->Leave({joined.Token}).Ok());
+  EXPECT_EQ(seen.back().State, TSeatState::Left);
+}
+
+TEST_F(ClassRoomTest, ASeatMakingTooManyRequestsIsHeldBack) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  int refused = 0;
+  for (int k = 0; k < 40; ++k) refused += room->Screen({joined.Token}).Refusal == TRefusal::TooFast;
+  EXPECT_EQ(refused, 40 - static_cast<int>(kSeatBurst));
+  steady_ += 1s;
+  EXPECT_TRUE(room->Screen({joined.Token}).Ok());
+}
+
+}  // namespace
