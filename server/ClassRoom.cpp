@@ -163,8 +163,8 @@ void TClassRoom::BeginRun(TSeat& seat) {
   seat.Record.Answers.clear();
   seat.Record.Started = IsoLocalTime(options_.Clock.Wall());
   seat.Record.Status.clear();
-  seat.FileName = RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_,
-                                 Tag(random_));
+  seat.FileName =
+      RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_, Tag(random_));
   seat.Open = true;
   seat.State = TSeatState::Answering;
   byToken_[TokenOf(seat)] = &seat;
@@ -188,10 +188,8 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   seat.Record.Answered = run.Correct + run.Errors;
   seat.Record.Percent = run.PercentCorrect();
   std::string error;
-  if (!WriteRecordFile(options_.JournalDirectory, seat.FileName, RecordJson(seat.Record),
-                       &error)) {
-    std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
-                 error.c_str());
+  if (!WriteRecordFile(options_.JournalDirectory, seat.FileName, RecordJson(seat.Record), &error)) {
+    std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n", error.c_str());
   }
 }
 
@@ -229,8 +227,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   if (request.Code != options_.Code) {
     out.Refusal = TRefusal::WrongCode;
   } else if (pupil.size() > kMaxPupilBytes || group.size() > kMaxClassBytes ||
-             !IsValidUtf8(pupil) || !IsValidUtf8(group) || HasControl(pupil) ||
-             HasControl(group)) {
+             !IsValidUtf8(pupil) || !IsValidUtf8(group) || HasControl(pupil) || HasControl(group)) {
     out.Refusal = TRefusal::BadRequest;
   } else if (pupil.empty()) {
     out.Refusal = TRefusal::NoName;
@@ -483,7 +480,8 @@ int TClassRoom::ResumeFromJournal() {
     seat.Run = std::make_unique<TTestRun>(test->Bank, random_);
     TTestRun& run = *seat.Run;
     for (const TJournalAnswer& answer : record.Answers) (answer.Right ? run.Correct : run.Errors)++;
-    run.Answered = std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
+    run.Answered =
+        std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
     if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength) run.Finished = 1;
     seat.Record = std::move(record);
     seat.Open = true;

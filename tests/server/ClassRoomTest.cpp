@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "server/ClassRoom.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "server/ClassRoom.h"
 #include "tests/common/ScriptedRandom.h"
 #include "tests/journal/ScratchJournal.h"
 

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/quizclass/ClassRequests.h"
+
+#include "kit/class/ClassJson.h"
+
+namespace {
+
+// Machines remembered for their share of joins; a class has a few dozen, so more can
+// only be a flood of made-up addresses, and the memory is then cleared.
+constexpr size_t kMaxHosts = 4096;
+
+TClassReply Refused(TRefusal refusal) { return {RefusalStatus(refusal), RefusalJson(refusal)}; }
+
+template <class T, class Json>
+TClassReply Reply(const TOutcome<T>& outcome, Json json) {
+  if (!outcome.Ok()) return Refused(outcome.Refusal);
+  return {200, json(outcome.Reply)};
+}
+
+}  // namespace
+
+bool TClassRequests::Known(std::string_view path) {
+  return path == "/tests" || path == "/join" || path == "/answer" || path == "/screen" ||
+         path == "/restart" || path == "/leave";
+}
+
+bool TClassRequests::HostMayAsk(const std::string& host) {
+  if (hosts_.size() >= kMaxHosts && !hosts_.count(host)) hosts_.clear();
+  return hosts_[host].Take(std::chrono::steady_clock::now());
+}
+
+TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
+                                   const std::string& host) {
+  if (path == "/tests" || path == "/join") {
+    if (!HostMayAsk(host)) return Refused(TRefusal::TooFast);
+  }
+  if (path == "/tests") {
+    std::string code;
+    if (!ParseTestsRequest(body, &code)) return Refused(TRefusal::BadRequest);
+    if (code != room_.Code()) return Refused(TRefusal::WrongCode);
+    return {200, TestsReplyJson(room_.Tests())};
+  }
+  if (path == "/join") {
+    TJoinRequest request;
+    if (!ParseJoinRequest(body, &request)) return Refused(TRefusal::BadRequest);
+    return Reply(room_.Join(request, host), JoinReplyJson);
+  }
+  if (path == "/answer") {
+    TAnswerRequest request;
+    if (!ParseAnswerRequest(body, &request)) return Refused(TRefusal::BadRequest);
+    return Reply(room_.Answer(request), AnswerReplyJson);
+  }
+  TTokenRequest request;
+  if (!Known(path) || !ParseTokenRequest(body, &request)) return Refused(TRefusal::BadRequest);
+  if (path == "/screen") return Reply(room_.Screen(request), ScreenJson);
+  if (path == "/restart") return Reply(room_.Restart(request), ScreenJson);
+  return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
+}

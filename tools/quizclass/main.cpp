@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quizclass: the teacher's class server. Serves the kit's tests to pupils' machines over
+// HTTPS, grades their answers and keeps every run in the kit's results journal.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "kit/journal/JournalDirectory.h"
+#include "server/ClassRoom.h"
+#include "server/ServerIdentity.h"
+#include "tools/quizclass/ClassServer.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+// The port pupils' kits name unless the teacher picks another.
+constexpr quint16 kDefaultPort = 47815;
+
+int Usage() {
+  std::fputs(
+      "Использование: quizclass [--listen АДРЕС] [--port ПОРТ] [КАТАЛОГ]\n"
+      "Сервер класса: раздаёт тесты набора из КАТАЛОГА (по умолчанию текущего) на\n"
+      "компьютеры учеников, проверяет ответы и записывает результаты в журнал набора.\n"
+      "  --listen АДРЕС  слушать только этот адрес (по умолчанию: адреса локальной сети\n"
+      "                  и 127.0.0.1)\n"
+      "  --port ПОРТ     порт (по умолчанию 47815; 0 - любой свободный)\n",
+      stderr);
+  return kExitUsage;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  return gethostname(name, sizeof name - 1) == 0 ? name : "quizclass";
+}
+
+// The address as a kit's server file writes it: IPv6 in brackets.
+QString AddressText(const QHostAddress& address, quint16 port) {
+  const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                           ? "[" + address.toString() + "]"
+                           : address.toString();
+  return host + ":" + QString::number(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::filesystem::path kit = ".";
+  QList<QHostAddress> addresses;
+  long port = kDefaultPort;
+  bool kitGiven = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--listen" && k + 1 < argc) {
+      QHostAddress address;
+      if (!address.setAddress(QString::fromLocal8Bit(argv[++k]))) {
+        std::fprintf(stderr, "quizclass: не адрес: %s\n", argv[k]);
+        return kExitUsage;
+      }
+      addresses.append(address);
+    } else if (arg == "--port" && k + 1 < argc) {
+      char* end = nullptr;
+      port = std::strtol(argv[++k], &end, 10);
+      if (!*argv[k] || *end || port < 0 || port > 65535) return Usage();
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      return kExitOk;
+    } else if (!arg.empty() && arg[0] != '-' && !kitGiven) {
+      kit = arg;
+      kitGiven = true;
+    } else {
+      return Usage();
+    }
+  }
+
+  std::vector<TServedTest> tests;
+  std::vector<TServedTestProblem> problems;
+  if (!LoadServedTests(kit, &tests, &problems)) {
+    std::fprintf(stderr, "quizclass: в каталоге %s нет каталога тестов TESTINFO.DAT\n",
+                 kit.string().c_str());
+    return kExitFailed;
+  }
+  for (const TServedTestProblem& problem : problems) {
+    std::fprintf(stderr, "quizclass: тест «%s» не будет предложен: %s\n", problem.Title.c_str(),
+                 problem.Problem.c_str());
+  }
+
+  TServerIdentity identity;
+  std::string error;
+  if (!LoadOrMakeIdentity(ServerConfigDirectory(), &identity, &error)) {
+    std::fprintf(stderr, "quizclass: %s\n", error.c_str());
+    return kExitFailed;
+  }
+
+  // The class's results stay on the teacher's machine: the kit's journal, made if the
+  // kit has none yet.
+  std::filesystem::path journal = FindJournalDirectory(kit, std::getenv(kResultsVariable));
+  if (journal.empty()) {
+    journal = std::filesystem::absolute(kit) / kResultsDirectoryName;
+    std::error_code code;
+    std::filesystem::create_directories(journal, code);
+    if (code) {
+      std::fprintf(stderr, "quizclass: %s: %s\n", journal.string().c_str(), code.message().c_str());
+      return kExitFailed;
+    }
+  }
+
+  TClassRoom::TOptions options;
+  options.JournalDirectory = journal;
+  options.Code = identity.Code;
+  options.Secret = identity.Secret;
+  options.Host = HostName();
+  SeedProcessRandom(static_cast<uint32_t>(std::time(nullptr)));
+  TClassRoom room(std::move(tests), std::move(options));
+  const int resumed = room.ResumeFromJournal();
+
+  TClassServer server(room, identity);
+  if (addresses.isEmpty()) addresses = LocalNetworkAddresses();
+  QString listenError;
+  if (!server.Listen(addresses, static_cast<quint16>(port), &listenError)) {
+    std::fprintf(stderr, "quizclass: не удалось слушать %s\n",
+                 listenError.toLocal8Bit().constData());
+    return kExitFailed;
+  }
+
+  std::printf("Сервер класса: тестов %zu, журнал %s\n", room.Tests().Tests.size(),
+              journal.string().c_str());
+  if (resumed > 0) std::printf("Продолжаются незаконченные тесты: %d\n", resumed);
+  std::printf("Ученики подключаются к адресу (строка для файла CLASS.TXT набора):\n");
+  for (const QHostAddress& address : addresses) {
+    std::printf("  %s\n", AddressText(address, server.Port()).toUtf8().constData());
+  }
+  std::printf("Код класса: %s\n", identity.Code.c_str());
+  std::printf("Отпечаток сертификата: %s\n", identity.Fingerprint.c_str());
+  std::fflush(stdout);
+  return app.exec();
+}
