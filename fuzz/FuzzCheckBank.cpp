@@ -1,6 +1,7 @@
-// The checker's two ways through a bank: on a copy, keeping the lines as written, and in
-// place, declining a bank whose mistakes need those lines. In place must say exactly
-// what the copy says, or nothing.
+// The checker's one way through a bank, taken up again after every mistake that puts
+// the reading out of step: it ends, names every line it speaks of within the file, in
+// order, and never says the same thing twice of one line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,14 +12,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<TFinding> copied;
-  CheckBank("bank.dat", bytes, &copied);
-  Require(!copied.empty(), "a bank always gets a finding");
-  std::vector<TFinding> inPlace;
-  if (CheckBankInPlace("bank.dat", std::string(bytes), &inPlace)) {
-    Require(inPlace == copied, "in place, the findings of the copy");
-  } else {
-    Require(inPlace.empty(), "a check declined says nothing");
+  std::vector<TFinding> findings;
+  CheckBank("bank.dat", bytes, &findings);
+  Require(!findings.empty(), "a bank always gets a finding");
+  const int lines = 1 + static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+  for (size_t i = 0; i < findings.size(); ++i) {
+    Require(findings[i].Line >= 1 && findings[i].Line <= lines, "a line of the file");
+    if (i == 0) continue;
+    Require(findings[i - 1].Line <= findings[i].Line, "in order of lines");
+    for (size_t j = 0; j < i; ++j) {
+      Require(!(findings[j] == findings[i]), "no finding twice");
+    }
   }
   return 0;
 }

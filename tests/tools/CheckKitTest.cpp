@@ -329,6 +329,45 @@ TEST(CheckKit, FindsWhatTheProgramsWouldMakeOfBrokenKits) {
   }
 }
 
+// The slips of a teacher's first bank, all in one kit: one check names each of them at
+// its own line, the cause first, and nothing that only follows from one of them.
+TEST(CheckKit, EverySlipOfABankInOneRun) {
+  std::string longQuestion = "Какой";
+  while (longQuestion.size() <= 260) longQuestion += " очень";
+  longQuestion += " длинный вопрос?";
+  TKitFixture kit;
+  kit.Write(kCatalogue, "Первый тест\nbank.dat\n");  // line feeds alone
+  kit.Write("bank.dat",
+            "Сколько дней в високосном году?\n4\n366\n365\n364\n367\n"  // no blank line
+            "Какая планета ближе всех к Солнцу?\n3\nМеркурий\nВенера\nМарс\n\n"
+            "Сколько ног у паука?\n4\n8\n6\n10\n4\n12\n\n"  // five under 4
+            + longQuestion + "\n2\nДа\nНет\n\n"                 // line 21, too long
+            "Сколько будет 6 · 7?\n4\n42\n36\n48\n\n"        // three under 4
+            "Сколько будет 9 · 9?\n2\n81\n72\n\n");
+  const std::vector<TFinding> findings = CheckKit(kit.Dir());
+  ExpectFindings(
+      "five slips", findings,
+      {{kCatalogue, 1, E, {"только переводом строки (LF)"}},
+       {"bank.dat", 6, E, {"нет пустой строки после ответов", "«Какая планета", "на строке 9"}},
+       {"bank.dat",
+        14,
+        E,
+        {"объявлено 4 ответа, а написано 5", "не больше 4 ответов", "удалите 1 неверный ответ",
+         "строк 16–19"}},
+       {"bank.dat", 21, E, {"длиннее 253 байт", "не больше 253 байт"}},
+       {"bank.dat", 27, E, {"объявлено 4 ответа, а написано 3", "напишите число ответов 3"}}});
+  // What the runner itself will get.
+  const auto note = std::find_if(findings.begin(), findings.end(), [](const TFinding& f) {
+    return f.Text.find("остановит загрузку") != std::string::npos;
+  });
+  ASSERT_NE(note, findings.end());
+  EXPECT_NE(note->Text.find("на строке 9, и в тест попадёт 1 вопрос"), std::string::npos)
+      << note->Text;
+  for (const TFinding& finding : findings) {
+    EXPECT_EQ(finding.Text.find("\xEF\xBF\xBD"), std::string::npos) << finding.Text;
+  }
+}
+
 TEST(CheckKit, BackgroundTooLowForTheButtons) {
   TKitFixture kit;
   GoodKit(kit);

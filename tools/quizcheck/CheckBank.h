@@ -28,16 +28,11 @@ class TQuestionCheck {
 // of `file`, what the author should know: where and why loading stops, questions the
 // run cannot show or cannot get past, lines the reader cuts, repeats and empty texts,
 // and a note of the question count and the encoding. A mistake that puts the reading
-// out of step (a missing blank line, a count that does not match the answers written,
-// a count with a leading zero) is named as such, and what only it caused is left out,
-// with a note of how many. A file in UTF-16 or UTF-32 gets one error and no more. Each
-// question the run may show also goes to questionCheck, when given. Appends the
-// findings sorted by line.
+// out of step (a missing or extra blank line, a count that does not match the answers
+// written, a count with a leading zero, a cut line, a count line that stops the
+// loading) is named as such, what only it caused is left out, and the check goes on
+// from the next line that can begin a record, so one check names every mistake. A file
+// in UTF-16 or UTF-32 gets one error and no more. Each question checked in step also
+// goes to questionCheck, when given. Appends the findings sorted by line.
 void CheckBank(const std::string& file, std::string_view bytes, std::vector<TFinding>* findings,
                TQuestionCheck* questionCheck = nullptr);
-
-// The same for bytes the check may read in place, sparing the copy that a large bank
-// makes costly. False, with nothing appended, when a record is not written in the usual
-// way: naming its mistake takes the lines as written, which only CheckBank keeps.
-bool CheckBankInPlace(const std::string& file, std::string&& bytes,
-                      std::vector<TFinding>* findings, TQuestionCheck* questionCheck = nullptr);

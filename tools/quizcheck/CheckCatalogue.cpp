@@ -120,9 +120,18 @@ class TCatalogueChecker {
               "): программа запуска покажет только тесты до этой строки");
     }
     if (trace_.LfOnlyLineEnds) {
-      // Everything else would only repeat that there is one line.
+      // What the launcher makes of it would only repeat that there is one line: the
+      // check goes on with the lines as the author meant them, to name every other
+      // mistake in the same run.
       Add(1, TLevel::Error, kLfOnly);
-      return false;
+      std::string meant;
+      meant.reserve(file.Bytes.size() + file.Bytes.size() / 16);
+      for (const char c : file.Bytes) {
+        if (c == '\n') meant.push_back('\r');
+        meant.push_back(c);
+      }
+      trace_ = TCatalogueTrace();
+      catalogue_ = ReadCatalogue(meant, &trace_);
     }
     if (trace_.CtrlZLine != 0 && trace_.TextAfterCtrlZ) {
       Add(trace_.CtrlZLine, TLevel::Error, kCtrlZ);

@@ -42,23 +42,14 @@ std::vector<TFinding> CheckKit(const std::filesystem::path& directory) {
   if (!catalogue.Banks.empty()) layout.emplace(screen);
   for (const TCatalogueBank& bank : catalogue.Banks) {
     // The launcher copies the bank's bytes as they are, and the runner reads them all.
-    const auto read = [&]() {
-      TFileRead file = ReadBankFile(bank.Path);
-      if (!file.Ok()) {
-        findings.push_back({catalogue.File, bank.CatalogueLine, TLevel::Error,
-                            "файл банка «" + bank.File + "» не читается (" +
-                                FileErrorWords(file.Error) + "): тест не запустится"});
-      }
-      return file;
-    };
-    TFileRead file = read();
-    if (!file.Ok() || CheckBankInPlace(bank.File, std::move(file.Bytes), &findings, &*layout)) {
+    const TFileRead file = ReadBankFile(bank.Path);
+    if (!file.Ok()) {
+      findings.push_back({catalogue.File, bank.CatalogueLine, TLevel::Error,
+                          "файл банка «" + bank.File + "» не читается (" +
+                              FileErrorWords(file.Error) + "): тест не запустится"});
       continue;
     }
-    // A mistake to be named in the lines as written: the bank is read again and
-    // checked on a copy.
-    file = read();
-    if (file.Ok()) CheckBank(bank.File, file.Bytes, &findings, &*layout);
+    CheckBank(bank.File, file.Bytes, &findings, &*layout);
   }
   findings.insert(findings.end(), pictureFindings.begin(), pictureFindings.end());
   for (const std::filesystem::path& copy : FindStaleCopies(directory, kTestsFileName)) {

@@ -98,8 +98,16 @@ int ExitStatus(const std::vector<TFinding>& findings) {
 }
 
 std::string Quote(std::string_view bytes, TTextEncoding encoding, bool cut) {
+  // The rest of a line cut inside a UTF-8 letter begins with the letter's last bytes:
+  // they are left out, as its first bytes are at the end of a text cut there.
+  bool cutBefore = false;
+  if (encoding == TTextEncoding::Utf8) {
+    while (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0xC0) == 0x80) {
+      bytes.remove_prefix(1);
+      cutBefore = true;
+    }
+  }
   std::string text = DecodeText(bytes, encoding);
-  // A text cut inside a UTF-8 letter ends in replacement characters: drop them.
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   while (cut && text.ends_with(kReplacement)) text.resize(text.size() - kReplacement.size());
   for (char& c : text) {
@@ -107,6 +115,7 @@ std::string Quote(std::string_view bytes, TTextEncoding encoding, bool cut) {
   }
   const std::vector<size_t> starts = LetterStarts(text);
   std::string quoted = "«";
+  if (cutBefore) quoted.append(kEllipsis);
   if (starts.size() > kQuoteLetters) {
     quoted.append(text, 0, starts[kQuoteLetters]).append(kEllipsis);
   } else {
