@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,9 +340,10 @@ TEST(CheckKit, EverySlipOfABankInOneRun) {
             "Сколько дней в високосном году?\n4\n366\n365\n364\n367\n"  // no blank line
             "Какая планета ближе всех к Солнцу?\n3\nМеркурий\nВенера\nМарс\n\n"
             "Сколько ног у паука?\n4\n8\n6\n10\n4\n12\n\n"  // five under 4
-            + longQuestion + "\n2\nДа\nНет\n\n"                 // line 21, too long
-            "Сколько будет 6 · 7?\n4\n42\n36\n48\n\n"        // three under 4
-            "Сколько будет 9 · 9?\n2\n81\n72\n\n");
+                + longQuestion +
+                "\n2\nДа\nНет\n\n"                         // line 21, too long
+                "Сколько будет 6 · 7?\n4\n42\n36\n48\n\n"  // three under 4
+                "Сколько будет 9 · 9?\n2\n81\n72\n\n");
   const std::vector<TFinding> findings = CheckKit(kit.Dir());
   ExpectFindings(
       "five slips", findings,

@@ -9,9 +9,9 @@
 #include <span>
 #include <utility>
 
-#include "platform/TextBytes.h"
 #include "kit/bank/LoadBank.h"
 #include "kit/bank/TestRun.h"
+#include "platform/TextBytes.h"
 #include "tools/quizcheck/CheckEncoding.h"
 #include "tools/quizcheck/RepeatedRecords.h"
 
@@ -238,8 +238,7 @@ class TBankChecker {
   // Ends a pass at a mistake whose own findings begin at line `mistakeFrom`: what the
   // reading made of the lines from there on only repeats it, but for the lines' own
   // findings, and the finding at `keep`.
-  int EndPass(size_t passStart, int from, int mistakeFrom, int resume,
-              size_t keep = SIZE_MAX) {
+  int EndPass(size_t passStart, int from, int mistakeFrom, int resume, size_t keep = SIZE_MAX) {
     size_t kept = passStart;
     for (size_t i = passStart; i < findings_->size(); ++i) {
       if (i != keep && (*findings_)[i].Line >= mistakeFrom) continue;
@@ -257,17 +256,17 @@ class TBankChecker {
     const bool utf8 = encoding_ == TTextEncoding::Utf8;
     const std::string limit = std::to_string(kMaxReadLength - 1);
     const std::string cut =
-        utf8 ? "строка длиннее " + limit +
-                   " байт (в UTF-8 русская буква занимает 2 байта): программа читает строку "
-                   "целиком, только если в ней не больше " +
-                   limit +
-                   " байт, а остаток более длинной прочтёт как следующую строку, и записи "
-                   "собьются; сократите строку"
-             : "строка длиннее " + limit +
-                   " знаков: программа читает строку целиком, только если в ней не больше " +
-                   limit +
-                   " знаков, а остаток более длинной прочтёт как следующую строку, и записи "
-                   "собьются; сократите строку";
+        utf8
+            ? "строка длиннее " + limit +
+                  " байт (в UTF-8 русская буква занимает 2 байта): программа читает строку "
+                  "целиком, только если в ней не больше " +
+                  limit +
+                  " байт, а остаток более длинной прочтёт как следующую строку, и записи "
+                  "собьются; сократите строку"
+            : "строка длиннее " + limit +
+                  " знаков: программа читает строку целиком, только если в ней не больше " + limit +
+                  " знаков, а остаток более длинной прочтёт как следующую строку, и записи "
+                  "собьются; сократите строку";
     const auto inRange = [&](int line) { return line >= from && (to == 0 || line < to); };
     for (const int line : trace_->CutLines) {
       if (inRange(line)) Add(line, TLevel::Error, cut);
@@ -337,11 +336,10 @@ class TBankChecker {
                        (runner.StopQuestionLine != 0 && !IsBlankText(runner.StopQuestion));
     if (!stops) return;
     Add(1, TLevel::Note,
-        "программа тестирования остановит загрузку на строке " +
-            std::to_string(runner.StopLine) + ", и в тест попадёт " +
-            CountWord(questions, "вопрос", "вопроса", "вопросов") +
-            "; ошибки ниже этой строки найдены так, как программа прочтёт файл, когда "
-            "ошибки выше будут исправлены");
+        "программа тестирования остановит загрузку на строке " + std::to_string(runner.StopLine) +
+            ", и в тест попадёт " + CountWord(questions, "вопрос", "вопроса", "вопросов") +
+            "; после каждой ошибки, сбивающей чтение, проверка идёт дальше со следующего "
+            "вопроса");
   }
 
   // Checks one record; true when it is written in the usual way.
@@ -371,9 +369,9 @@ class TBankChecker {
               std::to_string(lines.MissingAnswers) + " из " + std::to_string(count) +
               ", они будут пустыми");
     }
-    CheckAnswers(
-        onScreen.first(static_cast<size_t>(std::clamp(count - lines.MissingAnswers, 0, kSlotCount))),
-        answerLines);
+    CheckAnswers(onScreen.first(
+                     static_cast<size_t>(std::clamp(count - lines.MissingAnswers, 0, kSlotCount))),
+                 answerLines);
     if (questionCheck_) {
       questionCheck_->Check(texts[0], onScreen, lines, answerLines, encoding_, add_);
     }
@@ -438,8 +436,9 @@ class TBankChecker {
         lineStarts_.push_back(static_cast<size_t>(p - data_.data()));
       }
     }
-    *found = line >= 1 && static_cast<size_t>(line) <= lineStarts_.size() &&
-             !(static_cast<size_t>(line) == lineStarts_.size() && lineStarts_.back() == data_.size());
+    *found =
+        line >= 1 && static_cast<size_t>(line) <= lineStarts_.size() &&
+        !(static_cast<size_t>(line) == lineStarts_.size() && lineStarts_.back() == data_.size());
     return *found ? lineStarts_[static_cast<size_t>(line) - 1] : data_.size();
   }
 
@@ -473,10 +472,9 @@ class TBankChecker {
     } else {
       // Nothing was read after the separator, which began in the last answer's line: the
       // data ended there.
-      const bool endsInLastAnswer = q + 1 == trace.Records.size() &&
-                                    trace.Stop == TLoadStop::EndOfData &&
-                                    trace.StopQuestionLine == 0 &&
-                                    lines.Separator == lines.Count + count;
+      const bool endsInLastAnswer =
+          q + 1 == trace.Records.size() && trace.Stop == TLoadStop::EndOfData &&
+          trace.StopQuestionLine == 0 && lines.Separator == lines.Count + count;
       if (!endsInLastAnswer) return false;
     }
     if (!trace.Answers(q).InOrder()) return false;
@@ -632,14 +630,14 @@ class TBankChecker {
         if (written > kSlotCount) {
           // Writing the count of all of them would only hide the last ones.
           const int extra = written - kSlotCount;
-          advice = "; в вопросе может быть не больше " + std::to_string(kSlotCount) +
-                   " ответов: удалите " +
-                   CountWord(extra, "неверный ответ", "неверных ответа", "неверных ответов") +
-                   " из строк " + std::to_string(firstAnswer + 1) + "–" +
-                   std::to_string(firstAnswer + written - 1) +
-                   (count == kSlotCount ? ""
-                                        : " и напишите число ответов " +
-                                              std::to_string(kSlotCount));
+          advice =
+              "; в вопросе может быть не больше " + std::to_string(kSlotCount) +
+              " ответов: удалите " +
+              CountWord(extra, "неверный ответ", "неверных ответа", "неверных ответов") +
+              " из строк " + std::to_string(firstAnswer + 1) + "–" +
+              std::to_string(firstAnswer + written - 1) +
+              (count == kSlotCount ? ""
+                                   : " и напишите число ответов " + std::to_string(kSlotCount));
         } else {
           advice = "; напишите число ответов " + std::to_string(written);
         }
@@ -660,10 +658,10 @@ class TBankChecker {
     Add(line, level, std::move(text));
   };
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
-  std::deque<TReading> readings_;  // the runner's first
+  std::deque<TReading> readings_;      // the runner's first
   const TBankTrace* trace_ = nullptr;  // of the reading being checked
-  std::string_view data_;  // the bytes the reader reads, up to the first Ctrl-Z
-  std::vector<size_t> lineStarts_;  // made when a record must be looked at as written
+  std::string_view data_;              // the bytes the reader reads, up to the first Ctrl-Z
+  std::vector<size_t> lineStarts_;     // made when a record must be looked at as written
   std::vector<TKeptRecord> kept_;
 };
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 
-#include "kit/catalogue/Catalogue.h"
-#include "kit/catalogue/BankChoice.h"
-#include "platform/FileLookup.h"
 #include "kit/bank/KitBank.h"
+#include "kit/catalogue/BankChoice.h"
+#include "kit/catalogue/Catalogue.h"
+#include "platform/FileLookup.h"
 #include "tools/quizcheck/CheckEncoding.h"
 
 namespace fs = std::filesystem;
@@ -99,8 +99,7 @@ class TCatalogueChecker {
     }
     TCatalogueFile file = ReadCatalogueFile(found.Path);
     if (file.Result == TCatalogueRead::CannotOpen) {
-      Add(1, TLevel::Error,
-          "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
+      Add(1, TLevel::Error, "каталог не открывается (" + ErrorWords(file) + ")" + kLauncherGivesUp);
       return std::nullopt;
     }
     return file;
@@ -113,8 +112,7 @@ class TCatalogueChecker {
             "; кодировка: " + EncodingName(encoding_));
     if (file.Result == TCatalogueRead::ReadError) {
       // The reader keeps the lines that ended before the failure.
-      const int line =
-          1 + static_cast<int>(std::count(file.Bytes.begin(), file.Bytes.end(), '\r'));
+      const int line = 1 + static_cast<int>(std::count(file.Bytes.begin(), file.Bytes.end(), '\r'));
       Add(line, TLevel::Error,
           "ошибка чтения (" + ErrorWords(file) +
               "): программа запуска покажет только тесты до этой строки");
@@ -206,8 +204,7 @@ class TCatalogueChecker {
     }
     if (bank.Match == TLookupMatch::None) {
       Add(line.Number, TLevel::Error,
-          "файл банка " + Quote(text, encoding_) + " не найден: тест " + title +
-              " не запустится");
+          "файл банка " + Quote(text, encoding_) + " не найден: тест " + title + " не запустится");
       return;
     }
     const std::string bankFile = KitFileName(directory_, bank.Path);
