@@ -142,3 +142,34 @@ std::string DecodeText(std::string_view bytes, TTextEncoding encoding) {
 const char* EncodingName(TTextEncoding encoding) {
   return encoding == TTextEncoding::Utf8 ? "UTF-8" : "Windows-1251";
 }
+
+std::string EncodeCp1251(std::string_view utf8, std::string* missing) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
+    char32_t code = kReplacement;
+    size_t length = SequenceLength(utf8, i, &code);
+    if (length == 0) length = 1;
+    char byte = '?';
+    if (code >= 0x0410 && code <= 0x044F) {
+      byte = static_cast<char>(0xC0 + (code - 0x0410));
+    } else {
+      for (int k = 0; k < 64; ++k) {
+        if (kHighHalf[k] == code) byte = static_cast<char>(0x80 + k);
+      }
+    }
+    if (byte == '?' && missing) {
+      const std::string_view letter = utf8.substr(i, length);
+      if (missing->find(letter) == std::string::npos) missing->append(letter);
+    }
+    out.push_back(byte);
+    i += length;
+  }
+  return out;
+}

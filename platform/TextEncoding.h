@@ -24,3 +24,8 @@ bool IsValidUtf8(std::string_view bytes);
 
 // "UTF-8" or "Windows-1251", for messages.
 const char* EncodingName(TTextEncoding encoding);
+
+// UTF-8 as Windows-1251 bytes, the inverse of DecodeCp1251 (U+0098 gives 0x98). A
+// letter the code page lacks, or a broken UTF-8 sequence, becomes '?' and is appended,
+// as UTF-8, to `missing` when given (each such letter once).
+std::string EncodeCp1251(std::string_view utf8, std::string* missing = nullptr);

@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/quizconvert/PlainText.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/TextBytes.h"
+#include "platform/TextEncoding.h"
+#include "tools/quizcheck/CheckEncoding.h"
+
+namespace {
+
+struct TEntity {
+  const char* Name;
+  const char* Text;
+};
+// The named entities an editor writes into questions; a no-break space is a space.
+constexpr TEntity kEntities[] = {
+    {"amp", "&"},    {"lt", "<"},     {"gt", ">"},     {"quot", "\""},  {"apos", "'"},
+    {"nbsp", " "},   {"laquo", "«"},  {"raquo", "»"},  {"mdash", "—"},  {"ndash", "–"},
+    {"hellip", "…"}, {"copy", "©"},   {"reg", "®"},    {"deg", "°"},    {"plusmn", "±"},
+    {"times", "×"},  {"divide", "÷"}, {"minus", "−"},  {"le", "≤"},     {"ge", "≥"},
+    {"ne", "≠"},     {"sup2", "²"},   {"sup3", "³"},   {"frac12", "½"}, {"middot", "·"},
+    {"bull", "•"},   {"lsquo", "‘"},  {"rsquo", "’"},  {"ldquo", "“"},  {"rdquo", "”"},
+    {"sbquo", "‚"},  {"bdquo", "„"},  {"euro", "€"},   {"trade", "™"},  {"shy", ""},
+    {"sect", "§"},   {"para", "¶"},   {"micro", "µ"},  {"infin", "∞"},  {"asymp", "≈"},
+    {"larr", "←"},   {"rarr", "→"},   {"uarr", "↑"},   {"darr", "↓"},   {"harr", "↔"},
+    {"alpha", "α"},  {"beta", "β"},   {"gamma", "γ"},  {"delta", "δ"},  {"pi", "π"},
+    {"sigma", "σ"},  {"omega", "ω"},  {"lambda", "λ"}, {"mu", "μ"},     {"Delta", "Δ"},
+    {"Omega", "Ω"},  {"radic", "√"},  {"sum", "∑"},    {"prime", "′"},  {"Prime", "″"},
+    {"zwnj", ""},    {"zwj", ""},     {"thinsp", " "}, {"ensp", " "},   {"emsp", " "},
+};
+
+// Tags whose content is never shown text.
+constexpr std::string_view kHiddenContent[] = {"script", "style", "head", "title"};
+// Tags that bring a picture, a sound, a video or an embedded object.
+constexpr std::string_view kMediaTags[] = {"img",    "audio", "video",  "object",  "embed",
+                                           "iframe", "svg",   "canvas", "picture", "source"};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+void AppendCode(char32_t c, std::string* out) {
+  // Through Qt's own UTF-8 encoder: a code point out of range becomes U+FFFD.
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  out->append(QString::fromUcs4(&c, 1).toStdString());
+}
+
+// The entity at text[i] ('&'), decoded into out: its length, or 0 when there is none.
+size_t DecodeEntity(std::string_view text, size_t i, std::string* out) {
+  const size_t semicolon = text.find(';', i + 1);
+  if (semicolon == std::string_view::npos || semicolon - i > 12) return 0;
+  const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+  if (name.size() >= 2 && name[0] == '#') {
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return 0;
+    char32_t code = 0;
+    for (const char c : digits) {
+      int digit;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if (hex && c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else if (hex && c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else {
+        return 0;
+      }
+      code = std::min<char32_t>(code * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
+    }
+    if (code == 0xA0) code = ' ';
+    AppendCode(code, out);
+    return semicolon - i + 1;
+  }
+  for (const TEntity& entity : kEntities) {
+    if (name == entity.Name) {
+      out->append(entity.Text);
+      return semicolon - i + 1;
+    }
+  }
+  return 0;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// HTML as text with white space kept: tags off, entities decoded.
+std::string StripHtml(std::string_view html, TTextLosses* losses) {
+  std::string out;
+  out.reserve(html.size());
+  size_t i = 0;
+  while (i < html.size()) {
+    const char c = html[i];
+    if (c == '&') {
+      if (const size_t length = DecodeEntity(html, i, &out); length != 0) {
+        i += length;
+        continue;
+      }
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const bool tagStart = c == '<' && i + 1 < html.size() &&
+                          (IsLetter(html[i + 1]) || html[i + 1] == '/' || html[i + 1] == '!');
+    if (!tagStart) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (html.substr(i).starts_with("<!--")) {
+      const size_t end = html.find("-->", i + 4);
+      i = end == std::string_view::npos ? html.size() : end + 3;
+      continue;
+    }
+    const size_t end = html.find('>', i);
+    if (end == std::string_view::npos) {
+      // Not a tag after all: "a <b" with nothing to close it.
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t nameStart = i + 1 + (html[i + 1] == '/' ? 1 : 0);
+    size_t nameEnd = nameStart;
+    while (nameEnd < end &&
+           (IsLetter(html[nameEnd]) || (html[nameEnd] >= '0' && html[nameEnd] <= '9'))) {
+      ++nameEnd;
+    }
+    const std::string name = Lower(html.substr(nameStart, nameEnd - nameStart));
+    const bool closing = html[i + 1] == '/';
+    i = end + 1;
+    if (std::find(std::begin(kMediaTags), std::end(kMediaTags), name) != std::end(kMediaTags)) {
+      if (losses) losses->Media = true;
+      if (name == "svg" && !closing) {
+        const size_t close = Lower(html.substr(i)).find("</svg");
+        i = close == std::string::npos ? html.size() : i + close;
+      }
+      continue;
+    }
+    if (!closing && std::find(std::begin(kHiddenContent), std::end(kHiddenContent), name) !=
+                        std::end(kHiddenContent)) {
+      const size_t close = Lower(html.substr(i)).find("</" + name);
+      i = close == std::string::npos ? html.size() : i + close;
+      continue;
+    }
+    // A tag that breaks the line leaves a space; an inline one (b, i, sub) nothing.
+    constexpr std::string_view kBreaking[] = {"br", "p",  "div",        "li",  "ul", "ol", "tr",
+                                              "td", "th", "table",      "h1",  "h2", "h3", "h4",
+                                              "h5", "h6", "blockquote", "pre", "hr", "dd", "dt"};
+    if (std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking)) {
+      out.push_back(' ');
+    }
+  }
+  return out;
+}
+
+bool IsMarkdownBoundary(std::string_view text, size_t i) {
+  if (i >= text.size()) return true;
+  const char c = text[i];
+  return IsBlank(c) || std::strchr(".,;:!?)(\"'", c) != nullptr;
+}
+
+// Markdown as text: images named, links as their text, emphasis and code marks off,
+// headings, quotes and list marks at the start of lines off, backslash escapes undone.
+std::string StripMarkdown(std::string_view md, TTextLosses* losses) {
+  std::string out;
+  out.reserve(md.size());
+  bool lineStart = true;
+  size_t i = 0;
+  while (i < md.size()) {
+    const char c = md[i];
+    if (lineStart) {
+      size_t j = i;
+      while (j < md.size() && (md[j] == ' ' || md[j] == '\t')) ++j;
+      size_t marks = j;
+      while (marks < md.size() && (md[marks] == '#' || md[marks] == '>')) ++marks;
+      if (marks == j && marks + 1 < md.size() &&
+          (md[marks] == '-' || md[marks] == '*' || md[marks] == '+') && md[marks + 1] == ' ') {
+        ++marks;
+      }
+      i = marks;
+      lineStart = false;
+      continue;
+    }
+    if (c == '\n') {
+      out.push_back(c);
+      lineStart = true;
+      ++i;
+      continue;
+    }
+    if (c == '\\' && i + 1 < md.size() && std::strchr("\\`*_{}[]()#+-.!>", md[i + 1])) {
+      out.push_back(md[i + 1]);
+      i += 2;
+      continue;
+    }
+    if ((c == '!' && i + 1 < md.size() && md[i + 1] == '[') || c == '[') {
+      const size_t open = c == '!' ? i + 1 : i;
+      const size_t close = md.find(']', open);
+      if (close != std::string_view::npos && close + 1 < md.size() && md[close + 1] == '(') {
+        const size_t paren = md.find(')', close);
+        if (paren != std::string_view::npos) {
+          if (c == '!') {
+            if (losses) losses->Media = true;
+          } else {
+            out.append(md.substr(open + 1, close - open - 1));
+          }
+          i = paren + 1;
+          continue;
+        }
+      }
+    }
+    if (c == '`') {
+      ++i;
+      continue;
+    }
+    if ((c == '*' || c == '_') && i + 1 < md.size() && md[i + 1] == c) {
+      i += 2;
+      continue;
+    }
+    if (c == '*' || c == '_') {
+      const bool opens =
+          (i == 0 || IsMarkdownBoundary(md, i - 1)) && !IsMarkdownBoundary(md, i + 1);
+      const bool closes = i > 0 && !IsMarkdownBoundary(md, i - 1) && IsMarkdownBoundary(md, i + 1);
+      if (opens || closes) {
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+TInputText DecodeInput(std::string_view bytes) {
+  if (const char* wide = WideEncodingName(bytes)) {
+    QStringConverter::Encoding encoding = QStringConverter::Utf16LE;
+    if (std::strcmp(wide, "UTF-16 BE") == 0) encoding = QStringConverter::Utf16BE;
+    if (std::strcmp(wide, "UTF-32 LE") == 0) encoding = QStringConverter::Utf32LE;
+    if (std::strcmp(wide, "UTF-32 BE") == 0) encoding = QStringConverter::Utf32BE;
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Default);
+    const QString text =
+        decoder(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return {text.toStdString(), wide};
+  }
+  const TTextEncoding encoding = DetectTextEncoding(bytes);
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  return {DecodeText(bytes, encoding), EncodingName(encoding)};
+}
+
+std::string_view Trimmed(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  size_t end = text.size();
+  while (end > start && IsBlank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+std::string PlainText(std::string_view text, TTextFormat format, TTextLosses* losses) {
+  std::string stripped;
+  if (format == TTextFormat::Html) {
+    stripped = StripHtml(text, losses);
+  } else if (format == TTextFormat::Markdown) {
+    stripped = StripHtml(StripMarkdown(text, losses), losses);
+  } else {
+    stripped.assign(text);
+  }
+  const bool collapse = format != TTextFormat::Plain;
+  std::string out;
+  out.reserve(stripped.size());
+  const std::string_view body = Trimmed(stripped);
+  for (size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    const bool lineBreak = c == '\n' || c == '\r';
+    if (lineBreak || (collapse && IsBlank(c))) {
+      // A run of white space: one space (in plain text only when it breaks a line).
+      size_t end = i;
+      bool breaks = false;
+      while (end < body.size() && IsBlank(body[end]))
+        breaks |= body[end] == '\n' || body[end] == '\r', ++end;
+      if (collapse || breaks) {
+        while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+        out.push_back(' ');
+        i = end - 1;
+        continue;
+      }
+    }
+    if (c == '\t') {
+      out.push_back(' ');
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      out.push_back(c);
+    }
+  }
+  // A text of controls alone, or one whose control characters stood at its ends.
+  return std::string(Trimmed(out));
+}
+
+int TLineCounter::LineAt(size_t offset) {
+  offset = std::min(offset, text_.size());
+  if (offset > at_) {
+    line_ +=
+        static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(at_),
+                                    text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    at_ = offset;
+  }
+  return line_;
+}

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// GIFT, as Moodle describes it. Questions are separated by blank lines (a blank line
+// inside an answer block does not end the question); a line starting with "//" is a
+// comment wherever it stands.
+//
+//   question  := ["::" title "::"] ["[" format "]"] text "{" answers "}" [text]
+//              | "$CATEGORY:" path                  sets the category: one bank here
+//              | text                               a description, no question
+//   format    := "html" | "moodle" | "plain" | "markdown"   (moodle: HTML allowed)
+//   answers   := ""                                          essay
+//              | ("T" | "TRUE" | "F" | "FALSE") feedback*    true or false
+//              | "#" ...                                     numerical
+//              | choice+ ["####" general-feedback]
+//   choice    := ("=" | "~") ["%" weight "%"] text ["#" feedback]
+//
+// Choices all "=" make a short-answer question, an "=" choice with "->" a matching
+// one; otherwise it is multiple choice, "=" the right answer, "~" the wrong ones,
+// "~%50%" partial credit. Text after the closing brace makes a missing-word question:
+// the blank is shown as "_____". Escapes: \~ \= \# \{ \} \: \\ stand for the
+// character, \n for a line break.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/quizconvert/PlainText.h"
+#include "tools/quizconvert/Readers.h"
+
+namespace {
+
+constexpr char kEscapable[] = "~=#{}:\\";
+constexpr std::string_view kBlank = "_____";
+constexpr char kTrue[] = "Верно";
+constexpr char kFalse[] = "Неверно";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One question's text with the line each of its offsets stands on.
+class TGiftBlock {
+ public:
+  void AddLine(std::string_view line, int number) {
+    if (!text_.empty()) text_.push_back('\n');
+    starts_.push_back({text_.size(), number});
+    text_.append(line);
+  }
+  bool Empty() const { return starts_.empty(); }
+  const std::string& Text() const { return text_; }
+  int LineAt(size_t offset) const {
+    int line = starts_.front().second;
+    for (const auto& [start, number] : starts_) {
+      if (start > offset) break;
+      line = number;
+    }
+    return line;
+  }
+  void Clear() {
+    text_.clear();
+    starts_.clear();
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::pair<size_t, int>> starts_;
+};
+
+// The first c at or after from that no backslash escapes; npos when there is none.
+size_t FindUnescaped(std::string_view text, std::string_view what, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (text.substr(i).starts_with(what)) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      if (next == 'n') {
+        out.push_back('\n');
+        ++i;
+        continue;
+      }
+      if (std::string_view(kEscapable).find(next) != std::string_view::npos) {
+        out.push_back(next);
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// A choice's weight between its two '%': a number, perhaps negative or with a fraction.
+bool IsWeight(std::string_view text) {
+  if (text.starts_with("-")) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// Reads one question block and hands it on.
+class TGiftQuestion {
+ public:
+  TGiftQuestion(const TGiftBlock& block, TConversion* conversion)
+      : block_(block), text_(block.Text()), conversion_(conversion) {}
+
+  void Read() {
+    size_t at = 0;
+    while (at < text_.size() && IsSpace(text_[at])) ++at;
+    if (text_.substr(at).starts_with("$")) {
+      // $CATEGORY and the like: all the questions go into one bank.
+      at = text_.find('\n', at);
+      if (at == std::string_view::npos) return;
+      while (at < text_.size() && IsSpace(text_[at])) ++at;
+      if (at == text_.size()) return;
+    }
+    line_ = block_.LineAt(at);
+    if (text_.substr(at).starts_with("::")) {
+      const size_t close = FindUnescaped(text_, "::", at + 2);
+      if (close != std::string_view::npos) at = close + 2;
+    }
+    while (at < text_.size() && IsSpace(text_[at])) ++at;
+    format_ = TTextFormat::Html;
+    if (text_.substr(at).starts_with("[")) {
+      const size_t close = text_.find(']', at);
+      if (close != std::string_view::npos) {
+        const std::string name = Lower(text_.substr(at + 1, close - at - 1));
+        const bool known =
+            name == "html" || name == "moodle" || name == "plain" || name == "markdown";
+        if (known) {
+          format_ = name == "plain"      ? TTextFormat::Plain
+                    : name == "markdown" ? TTextFormat::Markdown
+                                         : TTextFormat::Html;
+          at = close + 1;
+        }
+      }
+    }
+    const size_t open = FindUnescaped(text_, "{", at);
+    if (open == std::string_view::npos) {
+      Lose(line_, Plain(text_.substr(at), line_),
+           "текст без ответов (описание, а не вопрос) не перенесён");
+      return;
+    }
+    const size_t close = FindUnescaped(text_, "}", open + 1);
+    if (close == std::string_view::npos) {
+      Lose(line_, Plain(text_.substr(at, open - at), line_),
+           "нет закрывающей скобки «}» после ответов — вопрос не перенесён");
+      return;
+    }
+    question_.Line = line_;
+    const std::string_view stem = text_.substr(at, open - at);
+    const std::string_view tail = text_.substr(close + 1);
+    std::string text = Unescape(stem);
+    if (!Trimmed(tail).empty()) {
+      text = std::string(Trimmed(text)) + " " + std::string(kBlank) + " " + Unescape(tail);
+    }
+    question_.Text = Plain(text, line_, /*unescaped=*/true);
+    ReadAnswers(open + 1, close);
+  }
+
+ private:
+  // A text of this question as plain text; media it held are named at its line.
+  std::string Plain(std::string_view text, int line, bool unescaped = false) {
+    TTextLosses losses;
+    std::string plain = PlainText(unescaped ? std::string(text) : Unescape(text), format_, &losses);
+    if (losses.Media) mediaLines_.push_back(line);
+    return plain;
+  }
+
+  void Lose(int line, std::string_view question, const char* what) {
+    conversion_->Lose(line, question, what);
+  }
+
+  void ReadAnswers(size_t begin, size_t end) {
+    const std::string_view body = text_.substr(begin, end - begin);
+    const std::string_view trimmed = Trimmed(body);
+    const std::string lower = Lower(trimmed.substr(0, trimmed.find('#')));
+    const std::string_view key = Trimmed(lower);
+    if (trimmed.empty()) return NotChoice("эссе (ответ своими словами)");
+    if (trimmed[0] == '#') return NotChoice("числовой ответ");
+    if (key == "t" || key == "true" || key == "f" || key == "false") {
+      const bool isTrue = key[0] == 't';
+      const int line = block_.LineAt(begin + static_cast<size_t>(trimmed.data() - body.data()));
+      question_.Answers.push_back({kTrue, isTrue ? 100.0 : 0.0, line});
+      question_.Answers.push_back({kFalse, isTrue ? 0.0 : 100.0, line});
+      return Hand();
+    }
+    bool anyWrong = false;
+    bool matching = false;
+    size_t at = FindChoice(body, 0);
+    while (at != std::string_view::npos) {
+      const char marker = body[at];
+      const size_t next = FindChoice(body, at + 1);
+      std::string_view choice =
+          body.substr(at + 1, (next == std::string_view::npos ? body.size() : next) - at - 1);
+      // Feedback and the general feedback after "####" are not carried.
+      if (const size_t hash = FindUnescaped(choice, "#", 0); hash != std::string_view::npos) {
+        choice = choice.substr(0, hash);
+      }
+      double weight = marker == '=' ? 100 : 0;
+      const std::string_view bare = Trimmed(choice);
+      if (bare.starts_with("%")) {
+        const size_t percent = bare.find('%', 1);
+        if (percent != std::string_view::npos && IsWeight(bare.substr(1, percent - 1))) {
+          weight = std::strtod(std::string(bare.substr(1, percent - 1)).c_str(), nullptr);
+          choice = bare.substr(percent + 1);
+        }
+      }
+      if (marker == '=' && FindUnescaped(choice, "->", 0) != std::string_view::npos)
+        matching = true;
+      anyWrong |= marker == '~';
+      const int line = block_.LineAt(begin + at);
+      question_.Answers.push_back({Plain(choice, line), weight, line});
+      at = next;
+    }
+    if (matching) return NotChoice("на соответствие");
+    if (question_.Answers.empty()) return NotChoice("без вариантов ответа");
+    if (!anyWrong) return NotChoice("с кратким ответом");
+    Hand();
+  }
+
+  // The next unescaped '=' or '~' from `from`, the start of a choice.
+  static size_t FindChoice(std::string_view body, size_t from) {
+    const size_t equals = FindUnescaped(body, "=", from);
+    const size_t tilde = FindUnescaped(body, "~", from);
+    return std::min(equals, tilde);
+  }
+
+  void NotChoice(const std::string& kind) {
+    conversion_->Lose(line_, question_.Text,
+                      "вопрос типа «" + kind +
+                          "» — в тесте только выбор одного ответа из "
+                          "нескольких; вопрос не перенесён");
+  }
+
+  void Hand() {
+    for (const int line : mediaLines_) {
+      conversion_->Lose(line, question_.Text,
+                        "картинки, звук и видео не переносятся: в тесте только текст");
+    }
+    conversion_->Add(std::move(question_));
+  }
+
+  const TGiftBlock& block_;
+  std::string_view text_;
+  TConversion* conversion_;
+  TTextFormat format_ = TTextFormat::Html;
+  int line_ = 0;
+  TSourceQuestion question_;
+  std::vector<int> mediaLines_;
+};
+
+// Whether a line opens or closes answer braces on balance, escapes skipped.
+int BraceBalance(std::string_view line) {
+  int balance = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '{') {
+      ++balance;
+    } else if (line[i] == '}') {
+      --balance;
+    }
+  }
+  return balance;
+}
+
+}  // namespace
+
+void ReadGift(std::string_view text, TConversion* conversion) {
+  TGiftBlock block;
+  int depth = 0;
+  const auto flush = [&]() {
+    if (!block.Empty()) TGiftQuestion(block, conversion).Read();
+    block.Clear();
+    depth = 0;
+  };
+  int number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    start = end + 1;
+    ++number;
+    const std::string_view trimmed = Trimmed(line);
+    if (trimmed.starts_with("//")) continue;
+    if (trimmed.empty()) {
+      if (depth <= 0) flush();
+      continue;
+    }
+    block.AddLine(line, number);
+    depth += BraceBalance(line);
+  }
+  flush();
+}
