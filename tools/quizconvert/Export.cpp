@@ -74,7 +74,10 @@ class TGiftWriter final : public TWriter {
   void Question(std::string_view text, const std::vector<std::string>& answers) override {
     Bytes.append("[plain]").append(GiftEscaped(text)).append(" {\n");
     for (size_t a = 0; a < answers.size(); ++a) {
-      Bytes.append(a == 0 ? "\t=" : "\t~").append(GiftEscaped(answers[a])).append("\n");
+      Bytes.append(a == 0 ? "\t=" : "\t~");
+      // A text that starts with '%' would be read as a weight: the weight goes first.
+      if (answers[a].starts_with("%")) Bytes.append(a == 0 ? "%100%" : "%0%");
+      Bytes.append(GiftEscaped(answers[a])).append("\n");
     }
     Bytes.append("}\n\n");
   }
@@ -187,6 +190,11 @@ TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::
     if (empty) {
       lose(lines.Question, "пустой ответ — в выгрузку не вошёл");
       continue;
+    }
+    if (format == TExportFormat::Gift && answers[0].find("->") != std::string::npos) {
+      lose(answerLines[0],
+           "в правильном ответе есть «->»: GIFT прочтёт вопрос как вопрос на "
+           "соответствие");
     }
     const std::string carried = Carried(text, "вопроса", text, file, lines.Question, findings);
     for (size_t a = 0; a < answers.size(); ++a) {

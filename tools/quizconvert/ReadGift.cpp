@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GIFT, as Moodle describes it. Questions are separated by blank lines (a blank line
-// inside an answer block does not end the question); a line starting with "//" is a
-// comment wherever it stands.
+// GIFT, as Moodle describes it. Questions are separated by blank lines, inside answer
+// braces too (as Moodle reads them); a line starting with "//" is a comment wherever
+// it stands.
 //
 //   question  := ["::" title "::"] ["[" format "]"] text "{" answers "}" [text]
 //              | "$CATEGORY:" path                  sets the category: one bank here
@@ -246,8 +246,9 @@ class TGiftQuestion {
   }
 
   void Hand() {
-    for (const int line : mediaLines_) {
-      conversion_->Lose(line, question_.Text,
+    // Once a question, at the first: the question goes on without them.
+    if (!mediaLines_.empty()) {
+      conversion_->Lose(mediaLines_.front(), question_.Text,
                         "картинки, звук и видео не переносятся: в тесте только текст");
     }
     conversion_->Add(std::move(question_));
@@ -262,30 +263,13 @@ class TGiftQuestion {
   std::vector<int> mediaLines_;
 };
 
-// Whether a line opens or closes answer braces on balance, escapes skipped.
-int BraceBalance(std::string_view line) {
-  int balance = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '{') {
-      ++balance;
-    } else if (line[i] == '}') {
-      --balance;
-    }
-  }
-  return balance;
-}
-
 }  // namespace
 
 void ReadGift(std::string_view text, TConversion* conversion) {
   TGiftBlock block;
-  int depth = 0;
   const auto flush = [&]() {
     if (!block.Empty()) TGiftQuestion(block, conversion).Read();
     block.Clear();
-    depth = 0;
   };
   int number = 0;
   size_t start = 0;
@@ -299,11 +283,10 @@ void ReadGift(std::string_view text, TConversion* conversion) {
     const std::string_view trimmed = Trimmed(line);
     if (trimmed.starts_with("//")) continue;
     if (trimmed.empty()) {
-      if (depth <= 0) flush();
+      flush();
       continue;
     }
     block.AddLine(line, number);
-    depth += BraceBalance(line);
   }
   flush();
 }

@@ -149,8 +149,9 @@ class TMoodleXmlReader {
                             "нескольких; вопрос не перенесён");
       return;
     }
-    for (const int at : mediaLines_) {
-      conversion_->Lose(at, question.Text,
+    // Once a question, at the first: the question goes on without them.
+    if (!mediaLines_.empty()) {
+      conversion_->Lose(mediaLines_.front(), question.Text,
                         "картинки, звук и видео не переносятся: в тесте только текст");
     }
     conversion_->Add(std::move(question));

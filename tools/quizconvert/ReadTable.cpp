@@ -8,9 +8,10 @@
 // The first field is the question, the second the right answer, the rest the wrong
 // ones; empty fields are skipped (a spreadsheet pads short rows). The separator is
 // the one that splits the first rows into three fields or more most often (a tab,
-// then ';', then ','). A first row whose first field says "Вопрос" or "Question" is
-// a header and is skipped.
+// then ';', then ','). A first row that names its columns ("Вопрос" or "Question"
+// first, "ответ" or "answer" second) is a header and is skipped.
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,17 @@ char DetectSeparator(std::string_view text) {
 }
 
 bool IsHeader(const TRow& row) {
-  if (row.Fields.empty()) return false;
+  if (row.Fields.size() < 2) return false;
   const std::string_view first = Trimmed(row.Fields[0].Text);
-  for (const std::string_view word :
-       {"Вопрос", "вопрос", "ВОПРОС", "Question", "question", "QUESTION"}) {
-    if (first.starts_with(word)) return true;
-  }
-  return false;
+  const std::string_view second = Trimmed(row.Fields[1].Text);
+  const auto any = [](std::string_view text, std::initializer_list<std::string_view> words) {
+    for (const std::string_view word : words) {
+      if (text.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+  };
+  return any(first, {"Вопрос", "вопрос", "ВОПРОС", "Question", "question", "QUESTION"}) &&
+         any(second, {"Ответ", "ответ", "ОТВЕТ", "Answer", "answer", "ANSWER"});
 }
 
 }  // namespace

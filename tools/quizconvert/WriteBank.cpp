@@ -39,11 +39,13 @@ bool CutToLine(std::string* bytes, TTextEncoding encoding) {
   return true;
 }
 
+// "140 знаков": the letters of a text in the bank's encoding.
 std::string Letters(std::string_view bytes, TTextEncoding encoding) {
-  return std::to_string(
+  const int64_t letters =
       encoding == TTextEncoding::Utf8
           ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).size()
-          : static_cast<qsizetype>(bytes.size()));
+          : static_cast<int64_t>(bytes.size());
+  return CountWord(letters, "знак", "знака", "знаков");
 }
 
 TBankFile Write(const std::vector<TConvertedQuestion>& questions, TTextEncoding encoding,
@@ -67,8 +69,8 @@ TBankFile Write(const std::vector<TConvertedQuestion>& questions, TTextEncoding 
         findings->push_back(
             {question.File, line, TLevel::Warning,
              AboutQuestion(question.Text) + "текст " + what + " длиннее строки банка (" + full +
-                 " знаков, а программа читает строку не длиннее " + std::to_string(kMaxTextBytes) +
-                 " байт): он обрезан до " + Letters(bytes, encoding) + " знаков"});
+                 ", а программа читает строку не длиннее " + std::to_string(kMaxTextBytes) +
+                 " байт): он обрезан до " + Letters(bytes, encoding)});
       }
       bank.Bytes.append(bytes).append(kLineEnd);
     };

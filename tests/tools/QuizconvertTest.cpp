@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The converter as a program: each format's fixtures into a kit that quizcheck passes,
+// its losses at their lines, its exit statuses and options.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/common/ScratchDir.h"
+#include "tests/common/ShellOutput.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(QUIZKIT_SOURCE_DIR) / "tests/tools/convert";
+
+TShellRun Quizconvert(const fs::path& directory, const std::string& arguments) {
+  return RunShell(directory, ShellQuoted(QUIZCONVERT_PATH) + " " + arguments);
+}
+
+std::string Fixture(const char* name) { return ShellQuoted((kFixtures / name).string()); }
+
+// A copy of the demo kit with no catalogue and no banks: only its pictures.
+void CopyDemoPictures(const fs::path& to) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(QUIZKIT_DEMO_DIR)) {
+    if (entry.path().extension() == ".bmp")
+      fs::copy_file(entry.path(), to / entry.path().filename());
+  }
+}
+
+TEST(Quizconvert, EachFormatsFixturesMakeAKitQuizcheckPasses) {
+  const char* const fixtures[] = {"clean.gift", "clean-aiken.txt", "clean.xml", "clean-cp1251.csv",
+                                  "clean.tsv"};
+  for (const char* fixture : fixtures) {
+    SCOPED_TRACE(fixture);
+    TScratchDir kit;
+    CopyDemoPictures(kit.Path());
+    const TShellRun run = Quizconvert(kit.Path(), Fixture(fixture) + " --title 'Тест' -o bank.dat");
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("в банк bank.dat записано"), std::string::npos) << run.Out;
+    const TShellRun check = RunShell(kit.Path(), ShellQuoted(QUIZCHECK_PATH));
+    EXPECT_EQ(check.Status, 0) << check.Out;
+  }
+}
+
+TEST(Quizconvert, SeveralInputsMakeOneBankAndEveryLossIsNamedAtItsLine) {
+  TScratchDir dir;
+  const TShellRun run =
+      Quizconvert(kFixtures, "lossy.gift lossy-aiken.txt lossy.xml lossy.csv clean.tsv -o " +
+                                 ShellQuoted((dir.Path() / "all.dat").string()));
+  EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+  const char* const expected[] = {
+      "lossy.gift:2: предупреждение: вопрос «Сколько континентов на Земле?»: 6 ответов",
+      "lossy.gift:11: предупреждение: вопрос «Какие числа простые?»: правильных ответов несколько",
+      "lossy.gift:15: предупреждение: вопрос «Опишите осень.»: вопрос типа «эссе",
+      "lossy.gift:23: предупреждение: вопрос «Что на картинке?»: картинки",
+      "lossy.gift:28: предупреждение: вопрос «Очень длинный вопрос: слово слово слово …»: текст "
+      "вопроса длиннее строки банка",
+      "lossy.gift:28: предупреждение: вопрос «Очень длинный вопрос: слово слово слово …»: вопрос "
+      "займёт на экране",
+      "lossy.gift:31: предупреждение: вопрос «Какой ответ длинный?»: ответ «Очень длинный ответ",
+      "lossy.gift:35: предупреждение: вопрос «Чему равно café ≤ 3?»: в тексте вопроса есть знаки",
+      "lossy.gift:37: предупреждение: вопрос «Незакрытая скобка»",
+      "lossy-aiken.txt:1: предупреждение:",
+      "lossy.xml:3: предупреждение:",
+      "lossy.xml:19: предупреждение: вопрос «Кто на фото?»: картинки",
+      "lossy.csv:3: предупреждение: вопрос «Нет правильного»: нет правильного ответа",
+      "в банк ",
+  };
+  size_t at = 0;
+  for (const char* line : expected) {
+    const size_t found = run.Out.find(std::string("\n") + line, at == 0 ? 0 : at - 1);
+    const bool first = at == 0 && run.Out.starts_with(line);
+    EXPECT_TRUE(first || found != std::string::npos) << "missing or out of order: " << line << "\n"
+                                                     << run.Out;
+    if (!first && found != std::string::npos) at = found + 1;
+  }
+  EXPECT_NE(run.Out.find("записано 13 вопросов (Windows-1251)"), std::string::npos) << run.Out;
+}
+
+TEST(Quizconvert, ExitStatuses) {
+  TScratchDir dir;
+  WriteFile(dir.Path() / "essay.gift", "Q {}\n");
+  WriteFile(dir.Path() / "bank.dat", "old");
+  WriteFile(dir.Path() / "ok.gift", "Q {=a ~b}\n");
+  const struct {
+    const char* Arguments;
+    int Status;
+    const char* Out;  // what the output holds
+  } cases[] = {
+      {"ok.gift -o bank.dat", 0, "записано 1 вопрос"},
+      {"ok.gift essay.gift -o bank.dat", 1, "essay.gift:1: предупреждение"},
+      {"essay.gift -o bank.dat", 2, "банк не записан"},
+      {"missing.gift -o bank.dat", 2, "missing.gift:1: ошибка: файл не читается: файл не найден"},
+      {"--from aiken ok.gift -o bank.dat", 2, "строки ANSWER"},
+      {"--from csv essay.gift -o bank.dat", 2, "нет ответов"},
+      {"ok.gift", 2, ""},
+      {"-o bank.dat", 2, ""},
+      {"--from word ok.gift -o bank.dat", 2, ""},
+      {"ok.gift --bogus -o bank.dat", 2, ""},
+      {"ok.gift --to pdf -o x", 2, ""},
+      {"ok.gift essay.gift --to gift -o x", 2, ""},
+  };
+  for (const auto& c : cases) {
+    if (c.Status == 0) continue;
+    WriteFile(dir.Path() / "bank.dat", "old");
+    const TShellRun run = Quizconvert(dir.Path(), c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << c.Arguments << "\n" << run.Out << run.Err;
+    EXPECT_NE(run.Out.find(c.Out), std::string::npos) << c.Arguments << "\n" << run.Out;
+    if (c.Status == 2) EXPECT_EQ(ReadFile(dir.Path() / "bank.dat"), "old") << c.Arguments;
+  }
+  const TShellRun ok = Quizconvert(dir.Path(), cases[0].Arguments);
+  EXPECT_EQ(ok.Status, 0) << ok.Out;
+  EXPECT_EQ(ReadFile(dir.Path() / "bank.dat"), "Q\r\n2\r\na\r\nb\r\n\r\n");
+  EXPECT_FALSE(fs::exists(dir.Path() / "TESTINFO.DAT"));
+}
+
+TEST(Quizconvert, ExportsABankAndReadsItBack) {
+  TScratchDir dir;
+  ASSERT_EQ(Quizconvert(dir.Path(), Fixture("clean.gift") + " -o bank.dat").Status, 0);
+  for (const char* format : {"gift", "moodle-xml"}) {
+    SCOPED_TRACE(format);
+    const TShellRun out =
+        Quizconvert(dir.Path(), std::string("bank.dat --to ") + format + " -o out.txt");
+    EXPECT_EQ(out.Status, 0) << out.Out << out.Err;
+    EXPECT_EQ(out.Out, "в out.txt выгружено 9 вопросов\n");
+    const TShellRun back = Quizconvert(dir.Path(), "out.txt -o back.dat");
+    EXPECT_EQ(back.Status, 0) << back.Out;
+    EXPECT_EQ(ReadFile(dir.Path() / "back.dat"), ReadFile(dir.Path() / "bank.dat"));
+  }
+  const TShellRun category = Quizconvert(dir.Path(), "bank.dat --to gift --title 'Кат' -o c.gift");
+  EXPECT_EQ(category.Status, 0);
+  EXPECT_NE(ReadFile(dir.Path() / "c.gift").find("$CATEGORY: Кат\n"), std::string::npos);
+  const TShellRun missing = Quizconvert(dir.Path(), "none.dat --to gift -o x.gift");
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_NE(missing.Err.find("файл не найден"), std::string::npos) << missing.Err;
+}
+
+TEST(Quizconvert, HelpAndVersion) {
+  const TShellRun help = Quizconvert(".", "--help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_TRUE(help.Out.starts_with("использование: quizconvert")) << help.Out;
+  const TShellRun version = Quizconvert(".", "--version");
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "quizconvert " QUIZKIT_VERSION "\n");
+}
+
+}  // namespace
