@@ -1,6 +1,7 @@
-// Loading a large bank of realistic records, against counting the lines of the same
-// bytes with memchr in the same run: the reader must go at memory speed. Also the peak
-// memory of a program that reads a bank file and loads it, over the file's size.
+// Loading a bank of realistic records, against counting the lines of the same bytes with
+// memchr in the same run: a bank as large as real kits have (300 KB), and large ones
+// where the reader must go at memory speed. Also the peak memory of a program that reads
+// a bank file and loads it, over the file's size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,13 +12,12 @@
 #include <string>
 
 #include "bench/BenchKits.h"
-#include "platform/HugePages.h"
 #include "kit/bank/KitBank.h"
 #include "kit/bank/LoadBank.h"
 
 namespace {
 
-constexpr size_t kMegabyte = 1000 * 1000;
+constexpr size_t kKilobyte = 1000;
 
 // A figure of /proc/self/status in bytes ("VmHWM:", "VmRSS:").
 size_t StatusBytes(const std::string& name) {
@@ -33,10 +33,10 @@ size_t StatusBytes(const std::string& name) {
   return 0;
 }
 
-const std::string& Bytes(size_t megabytes) {
+const std::string& Bytes(size_t kilobytes) {
   static std::map<size_t, std::string> banks;
-  std::string& bank = banks[megabytes];
-  if (bank.empty()) bank = MakeLargeBank(megabytes * kMegabyte);
+  std::string& bank = banks[kilobytes];
+  if (bank.empty()) bank = MakeLargeBank(kilobytes * kKilobyte);
   return bank;
 }
 
@@ -57,9 +57,10 @@ void BM_CountLinesMemchr(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["lines"] = static_cast<double>(lines);
 }
+BENCHMARK(BM_CountLinesMemchr)->Arg(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountLinesMemchr)
-    ->Arg(100)
-    ->Arg(1000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseRealTime();
@@ -70,9 +71,7 @@ void BM_LoadBank(benchmark::State& state) {
   size_t questions = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // As fresh from the file: the programs read a bank into huge pages where the system
-    // has them.
-    std::string read = CopyInHugePages(bytes);
+    std::string read = bytes;  // as fresh from the file
     state.ResumeTiming();
     TBank bank = LoadBank(std::move(read));
     questions = bank.size();
@@ -84,11 +83,11 @@ void BM_LoadBank(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["questions"] = static_cast<double>(questions);
 }
-// Rates by the clock, what a reader waits for: a large bank's room for its questions is
-// made ready on a second processor while the reader fills it.
+// Rates by the clock, what a reader waits for.
+BENCHMARK(BM_LoadBank)->Arg(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadBank)
-    ->Arg(100)
-    ->Arg(1000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
@@ -102,18 +101,18 @@ void BM_LoadBankFromView(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_LoadBankFromView)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadBankFromView)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Peak memory of a program that loads its bank once: the file read and the bank built
 // from it, over the resident size before the load (the peak is reset first).
 void BM_LoadKitBankPeakMemory(benchmark::State& state) {
-  const auto megabytes = static_cast<size_t>(state.range(0));
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("loadbank-bench-" + std::to_string(::getpid()));
+  const auto kilobytes = static_cast<size_t>(state.range(0));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("loadbank-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream out(dir / "tests.dat", std::ios::binary);
-    const std::string& bytes = Bytes(megabytes);
+    const std::string& bytes = Bytes(kilobytes);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   const double fileBytes = static_cast<double>(std::filesystem::file_size(dir / "tests.dat"));
@@ -128,7 +127,7 @@ void BM_LoadKitBankPeakMemory(benchmark::State& state) {
   state.counters["peak_per_file_size"] = ratio;
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadKitBankPeakMemory)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKitBankPeakMemory)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/HugePages.h"
-
 namespace {
 
 // Files are read in pieces this large: few system calls, and a file growing while it is
@@ -117,8 +115,6 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
   // The size is a hint only: the file may grow or shrink while it is read.
   std::string& bytes = read.Bytes;
   const auto size = static_cast<size_t>(open.File.Size());
-  bytes.reserve(size);
-  AdviseHugePages(bytes.data(), bytes.capacity());
   bytes.resize(size);
   size_t filled = 0;
   for (;;) {

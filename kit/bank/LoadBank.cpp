@@ -21,13 +21,10 @@
 // answers. Loading stops at the first record whose question or count cannot be read.
 #include "kit/bank/LoadBank.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include "platform/HugePages.h"
 #include "platform/TextBytes.h"
 
 namespace {
@@ -83,41 +80,14 @@ class TBankReader {
     unsigned char* w = w_;
     const size_t left = static_cast<size_t>(end_ - s);
     size_t window = left < kMaxReadLength ? left : kMaxReadLength;
-    // One pass finds the line feed, a CR, a NUL and a Ctrl-Z together and copies the text on the
-    // way; the usual line ends at a LF or CR LF with neither inside it.
+    // One pass finds the line feed, a CR, a NUL and a Ctrl-Z together and copies the text
+    // on the way (forward: writing never overtakes reading); the usual line ends at a LF
+    // or CR LF with neither inside it.
     size_t i = 0;
-    unsigned special = 0;
-    while (i < window) {
-      if (s + i + 16 > end_) {
-        for (; i < window; ++i) {
-          const unsigned char c = s[i];
-          if (c == kLf || c == kCr || c == 0 || c == kCtrlZ) break;
-          w[i] = c;
-        }
-        break;
-      }
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      special = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kLf)),
-                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCr))),
-                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
-                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ))))));
-      if (window - i < 16) special &= (1u << (window - i)) - 1;
-      if (special == 0 && window - i >= 16) {
-        // Loaded before stored, and the store ends where the next load begins.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), block);
-        i += 16;
-        continue;
-      }
-      const size_t n = special ? static_cast<size_t>(__builtin_ctz(special)) : window - i;
-      if (special && s - w >= 16) {
-        // Writing lags reading by a block: the whole block may go, past the text too.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), block);
-      } else {
-        std::memmove(w + i, s + i, n);
-      }
-      i += n;
-      break;
+    for (; i < window; ++i) {
+      const unsigned char c = s[i];
+      if (c == kLf || c == kCr || c == 0 || c == kCtrlZ) break;
+      w[i] = c;
     }
     if (i < window && s[i] == kCtrlZ) {
       EndAtCtrlZ(s + i);
@@ -388,13 +358,12 @@ TBank ReadRecords(std::string data, TReporter& reporter) {
 }
 
 // The checker's trace is heard without a virtual call per event, and gets room for
-// about as many records as such bytes hold, set aside at once in huge pages where the
-// system has them: room never filled is never touched.
+// about as many records as such bytes hold, set aside at once: room never filled is
+// never touched.
 TBank ReadFor(std::string data, TBankReporter& listener) {
   auto* trace = dynamic_cast<TBankTrace*>(&listener);
   if (!trace) return ReadRecords(std::move(data), listener);
   trace->Records.reserve(data.size() / kBytesPerQuestionGuess + 1);
-  AdviseHugePages(trace->Records.data(), trace->Records.capacity() * sizeof(TRecordLines));
   return ReadRecords(std::move(data), *trace);
 }
 
@@ -407,9 +376,7 @@ TBank LoadBank(std::string&& bytes, TBankReporter* listener) {
 }
 
 TBank LoadBank(std::string_view bytes, TBankReporter* listener) {
-  // Read in place in a copy in huge pages: a fresh page costs a fault and clearing, and a
-  // bank has tens of thousands of small ones.
-  return LoadBank(CopyInHugePages(bytes), listener);
+  return LoadBank(std::string(bytes), listener);
 }
 
 void TBankTrace::DataEnds(int64_t dataEnd, int ctrlZLine, bool textAfterCtrlZ) {

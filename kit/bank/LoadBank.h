@@ -28,9 +28,9 @@ enum class TLoadStop {
 constexpr uint32_t kAnswersInOrder = UINT32_MAX;
 
 // Where each part of one loaded record stands: 1-based line numbers in the file,
-// counting line feeds only (CR bytes are dropped before lines are counted). A bank has
-// millions of answers: their lines are kept, in the trace's AnswerLines, only for the
-// few records whose answers are not in order.
+// counting line feeds only (CR bytes are dropped before lines are counted). Answers'
+// lines are kept, in the trace's AnswerLines, only for the few records whose answers
+// are not in order: the others follow from the count line.
 struct TRecordLines {
   int Question = 0;
   int Count = 0;

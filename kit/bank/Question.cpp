@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/HugePages.h"
-
 namespace {
 
 // Appends a text behind the last one, growing the buffer when it is full.
@@ -81,15 +79,10 @@ void TBank::Adopt(std::string bytes, size_t questions) {
   texts_->Bytes = std::move(bytes);
   texts_->Used = 0;
   questions_.reserve(questions);
-  const size_t room = questions_.capacity() * sizeof(TQuestion);
-  AdviseHugePages(questions_.data(), room);
-  warmer_ = std::make_unique<TPageWarmer>(questions_.data(), room);
 }
 
 // A question of many or long texts, or one past the room set aside.
 void TBank::AddReadOutOfLine(size_t start, const uint32_t* lengths, int32_t count) {
-  // The room is about to move: nothing may be made ready where it was.
-  if (questions_.size() == questions_.capacity()) warmer_.reset();
   if (AddWithLengthsInside(start, lengths, count)) return;
   TQuestion& question = questions_.emplace_back(TQuestion(texts_.get(), start));
   question.answerCount_ = static_cast<int16_t>(count);

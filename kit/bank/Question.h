@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PageWarmer.h"
-
 // The texts of a whole bank in one buffer, each question's texts side by side (question
 // text, then its answers in file order), and the lengths of the texts of the few
 // questions whose lengths do not fit inside the question itself.
@@ -65,7 +63,7 @@ class TQuestion {
 
   TQuestion(TBankTexts* texts, size_t start)
       : texts_(texts), start_(static_cast<uint32_t>(start)) {}
-  // Inline: the checker asks for every text of millions of questions.
+  // Inline: the checker asks for every text of every question.
   std::string_view TextAt(int32_t index) const {
     size_t offset = start_;
     for (int32_t k = 0; k < index; ++k) offset += Length(k);
@@ -116,17 +114,15 @@ class TBank {
   void Adopt(std::string bytes, size_t questions);
   // Appends a question whose texts (the question, then `count` answers) lie side by side
   // at `start` in the adopted bytes, with these lengths. Inline for the usual question, of
-  // a few short texts, in the room set aside: the reader calls it millions of times.
+  // a few short texts, in the room set aside: the reader calls it once a question.
   void AddRead(size_t start, const uint32_t* lengths, int32_t count) {
     if (questions_.size() < questions_.capacity() && AddWithLengthsInside(start, lengths, count)) {
-      if (warmer_) warmer_->Reached(questions_.size() * sizeof(TQuestion));
       return;
     }
     AddReadOutOfLine(start, lengths, count);
   }
   // The adopted bytes hold texts up to here; the rest is dropped.
   void SetUsed(size_t used) {
-    warmer_.reset();
     texts_->Used = used;
     texts_->Bytes.resize(used);
   }
@@ -152,7 +148,4 @@ class TBank {
 
   std::unique_ptr<TBankTexts> texts_ = std::make_unique<TBankTexts>();
   std::vector<TQuestion> questions_;
-  // While a large bank is read: the room set aside for its questions made ready ahead
-  // of them. Last, so that it stops before that room goes.
-  std::unique_ptr<TPageWarmer> warmer_;
 };
