@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "kit/bank/KitBank.h"
 #include "kit/catalogue/CopyBankFile.h"
 #include "launcher/FindRunner.h"
 #include "launcher/Form1.h"
-#include "kit/bank/KitBank.h"
+#include "platform/GraphicalSession.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ constexpr int kExitNoCatalogue = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
+  TGraphicalStart start("quizmenu", argc, argv);
   QApplication application(argc, argv);
+  start.Started();
 
   TLauncherSetup setup;
   std::error_code error;

@@ -1,5 +1,6 @@
 #include "runner/ui/MainApp.h"
 
+#include "platform/GraphicalSession.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
 
@@ -18,6 +19,7 @@ TMainApp::TMainApp(const char* name, int& argc, char** argv) : Name(name) {
   // settings still apply.
   if (argc > 0 && argv && argv[0]) qtArgv_[0] = argv[0];
   if (!QCoreApplication::instance()) {
+    TGraphicalStart start(kWindowClass, qtArgc_, qtArgv_);
     application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
   }
   QApplication::setApplicationName(QString::fromUtf8(kWindowClass));

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/packaging/RunProgram.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/packaging/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +127,36 @@ TEST_F(InstallLayout, CopyrightIsMachineReadableAndTheChangelogNamesThisVersion)
   ASSERT_EQ(changelog.Status, 0) << changelog.Output;
   EXPECT_TRUE(changelog.Output.starts_with("quizkit (" QUIZKIT_VERSION "-")) << changelog.Output;
   EXPECT_NE(changelog.Output.find("\n -- "), std::string::npos) << changelog.Output;
+}
+
+// Every paragraph of files is under the GPL, version 3 or later, whose text the
+// paragraph of that licence finds where Debian keeps it; the root's LICENSE is that text.
+TEST_F(InstallLayout, EverythingIsUnderTheGplThreeOrLater) {
+  const std::string copyright = ReadFile(Prefix() / "share/doc/quizkit/copyright");
+  EXPECT_EQ(copyright.find("rights reserved"), std::string::npos);
+  size_t paragraphs = 0;
+  for (size_t at = copyright.find("\nFiles: "); at != std::string::npos;
+       at = copyright.find("\nFiles: ", at + 1)) {
+    ++paragraphs;
+    const size_t end = copyright.find("\n\n", at);
+    const std::string paragraph = copyright.substr(at, end + 1 - at);
+    EXPECT_NE(paragraph.find("\nLicense: GPL-3+\n"), std::string::npos) << paragraph;
+  }
+  EXPECT_GE(paragraphs, 2u) << "the code and the demo kit";
+  EXPECT_NE(copyright.find("\n\nLicense: GPL-3+\n"), std::string::npos) << "no licence paragraph";
+  EXPECT_NE(copyright.find("either version 3 of the License, or\n (at your option) any later"),
+            std::string::npos);
+  EXPECT_NE(copyright.find("\"/usr/share/common-licenses/GPL-3\""), std::string::npos);
+
+  const std::string license = ReadFile(LICENSE_PATH);
+  EXPECT_TRUE(
+      license.starts_with("                    GNU GENERAL PUBLIC LICENSE\n"
+                          "                       Version 3, 29 June 2007\n"))
+      << license.substr(0, 200);
+  EXPECT_NE(license.find("END OF TERMS AND CONDITIONS"), std::string::npos);
+  if (fs::exists("/usr/share/common-licenses/GPL-3")) {
+    EXPECT_EQ(license, ReadFile("/usr/share/common-licenses/GPL-3"));
+  }
 }
 
 TEST_F(InstallLayout, ProgramsCarryNoCommentSection) {
