@@ -6,14 +6,15 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
-#include <QLineEdit>
-#include <QTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -267,9 +268,10 @@ TEST_F(Form1Test, WithAJournalTheRunAsksWhoTakesTheTestAndTellsTheRunner) {
   fs::create_directories(dir_ / "Results");
   Write("first.dat", "Q1\r\n1\r\nA\r\n");
   TForm1& form = Show(Open((kGeografia + "\r\nfirst.dat\r\n").c_str()));
-  const QString longName(120, QChar(0x0416));  // "ЖЖЖ..."
   WhenPupilAsked([&](TPupilDialog& box) {
+    EXPECT_EQ(box.TitleLabel->text(), QStringLiteral("Тест: «География»"));
     EXPECT_EQ(box.NameEdit->text(), "");
+    EXPECT_EQ(box.focusWidget(), box.NameEdit);
     EXPECT_FALSE(box.OkButton->isEnabled()) << "a name is required";
     QTest::keyClick(box.NameEdit, Qt::Key_Return);
     EXPECT_TRUE(box.isVisible()) << "Enter without a name closed the box";
@@ -285,28 +287,57 @@ TEST_F(Form1Test, WithAJournalTheRunAsksWhoTakesTheTestAndTellsTheRunner) {
   EXPECT_EQ(Runs(1), std::vector<std::string>{RunLine(10)});
   EXPECT_EQ(Read("stub-pupils.txt"), "Иванов Пётр\t7А\tГеография\n");
 
-  // The next run starts with the last answers; Esc cancels it and starts nothing.
+  // The next run starts with no name, so the next pupil cannot take the last one's,
+  // and with the class as it was; Esc cancels it and starts nothing.
   WhenPupilAsked([&](TPupilDialog& box) {
-    EXPECT_EQ(box.NameEdit->text(), QStringLiteral("Иванов Пётр"));
+    EXPECT_EQ(box.NameEdit->text(), "");
     EXPECT_EQ(box.ClassEdit->text(), QStringLiteral("7А"));
+    EXPECT_FALSE(box.OkButton->isEnabled());
     QTest::keyClick(box.NameEdit, Qt::Key_Escape);
   });
   QTest::mouseClick(form.RunBtn, Qt::LeftButton);
   EXPECT_EQ(Runs(1).size(), 1u);
   EXPECT_TRUE(form.isVisible()) << "Esc in the pupil box must not end the launcher";
 
-  // At most 100 characters are kept of a name.
+  // A name or a class over 100 letters is refused with a message, never cut: Enter
+  // does nothing until it is shortened; exactly 100 letters (blanks around them not
+  // counted) pass whole.
+  const QString longest = QString(99, QChar(0x0416)) + QChar(0x042F);  // "ЖЖ...Я", 100
   WhenPupilAsked([&](TPupilDialog& box) {
-    box.NameEdit->clear();
-    box.NameEdit->insert(longName);
+    EXPECT_FALSE(box.TooLongLabel->isVisible());
+    box.NameEdit->insert(longest + QChar(0x0416));
+    EXPECT_TRUE(box.TooLongLabel->isVisible());
+    EXPECT_EQ(box.TooLongLabel->text(),
+              QStringLiteral("Фамилия и имя длиннее 100 знаков: сократите их."));
+    EXPECT_FALSE(box.OkButton->isEnabled());
+    QTest::keyClick(box.NameEdit, Qt::Key_Return);
+    box.accept();
+    EXPECT_TRUE(box.isVisible()) << "a name over the limit was taken";
+    EXPECT_EQ(box.NameEdit->text(), longest + QChar(0x0416)) << "the name was cut";
+
+    box.NameEdit->setText(QStringLiteral("Петров"));
+    box.ClassEdit->setText(QString(101, QChar(0x0410)));
+    EXPECT_EQ(box.TooLongLabel->text(), QStringLiteral("Класс длиннее 100 знаков: сократите его."));
+    EXPECT_FALSE(box.OkButton->isEnabled());
+    box.ClassEdit->setText(QStringLiteral("7А"));
+    EXPECT_FALSE(box.TooLongLabel->isVisible());
+
+    box.NameEdit->setText(QStringLiteral(" ") + longest + QStringLiteral("  "));
+    EXPECT_TRUE(box.OkButton->isEnabled());
     QTest::keyClick(box.NameEdit, Qt::Key_Return);
   });
   QTest::mouseClick(form.RunBtn, Qt::LeftButton);
   EXPECT_EQ(Runs(2).size(), 2u);
   const std::string pupils = Read("stub-pupils.txt");
-  EXPECT_NE(pupils.find(QString(100, QChar(0x0416)).toStdString() + "\t7А"), std::string::npos)
-      << pupils;
+  EXPECT_NE(pupils.find("\n" + longest.toStdString() + "\t7А\t"), std::string::npos) << pupils;
   EXPECT_TRUE(boxes_.empty());
+}
+
+// The catalogue's title is text, never markup, whatever it holds.
+TEST(PupilDialog, ShowsTheTitleAsPlainText) {
+  const TPupilDialog box(QStringLiteral("<b>Физика</b> & <i>химия</i>"), QString());
+  EXPECT_EQ(box.TitleLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box.TitleLabel->text(), QStringLiteral("Тест: «<b>Физика</b> & <i>химия</i>»"));
 }
 
 TEST_F(Form1Test, EnterOnTheListDoesNotRun) {
