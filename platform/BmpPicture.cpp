@@ -1,14 +1,13 @@
 #include "platform/BmpPicture.h"
 
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QSize>
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/OutsideFile.h"
@@ -229,7 +228,6 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
     result.ColorTable.push_back(qRgb(byte(2), byte(1), byte(0)));
   }
   layout->Size = QSize(static_cast<int>(h.Width), static_cast<int>(h.Rows()));
-  result.Size = layout->Size;
   layout->Height = h.Height;
   layout->PixelOffset = h.PixelOffset;
   layout->Bpp = h.Bpp;
@@ -241,11 +239,7 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
 // here: Qt's reader would first load every image format plugin, which costs a pupil
 // more time at start-up than the pictures themselves. An index past the colour table
 // gives black.
-bool IsIndexed(const TBmpLayout& layout) { return layout.Compression == kRgb && layout.Bpp <= 8; }
-
-// Writes an indexed picture's pixels into 32-bit rows, the top one at bits.
-void FillIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table,
-                 uchar* bits, qsizetype bytesPerLine) {
+QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table) {
   const int width = layout.Size.width();
   const int rows = layout.Size.height();
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.Bpp + 31) / 32 * 4;
@@ -256,15 +250,14 @@ void FillIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector
   for (unsigned index = 0; index <= mask; ++index) {
     colours[index] = index < static_cast<unsigned>(table.size()) ? table[index] : qRgb(0, 0, 0);
   }
+  QImage image(layout.Size, QImage::Format_RGB32);
+  if (image.isNull()) return image;
   for (int y = 0; y < rows; ++y) {
     const int fileRow = layout.Height < 0 ? y : rows - 1 - y;
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout.PixelOffset +
                      stride * static_cast<std::uint64_t>(fileRow);
-    auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     if (bpp == 8) {
-      // Unrolled: the background is the largest picture and is decoded before the
-      // window's first paint.
-#pragma GCC unroll 8
       for (int x = 0; x < width; ++x) out[x] = colours[in[x]];
       continue;
     }
@@ -276,11 +269,6 @@ void FillIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector
       }
     }
   }
-}
-
-QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table) {
-  QImage image(layout.Size, QImage::Format_RGB32);
-  if (!image.isNull()) FillIndexed(bytes, layout, table, image.bits(), image.bytesPerLine());
   return image;
 }
 
@@ -291,8 +279,7 @@ TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit) {
   return CheckBmpSize(bytes, limit, &layout);
 }
 
-TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit,
-                           std::string* bytes, bool decodeIndexed) {
+TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit) {
   TFileRead file = ReadOutsideFile(path, kMaxFileBytes);
   switch (file.Error) {
     case TFileError::None:
@@ -309,23 +296,14 @@ TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimi
     case TFileError::CannotRead:
       return NotBmp("файл не читается");
   }
-  TPictureResult picture;
-  TBmpLayout layout;
-  if (!decodeIndexed && bytes) {
-    picture = CheckBmpSize(file.Bytes, limit, &layout);
-    if (picture.Failure == 0 && !IsIndexed(layout)) picture = DecodeBmp(file.Bytes, limit);
-  } else {
-    picture = DecodeBmp(file.Bytes, limit);
-  }
-  if (bytes && picture.Failure == 0) *bytes = std::move(file.Bytes);
-  return picture;
+  return DecodeBmp(file.Bytes, limit);
 }
 
 TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {
   TBmpLayout layout;
   TPictureResult result = CheckBmpSize(bytes, limit, &layout);
   if (result.Failure != 0) return result;
-  if (IsIndexed(layout)) {
+  if (layout.Compression == kRgb && layout.Bpp <= 8) {
     result.Image = DecodeIndexed(bytes, layout, result.ColorTable);
     if (result.Image.isNull()) {
       result.ColorTable.clear();
@@ -353,17 +331,4 @@ TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {
   }
   result.Image = std::move(image);
   return result;
-}
-
-bool DecodeBmpInto(std::string_view bytes, QImage& target, const TPictureLimit& limit) {
-  TBmpLayout layout;
-  const TPictureResult checked = CheckBmpSize(bytes, limit, &layout);
-  if (checked.Failure != 0 || !IsIndexed(layout)) return false;
-  if ((target.format() != QImage::Format_RGB32 &&
-       target.format() != QImage::Format_ARGB32_Premultiplied) ||
-      target.width() < layout.Size.width() || target.height() < layout.Size.height()) {
-    return false;
-  }
-  FillIndexed(bytes, layout, checked.ColorTable, target.bits(), target.bytesPerLine());
-  return true;
 }

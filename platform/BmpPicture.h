@@ -16,7 +16,6 @@ constexpr unsigned kFailureNoColorTable = 32739;  // empty colour table, or not 
 struct TPictureResult {
   QImage Image;              // in a screen format (ARGB32 or RGB32); null on failure
   QVector<QRgb> ColorTable;  // the file's colour table, entry by entry
-  QSize Size;                // the picture's size, once its headers passed the checks
   unsigned Failure = 0;      // 0, kFailureNotBmp or kFailureNoColorTable
   std::string Reason;        // the failure in words (Russian, UTF-8), empty on success
 };
@@ -39,19 +38,8 @@ TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit = {})
 // unreadable files, directories, devices and files over 512 MB give kFailureNotBmp; files
 // that fail CheckBmp its number (nothing over the limit is decoded); a picture the
 // decoder cannot read kFailureNoColorTable.
-// With bytes given, the file's bytes are left there when it is decoded, so that it can
-// be decoded again without reading it; with decodeIndexed false as well, an uncompressed
-// indexed picture (1, 4 or 8 bits, the kit's own kind) is only checked, its Image left
-// null, for DecodeBmp or DecodeBmpInto to decode from the bytes when it is drawn.
-TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit = {},
-                           std::string* bytes = nullptr, bool decodeIndexed = true);
+TPictureResult LoadPicture(const std::filesystem::path& path, const TPictureLimit& limit = {});
 
 // Decodes the bytes of a BMP file as LoadPicture does, for pictures that are no files
 // (the runner's own button faces).
 TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit = {});
-
-// Decodes an uncompressed indexed BMP as DecodeBmp does, straight into the top-left
-// corner of a 32-bit picture (RGB32 or premultiplied ARGB32) at least its size: for
-// drawing it where it is shown without a picture of its own. False, with nothing
-// written, for any other BMP, bytes that fail CheckBmp, or any other target.
-bool DecodeBmpInto(std::string_view bytes, QImage& target, const TPictureLimit& limit = {});

@@ -1,24 +1,32 @@
 #include "platform/TextLayout.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace {
+
+// Bold sans-serif faces with Cyrillic letters that Debian ships, best first: what
+// replaces a face the machine lacks.
+constexpr const char* kFallbackFaces[] = {"Liberation Sans", "DejaVu Sans", "FreeSans"};
 
 bool IsLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
 
 // Appends the lines of one paragraph (text without line ends) to the block. Without
 // breaking at words it is a single line.
-void BreakParagraph(const QString& text, int width, const TScreenFont& font, bool atWords,
+void BreakParagraph(const QString& text, int width, const QFontMetrics& metrics, bool atWords,
                     TTextBlock& block) {
   const qsizetype n = text.size();
   // measured: the line's width when it was measured while taking its words, else -1.
   const auto addLine = [&](qsizetype from, qsizetype to, int measured) {
     while (to > from && text[to - 1] == u' ') --to;
     const QString line = text.mid(from, to - from);
-    block.Lines.push_back({line, 0, measured >= 0 ? measured : font.Advance(line)});
+    block.Lines.push_back({line, 0, measured >= 0 ? measured : metrics.horizontalAdvance(line)});
   };
   if (!atWords) {
-    block.Lines.push_back({text, 0, font.Advance(text)});
+    block.Lines.push_back({text, 0, metrics.horizontalAdvance(text)});
     return;
   }
   qsizetype start = 0;
@@ -35,7 +43,7 @@ void BreakParagraph(const QString& text, int width, const TScreenFont& font, boo
       qsizetype shown = next;
       while (shown > start && text[shown - 1] == u' ') --shown;
       if (end > start) {
-        const int candidate = font.Advance(text.mid(start, shown - start));
+        const int candidate = metrics.horizontalAdvance(text.mid(start, shown - start));
         if (candidate > width) break;
         measured = candidate;
       }
@@ -48,24 +56,80 @@ void BreakParagraph(const QString& text, int width, const TScreenFont& font, boo
   } while (start < n);
 }
 
+// The face, or what replaces it, set as the screens set their letters.
+QFont MatchFace(const QString& face) {
+  QFont font;
+  if (QFontDatabase::hasFamily(face)) {
+    font = QFont(face);
+  } else {
+    font.setStyleHint(QFont::SansSerif);
+    const QStringList families = QFontDatabase::families();
+    for (const char* fallback : kFallbackFaces) {
+      if (families.contains(QLatin1String(fallback), Qt::CaseInsensitive)) {
+        font = QFont(QString::fromLatin1(fallback));
+        break;
+      }
+    }
+    font.setBold(true);
+  }
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  return font;
+}
+
+// The fonts by face and height, let go with the application, before its fonts are.
+QHash<QPair<QString, int>, QFont>* gFonts = nullptr;
+
+void ForgetFonts() {
+  delete gFonts;
+  gFonts = nullptr;
+}
+
 }  // namespace
 
-TTextBlock LayOutText(const QString& text, int width, const TScreenFont& font, unsigned flags) {
+QFont FontByCellHeight(const QString& face, int cellHeight) {
+  if (!gFonts) {
+    gFonts = new QHash<QPair<QString, int>, QFont>;
+    qAddPostRoutine(ForgetFonts);
+  }
+  const auto key = qMakePair(face, cellHeight);
+  if (const auto it = gFonts->constFind(key); it != gFonts->constEnd()) return *it;
+
+  QFont font = MatchFace(face);
+  // Cells grow with the size: the largest size that fits is found counting down.
+  int size = qMax(cellHeight, 1);
+  font.setPixelSize(size);
+  while (size > 1 && CellHeight(font) > cellHeight) font.setPixelSize(--size);
+  gFonts->insert(key, font);
+  return font;
+}
+
+int CellHeight(const QFont& font) {
+  const QFontMetrics metrics(font);
+  return metrics.ascent() + metrics.descent();
+}
+
+int TextWidth(const QFont& font, const QString& text) {
+  return QFontMetrics(font).horizontalAdvance(text);
+}
+
+TTextBlock LayOutText(const QString& text, int width, const QFont& font, unsigned flags) {
+  const QFontMetrics metrics(font);
   TTextBlock block;
-  block.Cell = font.Cell();
+  block.Cell = metrics.ascent() + metrics.descent();
   QString shown = text.left(text.indexOf(QChar(u'\0')));
   if (flags & kDtSingleLine) {
     for (QChar& c : shown) {
       if (IsLineEnd(c)) c = u' ';
     }
-    BreakParagraph(shown, width, font, false, block);
+    BreakParagraph(shown, width, metrics, false, block);
   } else {
     const bool atWords = flags & kDtWordBreak;
     qsizetype from = 0;
     for (;;) {
       qsizetype to = from;
       while (to < shown.size() && !IsLineEnd(shown[to])) ++to;
-      BreakParagraph(shown.mid(from, to - from), width, font, atWords, block);
+      BreakParagraph(shown.mid(from, to - from), width, metrics, atWords, block);
       if (to < shown.size() && shown[to] == u'\r' && to + 1 < shown.size() &&
           shown[to + 1] == u'\n') {
         ++to;
@@ -82,7 +146,7 @@ TTextBlock LayOutText(const QString& text, int width, const TScreenFont& font, u
   return block;
 }
 
-int DrawText(QPainter& painter, const TScreenFont& font, const QString& text, const QRect& rect,
+int DrawText(QPainter& painter, const QFont& font, const QString& text, const QRect& rect,
              unsigned flags) {
   const TTextBlock block = LayOutText(text, rect.width(), font, flags);
   if (flags & kDtCalcRect) return block.Height;
@@ -90,17 +154,19 @@ int DrawText(QPainter& painter, const TScreenFont& font, const QString& text, co
   return block.Height;
 }
 
-void DrawTextBlock(QPainter& painter, const TScreenFont& font, const TTextBlock& block,
-                   const QRect& rect, unsigned flags) {
+void DrawTextBlock(QPainter& painter, const QFont& font, const TTextBlock& block, const QRect& rect,
+                   unsigned flags) {
   int top = rect.top();
   if ((flags & kDtSingleLine) && (flags & kDtVCenter)) top += (rect.height() - block.Cell) / 2;
+  const int ascent = QFontMetrics(font).ascent();
   painter.save();
+  painter.setFont(font);
   painter.setClipRect(rect, Qt::IntersectClip);
   painter.setBackgroundMode(Qt::TransparentMode);
   for (const TTextLine& line : block.Lines) {
     int left = rect.left();
     if (flags & kDtCenter) left += (rect.width() - line.Width) / 2;
-    font.Draw(painter, QPoint(left, top + line.Top + font.Ascent()), line.Text);
+    painter.drawText(QPoint(left, top + line.Top + ascent), line.Text);
   }
   painter.restore();
 }

@@ -3,7 +3,11 @@
 // Where the question screen lays out its texts. The painting and the authors' checker
 // both read these, so the checker measures exactly what the runner will show.
 
+#include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include "kit/screen/ScreenTable.h"
 
 // Every runner text uses this face, only the cell height differing.
 constexpr char kFace[] = "Arbat-Bold";
@@ -21,3 +25,20 @@ constexpr int kAnswerHeight = 20;
 constexpr int kAnswerGap = 20;  // from the slot picture's right edge
 constexpr int kAnswerWidth = 500;
 constexpr int kBandAbove = 5;  // the answer's band starts above the picture
+
+// The top-left corner of slot k's picture.
+constexpr QPoint SlotCorner(int k) { return QPoint(kSlotLeft, kSlotTop + kSlotStep * k); }
+
+// The band beside a slot's picture (its corner and size) that the slot's answer is
+// centred on: kAnswerGap right of the picture, kAnswerWidth wide, from kBandAbove above
+// the picture down to the picture's bottom.
+constexpr QRect AnswerBand(QPoint corner, QSize picture) {
+  return QRect(corner.x() + picture.width() + kAnswerGap, corner.y() - kBandAbove, kAnswerWidth,
+               picture.height() + kBandAbove);
+}
+
+// Where an answer `height` pixels high stands on its band: centred, the division
+// truncating toward zero. A taller answer reaches out above and below the band.
+constexpr QRect AnswerBox(const QRect& band, int height) {
+  return QRect(band.left(), band.top() + (band.height() - height) / 2, band.width(), height);
+}

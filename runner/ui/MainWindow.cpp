@@ -8,15 +8,15 @@
 #include <QResource>
 #include <QScreen>
 #include <QThread>
-
 #include <ctime>
 #include <string_view>
 
+#include "kit/bank/KitBank.h"
+#include "kit/screen/ScreenLayout.h"
 #include "platform/BmpPicture.h"
 #include "platform/FailureReport.h"
 #include "platform/FileLookup.h"
 #include "platform/PictureButton.h"
-#include "kit/bank/KitBank.h"
 #include "runner/ui/KitPicture.h"
 
 // The resources live in a static library: their initialiser must be named to be kept.
@@ -75,15 +75,15 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   setAttribute(Qt::WA_OpaquePaintEvent);
   installEventFilter(this);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+  canvas_ = QImage(size(), QImage::Format_RGB32);
+  Paint();
 }
 
 // The background sets the window's size; a picture that cannot be read throws here,
 // before any window is shown, in the order the pictures are named.
 void TMainWindow::LoadPictures() {
-  // The background is decoded where it is first drawn: a picture of the window's size
-  // costs a pupil more time at start-up than any other.
-  QSize size;
-  Background = LoadKitPictureToDraw(kit_, kBackgroundFile, backgroundBytes_, size);
+  Background = LoadKitPicture(kit_, kBackgroundFile);
+  const QSize size = Background.size();
   // The palette's picture is slot 0's active one: it is read here, first of the slots.
   static_assert(std::string_view(kPaletteFile) == std::string_view(kSlotFiles[0][1]));
   SlotBitmaps[0][1] = LoadKitPicture(kit_, kPaletteFile);
@@ -98,17 +98,11 @@ void TMainWindow::LoadPictures() {
       if (k == 0 && v == 1) continue;
       SlotBitmaps[k][v] = LoadKitPicture(kit_, kSlotFiles[k][v]);
     }
-    SlotPos[k] = QPoint(kSlotLeft, kSlotTop + kSlotStep * k);
+    SlotPos[k] = SlotCorner(k);
   }
   for (int m = 0; m < kMarkCount; ++m) {
     for (int v = 0; v < 2; ++v) MarkBitmaps[m][v] = LoadKitPicture(kit_, kMarkFiles[m][v]);
   }
-}
-
-void TMainWindow::RestoreBackground(bool keepFile) {
-  if (!Background.isNull() || backgroundBytes_.empty()) return;
-  Background = DecodeBmp(backgroundBytes_, {kKitPictureMaxPixels, kKitPictureMaxSide}).Image;
-  if (!keepFile) std::string().swap(backgroundBytes_);
 }
 
 // The bank from tests.dat, and with it the first run.
@@ -172,10 +166,7 @@ void TMainWindow::SetPointer(bool hand) {
 }
 
 void TMainWindow::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  if (!painted_ && PaintFirstScreenOnWindow(painter, event->region())) return;
-  PaintFirstScreen();
-  painter.drawImage(event->rect(), canvas_, event->rect());
+  QPainter(this).drawImage(event->rect(), canvas_, event->rect());
 }
 
 void TMainWindow::mouseMoveEvent(QMouseEvent* event) {

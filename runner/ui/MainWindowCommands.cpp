@@ -6,7 +6,6 @@
 #include "runner/ui/RunnerFailure.h"
 
 void TMainWindow::CmAbout() {
-  PaintFirstScreen();
   try {
     TAboutWindow about(this, kit_);
     about.exec();
@@ -23,7 +22,6 @@ void TMainWindow::CmAbout() {
 }
 
 void TMainWindow::CmRestart() {
-  PaintFirstScreen();
   journal_.Restarting(*run_);
   run_->StartRun();
   QMetaObject::invokeMethod(this, &TMainWindow::Paint, Qt::QueuedConnection);

@@ -1,14 +1,11 @@
 // The runner's two screens, drawn on the canvas in the order they are described:
-// background, counter, progress bar, then the question or the results. The first screen
-// goes straight on the window where it can; the canvas is made when it is needed.
-#include <QPaintEngine>
+// background, counter, progress bar, then the question or the results.
 #include <QPainter>
 
-#include "platform/BmpPicture.h"
-#include "platform/TextLayout.h"
-#include "runner/ui/MainWindow.h"
 #include "kit/screen/ScreenLayout.h"
 #include "kit/screen/ScreenTable.h"
+#include "platform/TextLayout.h"
+#include "runner/ui/MainWindow.h"
 
 namespace {
 
@@ -40,71 +37,37 @@ constexpr char kCorrectLine[] = "Правильных ответов: %1";
 constexpr char kErrorsLine[] = "Ошибок: %1";
 constexpr char kPercentLine[] = "Процент правильных ответов: %1";
 
-// The face at one of the screens' heights, looked up once per height.
-template <int Height>
-const TScreenFont& ScreenFont() {
-  static const TScreenFont font = FontByCellHeight(QString::fromUtf8(kFace), Height);
-  return font;
-}
+// The face at one of the screens' heights.
+QFont ScreenFont(int height) { return FontByCellHeight(QString::fromUtf8(kFace), height); }
 
 }  // namespace
 
 void TMainWindow::Paint() {
-  PaintFirstScreen();
+  PrepareScreen();
   DrawScreen();
   ShowCanvas(canvas_.rect());
 }
 
-void TMainWindow::PaintFirstScreen() {
-  if (painted_) return;
-  painted_ = true;
-  // The first screen is drawn on the decoded background itself rather than on a copy
-  // of it: the window is painted a full-window copy sooner. The background is decoded
-  // again when the next screen needs it; a test that ends on its first screen never
-  // needs it. Its file stays for that.
-  RestoreBackground(true);
-  if (Background.size() == size() && Background.format() == QImage::Format_RGB32) {
-    canvas_ = std::move(Background);
-    Background = QImage();
-    DrawScreen(true);
-  } else {
-    canvas_ = QImage(size(), QImage::Format_RGB32);
-    DrawScreen();
+void TMainWindow::PrepareScreen() {
+  bool keepHighlight = true;
+  if (run_->Finished) {
+    keepHighlight = false;
+  } else if (run_->CurrentQuestion()) {
+    run_->PlaceCorrectAnswer();
+    // A restart may bring a question with fewer slots than the one highlighted.
+    keepHighlight = HoverSlot < run_->ShownSlots();
   }
-  keepPlacement_ = false;
+  if (!keepHighlight && HoverSlot != -1) {
+    HoverSlot = -1;
+    SetPointer(false);
+  }
 }
 
-bool TMainWindow::PaintFirstScreenOnWindow(QPainter& painter, const QRegion& region) {
-  if (!Background.isNull() || backgroundBytes_.empty() || region != QRegion(rect())) {
-    return false;
-  }
-  QPaintEngine* engine = painter.paintEngine();
-  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-  if (!device || device->devType() != QInternal::Image || !painter.deviceTransform().isIdentity()) {
-    return false;
-  }
-  auto& window = *static_cast<QImage*>(device);
-  if (window.devicePixelRatio() != 1.0 ||
-      !DecodeBmpInto(backgroundBytes_, window, {kKitPictureMaxPixels, kKitPictureMaxSide})) {
-    return false;
-  }
-  DrawScreenOn(painter);
-  keepPlacement_ = true;
-  return true;
-}
-
-void TMainWindow::DrawScreen(bool onBackground) {
+void TMainWindow::DrawScreen() {
   QPainter painter(&canvas_);
-  if (!onBackground) {
-    RestoreBackground();
-    painter.drawImage(0, 0, Background);
-  }
-  DrawScreenOn(painter);
-}
-
-void TMainWindow::DrawScreenOn(QPainter& painter) {
+  painter.drawImage(0, 0, Background);
   painter.setPen(kBlue);
-  DrawText(painter, ScreenFont<kCounterHeight>(), QString::fromStdString(run_->CounterText()),
+  DrawText(painter, ScreenFont(kCounterHeight), QString::fromStdString(run_->CounterText()),
            kCounterBox, kCounterFlags);
   PaintProgressBar(painter);
   if (run_->Finished) {
@@ -116,14 +79,8 @@ void TMainWindow::DrawScreenOn(QPainter& painter) {
   }
 }
 
-void TMainWindow::PaintQuestion(QPainter& painter) {
-  if (!keepPlacement_) run_->PlaceCorrectAnswer();
+void TMainWindow::PaintQuestion(QPainter& painter) const {
   const int shown = run_->ShownSlots();
-  // A restart may bring a question with fewer slots than the one highlighted.
-  if (HoverSlot >= shown) {
-    HoverSlot = -1;
-    SetPointer(false);
-  }
   for (int k = 0; k < shown; ++k) {
     const QImage& picture = SlotBitmaps[k][k == HoverSlot ? 1 : 0];
     painter.drawImage(SlotPos[k], picture, QRect(QPoint(0, 0), SlotBitmaps[k][0].size()));
@@ -131,35 +88,26 @@ void TMainWindow::PaintQuestion(QPainter& painter) {
 
   const TQuestion& question = *run_->CurrentQuestion();
   painter.setPen(kBlack);
-  DrawText(painter, ScreenFont<kQuestionHeight>(), BankText(question.Text()), kQuestionBox,
+  DrawText(painter, ScreenFont(kQuestionHeight), BankText(question.Text()), kQuestionBox,
            kDtWordBreak);
 
-  const TScreenFont& answerFont = ScreenFont<kAnswerHeight>();
+  const QFont answerFont = ScreenFont(kAnswerHeight);
   for (int k = 0; k < shown; ++k) {
     const QString answer = BankText(question.Answer(run_->AnswerInSlot(k)));
-    const QSize picture = SlotBitmaps[k][0].size();
-    const int left = SlotPos[k].x() + picture.width() + kAnswerGap;
-    const int bandTop = SlotPos[k].y() - kBandAbove;
-    const int bandHeight = picture.height() + kBandAbove;
+    const QRect band = AnswerBand(SlotPos[k], SlotBitmaps[k][0].size());
     // Measured and drawn from one layout.
-    const TTextBlock block = LayOutText(answer, kAnswerWidth, answerFont, kDtWordBreak);
-    const int top = bandTop + (bandHeight - block.Height) / 2;
-    DrawTextBlock(painter, answerFont, block, QRect(left, top, kAnswerWidth, block.Height),
-                  kDtWordBreak);
+    const TTextBlock block = LayOutText(answer, band.width(), answerFont, kDtWordBreak);
+    DrawTextBlock(painter, answerFont, block, AnswerBox(band, block.Height), kDtWordBreak);
   }
 }
 
-void TMainWindow::PaintNoQuestions(QPainter& painter) {
+void TMainWindow::PaintNoQuestions(QPainter& painter) const {
   painter.setPen(kBlack);
-  DrawText(painter, ScreenFont<kQuestionHeight>(), QString::fromUtf8(kNoQuestions), kQuestionBox,
+  DrawText(painter, ScreenFont(kQuestionHeight), QString::fromUtf8(kNoQuestions), kQuestionBox,
            kDtWordBreak);
 }
 
-void TMainWindow::PaintResults(QPainter& painter) {
-  if (HoverSlot != -1) {
-    HoverSlot = -1;
-    SetPointer(false);
-  }
+void TMainWindow::PaintResults(QPainter& painter) const {
   for (int m = 0; m < 3; ++m) {
     // The mask clears where the mark goes and keeps the background elsewhere; the
     // image then adds its colours there.
@@ -174,13 +122,12 @@ void TMainWindow::PaintResults(QPainter& painter) {
   const int figures[] = {run_->Correct, run_->Errors, run_->PercentCorrect()};
   const char* const lines[] = {kCorrectLine, kErrorsLine, kPercentLine};
   for (int m = 0; m < 3; ++m) {
-    DrawText(painter, ScreenFont<kResultHeight>(), QString::fromUtf8(lines[m]).arg(figures[m]),
+    DrawText(painter, ScreenFont(kResultHeight), QString::fromUtf8(lines[m]).arg(figures[m]),
              kResultBoxes[m], kResultFlags);
   }
 }
 
 void TMainWindow::DrawSlot(int slot, bool active) {
-  PaintFirstScreen();
   const QSize size = SlotBitmaps[slot][0].size();
   const QRect area(SlotPos[slot], size);
   QPainter painter(&canvas_);
@@ -190,12 +137,11 @@ void TMainWindow::DrawSlot(int slot, bool active) {
 }
 
 void TMainWindow::DrawProgressBar() {
-  PaintFirstScreen();
   QPainter painter(&canvas_);
   PaintProgressBar(painter);
 }
 
-void TMainWindow::PaintProgressBar(QPainter& painter) {
+void TMainWindow::PaintProgressBar(QPainter& painter) const {
   const int green = run_->ScaledToRun(run_->Correct, kBarLength);
   const int red = run_->ScaledToRun(run_->Errors, kBarLength);
   painter.fillRect(kBarLeft, kBarTop, green, kBarHeight, kGreen);

@@ -3,14 +3,14 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include "kit/screen/ScreenLayout.h"
 #include "platform/TextLayout.h"
 #include "runner/ui/MainWindow.h"
 
 namespace {
 
-constexpr char kFace[] = "Arbat-Bold";
 constexpr int kVerdictHeight = 22;
-constexpr QRect kVerdictBox(114, 9, 313 - 114, 29 - 9);
+constexpr QRect kVerdictBox = Box(114, 9, 313, 29);
 constexpr char kRightVerdict[] = "ПРАВИЛЬНО";
 constexpr char kWrongVerdict[] = "ОШИБКА";
 constexpr QColor kRightColour(0, 255, 0);
@@ -23,7 +23,6 @@ constexpr QEvent::Type kMouseInput[] = {QEvent::MouseMove, QEvent::MouseButtonPr
 }  // namespace
 
 void TMainWindow::TrackPointer(Qt::KeyboardModifiers, QPoint point) {
-  PaintFirstScreen();
   if (run_->Finished) return;
   int hit = -1;
   for (int k = 0; k < run_->ShownSlots(); ++k) {
@@ -46,7 +45,6 @@ void TMainWindow::TrackPointer(Qt::KeyboardModifiers, QPoint point) {
 }
 
 void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 timestamp) {
-  PaintFirstScreen();
   // A highlight the current question does not show (left from before a restart)
   // answers nothing.
   if (HoverSlot == -1 || HoverSlot >= run_->ShownSlots() || run_->Finished) return;
@@ -63,7 +61,6 @@ void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 t
 }
 
 void TMainWindow::FlashVerdict(bool correct) {
-  PaintFirstScreen();
   QElapsedTimer sinceClick;
   sinceClick.start();
   QPainter painter(&canvas_);

@@ -18,7 +18,6 @@ constexpr QRgb kGreen = 0xFF00FF00;
 constexpr QRgb kBlue = 0xFF0000FF;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kMarker = 0xFF123456;  // a target's own colour, where nothing is decoded
 const std::vector<QRgb> kFourColours = {kRed, kGreen, kBlue, kWhite};
 
 // What a fixture file says; WriteBmp lays it out byte by byte.
@@ -96,11 +95,6 @@ class BmpFileTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return LoadPicture(path);
   }
-  TPictureResult LoadBytesLater(const std::string& bytes, std::string* kept) {
-    const fs::path path = dir_ / "later.bmp";
-    std::ofstream(path, std::ios::binary) << bytes;
-    return LoadPicture(path, {}, kept, false);
-  }
   TScratchDir scratch_;
   fs::path dir_ = scratch_.Path();
 };
@@ -175,57 +169,6 @@ TEST_F(BmpFileTest, DecodesEveryAcceptedFormWithItsColourTable) {
     EXPECT_EQ(PixelsOf(result.Image), c.Expected) << c.Name;
     EXPECT_EQ(std::vector<QRgb>(result.ColorTable.begin(), result.ColorTable.end()), c.Bmp.Table)
         << c.Name;
-
-    // Left to be decoded where it is drawn: the kit's own kind only, into the corner of
-    // a larger picture, the same pixels; any other kind is decoded at once as before.
-    const QSize size(static_cast<int>(c.Expected[0].size()), static_cast<int>(c.Expected.size()));
-    const bool later = c.Bmp.Compression == 0 && c.Bmp.Bpp <= 8;
-    std::string bytes;
-    const TPictureResult checked = LoadBytesLater(WriteBmp(c.Bmp), &bytes);
-    ASSERT_EQ(checked.Failure, 0u) << c.Name;
-    EXPECT_EQ(checked.Size, size) << c.Name;
-    EXPECT_EQ(checked.Image.isNull(), later) << c.Name;
-    EXPECT_EQ(bytes, WriteBmp(c.Bmp)) << c.Name;
-    QImage target(size + QSize(2, 1), QImage::Format_RGB32);
-    target.fill(kMarker);
-    EXPECT_EQ(DecodeBmpInto(bytes, target), later) << c.Name;
-    if (later) {
-      EXPECT_EQ(PixelsOf(target.copy(QRect(QPoint(0, 0), size))), c.Expected) << c.Name;
-    } else {
-      EXPECT_EQ(PixelsOf(checked.Image), c.Expected) << c.Name;
-      EXPECT_EQ(target.copy(QRect(QPoint(0, 0), size)).pixel(0, 0), kMarker) << c.Name;
-    }
-    EXPECT_EQ(target.pixel(size.width(), size.height()), kMarker) << c.Name;
-  }
-}
-
-// Only a 32-bit picture that holds the whole BMP takes it; any other is left as it was.
-TEST(DecodeBmpInto, LeavesTargetsItCannotFillAlone) {
-  const std::string bmp = WriteBmp({.Pixels = kRows8});
-  const struct {
-    const char* Name;
-    QImage Target;
-    std::string Bytes;
-    bool Fills;
-  } cases[] = {
-      {"premultiplied", QImage(3, 2, QImage::Format_ARGB32_Premultiplied), bmp, true},
-      {"too narrow", QImage(2, 2, QImage::Format_RGB32), bmp, false},
-      {"too low", QImage(3, 1, QImage::Format_RGB32), bmp, false},
-      {"24-bit target", QImage(3, 2, QImage::Format_RGB888), bmp, false},
-      {"no picture", QImage(), bmp, false},
-      {"no BMP", QImage(3, 2, QImage::Format_RGB32), "GIF89a", false},
-      {"cut short", QImage(3, 2, QImage::Format_RGB32), bmp.substr(0, bmp.size() - 3), false},
-  };
-  for (const auto& c : cases) {
-    QImage target = c.Target;
-    target.fill(kMarker);
-    const QImage before = target.copy();
-    EXPECT_EQ(DecodeBmpInto(c.Bytes, target), c.Fills) << c.Name;
-    if (c.Fills) {
-      EXPECT_EQ(PixelsOf(target), kPicture) << c.Name;
-    } else {
-      EXPECT_EQ(target, before) << c.Name;
-    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 constexpr char kFace[] = "Arbat-Bold";
 constexpr QRgb kPaper = qRgb(255, 255, 255);
 
-int Advance(const TScreenFont& font, const QString& text) { return font.Advance(text); }
+int Advance(const QFont& font, const QString& text) { return TextWidth(font, text); }
 
 QImage Paper(QSize size) {
   QImage image(size, QImage::Format_RGB32);
@@ -22,7 +23,7 @@ QImage Paper(QSize size) {
 }
 
 // The image with the text drawn on it in black.
-QImage Drawn(QImage image, const TScreenFont& font, const QString& text, const QRect& rect,
+QImage Drawn(QImage image, const QFont& font, const QString& text, const QRect& rect,
              unsigned flags) {
   QPainter painter(&image);
   painter.setPen(Qt::black);
@@ -59,10 +60,29 @@ TEST(FontByCellHeight, GivesTheScreensTheirCellsExactly) {
 TEST(FontByCellHeight, TakesTheLargestSizeThatFits) {
   EnsureApplication();
   for (const int cell : {60, 7, 33, 32, 12, 45, 21, 1, 2}) {
-    const TScreenFont font = FontByCellHeight(kFace, cell);
-    const TScreenFont larger = font.WithPixelSize(font.PixelSize() + 1);
-    EXPECT_TRUE(font.PixelSize() == 1 || CellHeight(font) <= cell) << cell;
-    EXPECT_TRUE(font.PixelSize() == qMax(cell, 1) || CellHeight(larger) > cell) << cell;
+    const QFont font = FontByCellHeight(kFace, cell);
+    QFont larger = font;
+    larger.setPixelSize(font.pixelSize() + 1);
+    EXPECT_TRUE(font.pixelSize() == 1 || CellHeight(font) <= cell) << cell;
+    EXPECT_TRUE(font.pixelSize() == qMax(cell, 1) || CellHeight(larger) > cell) << cell;
+  }
+}
+
+// Letters are set at whole-pixel advances, without kerning, whatever the display's
+// font settings: a text is as wide as its letters, which is what the checker's quick
+// bounds and the line breaking rely on.
+TEST(FontByCellHeight, SetsLettersAtWholePixelAdvancesWithoutKerning) {
+  EnsureApplication();
+  for (const int cell : {20, 22, 26, 32}) {
+    const QFont font = FontByCellHeight(kFace, cell);
+    EXPECT_FALSE(font.kerning()) << cell;
+    EXPECT_EQ(font.hintingPreference(), QFont::PreferFullHinting) << cell;
+    for (const QString text : {"AV", "Ту", "Вопрос Вопрос", "L'été", "Правильных ответов: 12"}) {
+      int letters = 0;
+      for (const QChar c : text) letters += Advance(font, QString(c));
+      EXPECT_EQ(Advance(font, text), letters) << text.toStdString() << ", cell " << cell;
+    }
+    EXPECT_EQ(Advance(font, ""), 0);
   }
 }
 
@@ -124,7 +144,7 @@ TEST(LayOutText, BreaksAtSpacesAndLineEndsOneCellApart) {
        {"aaa  bbb ccc"}},
   };
   for (const int cell : {20, 22, 32}) {
-    const TScreenFont font = FontByCellHeight(kFace, cell);
+    const QFont font = FontByCellHeight(kFace, cell);
     for (const auto& c : cases) {
       const int width = Advance(font, c.WidthOf) + c.Extra;
       const TTextBlock block = LayOutText(c.Text, width, font, c.Flags);
@@ -142,7 +162,7 @@ TEST(LayOutText, BreaksAtSpacesAndLineEndsOneCellApart) {
 
 TEST(DrawText, MeasuresWithoutDrawingWhatItDraws) {
   EnsureApplication();
-  const TScreenFont font = FontByCellHeight(kFace, 20);
+  const QFont font = FontByCellHeight(kFace, 20);
   const QImage paper = Paper({300, 200});
   const QString text = "aaa bbb ccc ddd";
   const QRect box(10, 10, Advance(font, "aaa bbb"), 5);
@@ -157,7 +177,7 @@ TEST(DrawText, MeasuresWithoutDrawingWhatItDraws) {
 TEST(DrawText, LinesLieOneCellApartAndAreClippedToTheBox) {
   EnsureApplication();
   for (const int cell : {20, 22}) {
-    const TScreenFont font = FontByCellHeight(kFace, cell);
+    const QFont font = FontByCellHeight(kFace, cell);
     const int top = 7;
     // Four equal lines, three broken at spaces, in a box that holds three and a half.
     const QRect box(5, top, Advance(font, "НННН") + 5, cell * 7 / 2);
@@ -165,7 +185,7 @@ TEST(DrawText, LinesLieOneCellApartAndAreClippedToTheBox) {
     const QImage first = image.copy(0, top, 420, cell);
     ASSERT_FALSE(InkedRows(first).empty()) << cell;
     // The letters sit on the base line, the font's ascent below the line's top.
-    EXPECT_EQ(InkedRows(first).back(), font.Ascent() - 1) << cell;
+    EXPECT_EQ(InkedRows(first).back(), QFontMetrics(font).ascent() - 1) << cell;
     for (int i = 1; i < 3; ++i) {
       EXPECT_EQ(image.copy(5, top + i * cell, 400, cell), first.copy(5, 0, 400, cell))
           << cell << ", line " << i;
@@ -184,7 +204,7 @@ TEST(DrawText, LinesLieOneCellApartAndAreClippedToTheBox) {
 // box; the part outside the box is clipped.
 TEST(DrawText, CentresASingleLineWithTruncatingDivision) {
   EnsureApplication();
-  const TScreenFont font = FontByCellHeight(kFace, 20);
+  const QFont font = FontByCellHeight(kFace, 20);
   const QString text = "Ошибок: 7";
   const int width = Advance(font, text);
   const QImage paper = Paper({400, 120});

@@ -4,6 +4,7 @@
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QFontMetrics>
 
 #include "kit/screen/ScreenTable.h"
 #include "tests/ui/RunnerTestKit.h"
@@ -20,7 +21,7 @@ std::string Bank(const std::string& question, const std::vector<std::string>& an
 }
 
 int Advance(int cell, const std::string& text) {
-  return ScreenFont(cell).Advance(QString::fromStdString(text));
+  return QFontMetrics(ScreenFont(cell)).horizontalAdvance(QString::fromStdString(text));
 }
 
 // The shortest word that fits the width alone while two of them do not.
@@ -158,32 +159,44 @@ TEST(Paint, LaterScreensShowTheFirstBackgroundUnmarked) {
   }
 }
 
-// The first screen goes straight on the window's own picture. The canvas, made when
-// something draws between paints, shows that same screen: the answers where they were
-// placed, the random source not drawn on again.
-TEST(Paint, TheCanvasShowsTheScreenTheWindowFirstShowed) {
+// The window shows the canvas as it is: painting it, at first and again, deals nothing
+// and changes nothing; the answers stay where the screen placed them.
+TEST(Paint, TheWindowShowsTheCanvasAndPaintingChangesNothing) {
   TRunnerTestKit t;
+  t.Random.Push(0);  // the question
+  t.Random.Push(3);  // the correct slot; dealt again, it would be slot 0
   t.Kit.WriteBank(Bank("Q", {"A", "B", "C", "D"}));
   const auto window = t.Open();
   const int drawn = t.Random.Draws;
-  // The answer in the last slot is the correct one; placed again, it would be in the first.
-  t.Random.Push(3);
+  ASSERT_EQ(window->Run().AnswerInSlot(3), 0);
+  const QImage canvas = window->Canvas();
   window->show();
-  for (int i = 0; i < 200 && t.Random.Draws == drawn; ++i) QCoreApplication::processEvents();
-  ASSERT_EQ(t.Random.Draws, drawn + 1) << "the window was not painted";
-  QBackingStore* store = window->backingStore();
+  QBackingStore* store = nullptr;
+  for (int i = 0; i < 200 && !store; ++i) {
+    QCoreApplication::processEvents();
+    store = window->backingStore();
+  }
   ASSERT_NE(store, nullptr);
   ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
-  const QImage shown = static_cast<QImage*>(store->paintDevice())
-                           ->copy(window->rect())
-                           .convertToFormat(QImage::Format_RGB32);
-  const QImage canvas = window->Canvas();
-  EXPECT_EQ(t.Random.Draws, drawn + 1);
-  EXPECT_EQ(window->Run().AnswerInSlot(3), 0);
   // The buttons are the window's children, drawn over it on the window alone.
   const QRect below(0, kButtonTop + kButtonHeight, 640, 480 - kButtonTop - kButtonHeight);
-  EXPECT_EQ(FirstDifference(canvas, shown, below), "none");
-  EXPECT_EQ(FirstDifference(canvas, shown, QRect(0, 0, kButtons[0].Left, 40)), "none");
+  const auto shown = [&] {
+    return static_cast<QImage*>(store->paintDevice())
+        ->copy(window->rect())
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  for (int i = 0; i < 200 && FirstDifference(canvas, shown(), below) != "none"; ++i) {
+    QCoreApplication::processEvents();
+  }
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint == 0 ? "first paint" : "repainted");
+    if (paint == 1) window->repaint();
+    EXPECT_EQ(FirstDifference(canvas, shown(), below), "none");
+    EXPECT_EQ(FirstDifference(canvas, shown(), QRect(0, 0, kButtons[0].Left, 40)), "none");
+    EXPECT_EQ(t.Random.Draws, drawn);
+    EXPECT_EQ(window->Run().AnswerInSlot(3), 0);
+    EXPECT_EQ(window->Canvas(), canvas);
+  }
 }
 
 }  // namespace

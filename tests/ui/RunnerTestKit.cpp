@@ -1,6 +1,7 @@
 #include "tests/ui/RunnerTestKit.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/TextLayout.h"
@@ -55,7 +56,7 @@ QPoint SlotCentre(int k) {
                 kSlotTop + kSlotStep * k + TKitFixture::kSlotHeight / 2);
 }
 
-TScreenFont ScreenFont(int cell) { return FontByCellHeight("Arbat-Bold", cell); }
+QFont ScreenFont(int cell) { return FontByCellHeight("Arbat-Bold", cell); }
 
 QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines) {
   QImage image(size, QImage::Format_RGB32);
@@ -63,10 +64,11 @@ QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines) {
   image.fill(qRgb(b.R, b.G, b.B));
   QPainter painter(&image);
   for (const TExpectedLine& line : lines) {
-    const TScreenFont font = ScreenFont(line.Cell);
+    const QFont font = ScreenFont(line.Cell);
+    painter.setFont(font);
     painter.setPen(line.Colour);
     painter.setClipRect(line.Clip);
-    font.Draw(painter, line.Corner + QPoint(0, font.Ascent()), line.Text);
+    painter.drawText(line.Corner + QPoint(0, QFontMetrics(font).ascent()), line.Text);
   }
   return image;
 }

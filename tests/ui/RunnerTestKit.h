@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QMouseEvent>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ScreenFont.h"
 #include "runner/ui/MainWindow.h"
 #include "tests/common/KitFixture.h"
 #include "tests/common/ScriptedRandom.h"
@@ -44,6 +44,6 @@ struct TExpectedLine {
   QRect Clip;
 };
 // The runner's font of this cell height.
-TScreenFont ScreenFont(int cell);
+QFont ScreenFont(int cell);
 // The fixture's background, of this size, with the lines drawn on it.
 QImage ExpectedLines(QSize size, const std::vector<TExpectedLine>& lines);

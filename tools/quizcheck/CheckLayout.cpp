@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/TextLayout.h"
 #include "kit/screen/ScreenLayout.h"
 #include "kit/screen/ScreenTable.h"
+#include "platform/TextLayout.h"
 
 namespace {
 
 constexpr const char* kSlotNames[kSlotCount] = {"А", "Б", "В", "Г"};
-// The runner's face sets its letters at their own whole-pixel advances; a text with a
-// letter the face lacks is measured by Qt, whose kerning and rounding may widen a word
-// a little beyond its letters' advances.
+// The runner's face sets its letters at their own whole-pixel advances, without
+// kerning; a letter the face lacks comes from another face, and shaping may still
+// widen a word a little beyond its letters' advances.
 constexpr int kLetterSlack = 1;
 constexpr int kUnknownWidth = -1;
 // A control character's width in a sum of widths: more than any box holds, however
@@ -110,7 +110,7 @@ TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
       const char c = static_cast<char>(byte);
       const QString letter = QString::fromStdString(DecodeCp1251(std::string_view(&c, 1)));
       measure.Cp1251Widths[static_cast<size_t>(byte)] =
-          byte < 0x20 ? kUnknownWidth : measure.Font.Advance(letter) + kLetterSlack;
+          byte < 0x20 ? kUnknownWidth : TextWidth(measure.Font, letter) + kLetterSlack;
       measure.Widest = std::max(measure.Widest, measure.Cp1251Widths[static_cast<size_t>(byte)]);
       measure.Cp1251BoundWidths[static_cast<size_t>(byte)] =
           byte < 0x20 ? kNoBound : measure.Cp1251Widths[static_cast<size_t>(byte)];
@@ -136,7 +136,7 @@ TLayoutCheck::TLayoutCheck(const TKitScreen& screen) : screen_(screen) {
 int TLayoutCheck::CharWidth(TMeasure& measure, char16_t c) {
   const auto [it, added] = measure.Widths.try_emplace(c, kUnknownWidth);
   if (added && c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) {
-    it->second = measure.Font.Advance(QString(QChar(c))) + kLetterSlack;
+    it->second = TextWidth(measure.Font, QString(QChar(c))) + kLetterSlack;
   }
   return it->second;
 }
@@ -214,17 +214,15 @@ int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncodi
 }
 
 std::string TLayoutCheck::SlotProblem(int k, int shown, int height) const {
-  const QPoint at(kSlotLeft, kSlotTop + kSlotStep * k);
-  const QSize picture = *screen_.Slots[k];
-  const int bandTop = at.y() - kBandAbove;
-  const int bandHeight = picture.height() + kBandAbove;
-  const int top = bandTop + (bandHeight - height) / 2;
+  const QRect band = AnswerBand(SlotCorner(k), *screen_.Slots[k]);
+  const QRect box = AnswerBox(band, height);
+  const int top = box.top();
   const int bottom = top + height;
   std::vector<std::string> problems;
-  if (k + 1 < shown && bottom > kSlotTop + kSlotStep * (k + 1) - kBandAbove) {
+  if (k + 1 < shown && bottom > AnswerBand(SlotCorner(k + 1), *screen_.Slots[k + 1]).top()) {
     problems.push_back(std::string("заходит на место ответа ") + kSlotNames[k + 1]);
   }
-  if (top < bandTop) problems.push_back("поднимается выше своего места");
+  if (top < band.top()) problems.push_back("поднимается выше своего места");
   if (screen_.Window && (top < 0 || bottom > screen_.Window->height())) {
     problems.push_back("выходит за нижний край окна");
   }
@@ -258,10 +256,10 @@ void TLayoutCheck::Check(std::string_view text, std::span<const std::string_view
       const std::string problem = SlotProblem(k, shown, taken * answer_.Cell);
       if (problem.empty()) continue;
       add(answerLines[static_cast<size_t>(a)], TLevel::Warning,
-          "ответ " + Quote(answer, encoding) + " займёт на экране " +
-              LinesWord(taken) + " (" + std::to_string(taken * answer_.Cell) +
-              " точек в высоту), а у картинки места на " +
-              LinesWord(((*screen_.Slots[k]).height() + kBandAbove) / std::max(answer_.Cell, 1)) +
+          "ответ " + Quote(answer, encoding) + " займёт на экране " + LinesWord(taken) + " (" +
+              std::to_string(taken * answer_.Cell) + " точек в высоту), а у картинки места на " +
+              LinesWord(AnswerBand(SlotCorner(k), *screen_.Slots[k]).height() /
+                        std::max(answer_.Cell, 1)) +
               ": на месте ответа " + kSlotNames[k] + " текст " + problem +
               ", часть его наложится на соседний текст или пропадёт; сократите ответ");
       break;

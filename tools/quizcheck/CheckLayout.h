@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ScreenFont.h"
 #include "tools/quizcheck/CheckBank.h"
 #include "tools/quizcheck/CheckPictures.h"
 
@@ -27,7 +27,7 @@ class TLayoutCheck final : public TQuestionCheck {
  private:
   // One of the two fonts with its width bounds, for telling quickly that a text fits.
   struct TMeasure {
-    TScreenFont Font;
+    QFont Font;
     int Cell = 0;
     int Width = 0;  // the width text is wrapped at
     std::array<int, 256> Cp1251Widths{};
