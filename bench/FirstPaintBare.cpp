@@ -1,18 +1,14 @@
-// A bare Qt Widgets program: one 640 x 480 window, ended once it has been painted.
-// The yardstick for the runner's start-up.
+// A bare Qt Widgets program: one 640 x 480 window, painted white, left open until it is
+// ended from outside. The yardstick for the runner's start-up.
 #include <QApplication>
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 class TBareWindow : public QWidget {
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), Qt::white);
-    QTimer::singleShot(0, [] { QApplication::exit(0); });
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
 };
 
 }  // namespace
