@@ -36,18 +36,31 @@ bool Exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// The entry of a directory whose name equals part but for case; empty if none.
-fs::path FindPartNoCase(const fs::path& directory, const std::string& part) {
-  if (part == "." || part == "..") return directory / part;
-  const std::string wanted = FoldCase(part);
+// The names of a directory's entries by their folded names, the first of each kept.
+std::unordered_map<std::string, std::string> ListFolded(const fs::path& directory) {
+  std::unordered_map<std::string, std::string> names;
   std::error_code error;
   fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, error);
-  if (error) return {};
+  if (error) return names;
   for (const fs::directory_entry& entry : it) {
-    const std::string name = entry.path().filename().string();
-    if (FoldCase(name) == wanted) return directory / name;
+    std::string name = entry.path().filename().string();
+    names.emplace(FoldCase(name), std::move(name));
   }
-  return {};
+  return names;
+}
+
+fs::path FindIn(const fs::path& directory,
+                const std::unordered_map<std::string, std::string>& names,
+                const std::string& part) {
+  const auto found = names.find(FoldCase(part));
+  return found == names.end() ? fs::path() : directory / found->second;
+}
+
+// The entry of a directory whose name equals part but for case; empty if none.
+fs::path FindPartNoCase(const fs::path& directory, const std::string& part, TFolderIndex* index) {
+  if (part == "." || part == "..") return directory / part;
+  if (index) return index->Find(directory, part);
+  return FindIn(directory, ListFolded(directory), part);
 }
 
 }  // namespace
@@ -72,7 +85,13 @@ std::string FoldCase(std::string_view utf8) {
   return out;
 }
 
-TLookup FindKitFile(const fs::path& directory, std::string_view name) {
+fs::path TFolderIndex::Find(const fs::path& directory, const std::string& part) {
+  auto folder = folders_.find(directory);
+  if (folder == folders_.end()) folder = folders_.emplace(directory, ListFolded(directory)).first;
+  return FindIn(directory, folder->second, part);
+}
+
+TLookup FindKitFile(const fs::path& directory, std::string_view name, TFolderIndex* index) {
   if (name.empty()) return {};
   const fs::path asWritten = fs::path(std::string(name)).is_absolute()
                                  ? fs::path(std::string(name))
@@ -86,7 +105,7 @@ TLookup FindKitFile(const fs::path& directory, std::string_view name) {
       current = exact;
       continue;
     }
-    current = FindPartNoCase(current, part);
+    current = FindPartNoCase(current, part, index);
     if (current.empty()) return {};
   }
   return {current, TLookupMatch::OtherCase};

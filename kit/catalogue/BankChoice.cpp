@@ -4,9 +4,9 @@
 #include "kit/bank/KitBank.h"
 
 TBankChoice ResolveBankFile(const std::filesystem::path& directory, std::string_view fileName,
-                            TTextEncoding encoding) {
+                            TTextEncoding encoding, TFolderIndex* index) {
   TBankChoice choice;
   choice.Name = DecodeText(fileName, encoding);
-  choice.Found = FindKitFile(directory, choice.Name);
+  choice.Found = FindKitFile(directory, choice.Name, index);
   return choice;
 }

@@ -181,7 +181,7 @@ class TCatalogueChecker {
     const TCatalogueLine& line = trace_.Lines[i];
     const std::string title = Quote(catalogue_.Titles[entry], encoding_);
     // Found exactly as the launcher finds it when the test is run.
-    const TBankChoice choice = ResolveBankFile(directory_, text, encoding_);
+    const TBankChoice choice = ResolveBankFile(directory_, text, encoding_, &folders_);
     if (IsTestsFile(choice.Name)) {
       Add(line.Number, TLevel::Error, kTestsDat);
       return;
@@ -189,7 +189,7 @@ class TCatalogueChecker {
     const TLookup& bank = choice.Found;
     if (bank.Match == TLookupMatch::None && !shifted_ && text.find('\n') == std::string::npos &&
         entry + 1 < catalogue_.Titles.size() &&
-        ResolveBankFile(directory_, catalogue_.Titles[entry + 1], encoding_).Found.Match !=
+        ResolveBankFile(directory_, catalogue_.Titles[entry + 1], encoding_, &folders_).Found.Match !=
             TLookupMatch::None) {
       // The next title is a bank's name: this title lost its file name, and every line
       // after it pairs with the wrong partner.
@@ -240,6 +240,7 @@ class TCatalogueChecker {
   TCatalogue catalogue_;
   std::map<std::string, int> titleLines_;
   std::set<fs::path> banksSeen_;
+  TFolderIndex folders_;  // a catalogue of thousands of names lists each folder once
   std::optional<TFinding> shifted_;  // a title without its file name, once
 };
 
