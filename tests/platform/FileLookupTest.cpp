@@ -39,13 +39,17 @@ TEST_F(FileLookupTest, FindsExactThenOtherCaseThenBackslashedNames) {
       {"", "", TLookupMatch::None},
       {"банки\\нет.dat", "", TLookupMatch::None},
   };
-  for (const auto& c : cases) {
-    const TLookup found = FindKitFile(dir_, c.Name);
-    EXPECT_EQ(found.Match, c.Match) << c.Name;
-    if (*c.Found) {
-      EXPECT_TRUE(fs::equivalent(found.Path, dir_ / c.Found)) << c.Name;
-    } else {
-      EXPECT_TRUE(found.Path.empty()) << c.Name;
+  // Each name alone, and all of them through one index of the folders listed once.
+  TFolderIndex index;
+  for (TFolderIndex* through : {static_cast<TFolderIndex*>(nullptr), &index}) {
+    for (const auto& c : cases) {
+      const TLookup found = FindKitFile(dir_, c.Name, through);
+      EXPECT_EQ(found.Match, c.Match) << c.Name;
+      if (*c.Found) {
+        EXPECT_TRUE(fs::equivalent(found.Path, dir_ / c.Found)) << c.Name;
+      } else {
+        EXPECT_TRUE(found.Path.empty()) << c.Name;
+      }
     }
   }
 }
