@@ -267,13 +267,16 @@ class TBankChecker {
                   " знаков: программа читает строку целиком, только если в ней не больше " + limit +
                   " знаков, а остаток более длинной прочтёт как следующую строку, и записи "
                   "собьются; сократите строку";
-    const auto inRange = [&](int line) { return line >= from && (to == 0 || line < to); };
-    for (const int line : trace_->CutLines) {
-      if (inRange(line)) Add(line, TLevel::Error, cut);
-    }
-    for (const int line : trace_->NulLines) {
-      if (inRange(line)) Add(line, TLevel::Warning, kNul);
-    }
+    const auto addInRange = [&](const std::vector<int>& lines, TLevel level,
+                                const std::string& text) {
+      // A line cut twice is named once.
+      for (auto line = std::lower_bound(lines.begin(), lines.end(), from);
+           line != lines.end() && (to == 0 || *line < to); ++line) {
+        if (line == lines.begin() || line[-1] != *line) Add(*line, level, text);
+      }
+    };
+    addInRange(trace_->CutLines, TLevel::Error, cut);
+    addInRange(trace_->NulLines, TLevel::Warning, kNul);
   }
 
   void CheckStop() {
