@@ -41,7 +41,9 @@ void SayCannotWrite(const std::string& reason) {
 
 uint32_t RandomTag() {
   try {
-    static std::random_device device;
+    // Not kept in a static: a record may be written from the exit handlers, after
+    // statics made later than those handlers are gone.
+    std::random_device device;
     return device();
   } catch (const std::exception&) {
     // No random source: the clock's low bits still tell two machines apart.

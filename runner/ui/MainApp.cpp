@@ -3,6 +3,7 @@
 #include "platform/GraphicalSession.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
+#include "runner/ui/SessionEnd.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ void TMainApp::InitApplication() {}
 void TMainApp::InitMainWindow() { mainWindow_ = std::make_unique<TMainWindow>(); }
 
 int TMainApp::Run() {
+  TSessionEnd sessionEnd([this] {
+    if (mainWindow_) mainWindow_->SessionEnding();
+  });
   try {
     InitApplication();
     InitMainWindow();
@@ -41,5 +45,7 @@ int TMainApp::Run() {
     return ReportRunnerFailure(failure);
   }
   mainWindow_->show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  endingSignal_ = sessionEnd.Signal();
+  return status;
 }

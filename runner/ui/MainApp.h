@@ -15,7 +15,11 @@ class TMainApp {
   virtual ~TMainApp();
 
   // Builds and shows the window and runs until it closes: 0, or -1 after a failure.
+  // A session that ends under it (a signal, the window system gone) still has the run
+  // recorded (TSessionEnd).
   int Run();
+  // The signal that ended Run, or 0: the program then ends as that signal would.
+  int EndingSignal() const { return endingSignal_; }
 
   const char* const Name;
 
@@ -30,4 +34,5 @@ class TMainApp {
   char* qtArgv_[2] = {programName_, nullptr};
   std::unique_ptr<QApplication> application_;  // null when one already exists
   std::unique_ptr<TMainWindow> mainWindow_;
+  int endingSignal_ = 0;
 };

@@ -132,6 +132,8 @@ void TMainWindow::MakeButtons() {
 
 TMainWindow::~TMainWindow() { journal_.Ending(*run_); }
 
+void TMainWindow::SessionEnding() { journal_.Ending(*run_); }
+
 QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {
   return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
 }

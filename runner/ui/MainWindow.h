@@ -52,6 +52,9 @@ class TMainWindow : public QWidget {
   void CmAbout();
   void CmRestart();
   void CmExit();
+  // The session ends under the runner (a signal, the window system gone): the run so
+  // far goes into the journal now, as closing the window would write it.
+  void SessionEnding();
 
   // The top-left corner of a window of this size centred on a screen of that size,
   // dividing with truncation toward zero.
