@@ -1,5 +1,6 @@
 // The results journal of the real runner on an X server, answered with synthetic
-// mouse clicks: a whole run, a restart and an exit each leave their record.
+// mouse clicks: a whole run, a restart, an exit, the signals of a logout and the X
+// server gone each leave their record.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,16 +70,22 @@ class TRunner {
   }
   // Waits up to 10 seconds for the runner to end; its exit status, or -1.
   int Wait() {
+    const int status = WaitStatus();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The same, the status as waitpid gives it; -1 when the runner did not end.
+  int WaitStatus() {
     for (int i = 0; i < 100; ++i) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
       }
       std::this_thread::sleep_for(100ms);
     }
     return -1;
   }
+  void Signal(int signal) { kill(pid_, signal); }
   QImage Screenshot(const fs::path& file) {
     Shell("DISPLAY=" + display_ + " import -window root '" + file.string() + "' 2>/dev/null");
     return QImage(QString::fromStdString(file.string()));
@@ -88,6 +95,41 @@ class TRunner {
   std::string display_;
   pid_t pid_ = -1;
   bool reaped_ = false;
+};
+
+// An X server of the test's own, to be killed under the runner.
+class TPrivateXServer {
+ public:
+  TPrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display's number and a newline once it takes connections.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty() && c == '\n') display_ = ":" + number;
+  }
+  ~TPrivateXServer() { Kill(); }
+  const std::string& Display() const { return display_; }
+  // SIGTERM: the server goes as abruptly for its clients, and takes its lock file along.
+  void Kill() {
+    if (pid_ > 0 && kill(pid_, SIGTERM) == 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
 };
 
 std::string Click(int x, int y) {
@@ -161,6 +203,58 @@ TEST(JournalOnX, ARestartAndAnExitWriteTheirRecords) {
   EXPECT_EQ(records[0].Answered, 2);
   EXPECT_EQ(records[1].Status, "exited");
   EXPECT_EQ(records[1].Answered, 1);
+}
+
+// A logout or a shutdown ends the runner with a signal: the answers given so far are
+// recorded as a closed window's, and the runner ends as the signal would end it.
+TEST(JournalOnX, EachSignalOfALogoutRecordsTheAnswersGiven) {
+  const char* display = std::getenv("QUIZKIT_X_DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    TKitFixture kit;
+    kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
+    fs::create_directory(kit.Dir() / "results");
+    TRunner runner(display, kit.Dir());
+    ASSERT_TRUE(runner.WindowShown()) << "no runner window appeared, signal " << signal;
+    runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 2 click 1 sleep 2");
+    runner.Signal(signal);
+    const int status = runner.WaitStatus();
+    ASSERT_NE(status, -1) << "the runner outlived signal " << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "signal " << signal << ", status " << status;
+
+    const std::vector<TJournalRecord> records = JournalRecords(kit.Dir() / "results");
+    ASSERT_EQ(records.size(), 1u) << "signal " << signal;
+    EXPECT_EQ(records[0].Status, "exited");
+    EXPECT_EQ(records[0].Answered, 2) << "signal " << signal;
+    EXPECT_EQ(records[0].Answers.size(), 2u);
+    EXPECT_EQ(records[0].Pupil, "Иванов Пётр");
+  }
+}
+
+// The X server gone under the runner (its session ended without a word): Qt ends the
+// program, and the answers given are recorded on the way out.
+TEST(JournalOnX, AnXServerKilledUnderTheRunnerLeavesTheAnswersGiven) {
+  if (!std::getenv("QUIZKIT_X_DISPLAY"))
+    GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  TPrivateXServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  TKitFixture kit;
+  kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
+  fs::create_directory(kit.Dir() / "results");
+  TRunner runner(server.Display(), kit.Dir());
+  ASSERT_TRUE(runner.WindowShown()) << "no runner window appeared";
+  runner.Xdotool(Click(kSlotX, kSlotY) + "sleep 2");
+  server.Kill();
+  const int status = runner.WaitStatus();
+  ASSERT_NE(status, -1) << "the runner outlived its X server";
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": no abort, no core";
+
+  const std::vector<TJournalRecord> records = JournalRecords(kit.Dir() / "results");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Status, "exited");
+  EXPECT_EQ(records[0].Answered, 1);
+  EXPECT_EQ(records[0].Answers.size(), 1u);
 }
 
 }  // namespace
