@@ -162,6 +162,18 @@ TEST(CheckBank, NotesThatQuestionsWillRepeat) {
             "вопросов меньше 35: в одном прогоне теста вопросы будут повторяться\n");
 }
 
+// A bank far longer than the first bytes a reading after a mistake takes: each mistake
+// is still found at its line, and only it.
+TEST(CheckBank, MistakesAfterManyRecords) {
+  std::string bank = "Q0\n1\nA\n\n\n";  // an extra blank line at line 5
+  int line = 6;
+  for (int q = 1; q < 30000; ++q, line += 4) bank += "Q" + std::to_string(q) + "\n1\nA\n\n";
+  bank += "Last\n3\nA\nB\n\nEnd\n1\nA\n";  // three declared, two written
+  ExpectFindings("long bank", Check(bank),
+                 InBank({{5, E, {"лишняя пустая строка"}},
+                         {line + 1, E, {"объявлено 3 ответа, а написано 2", "«End»"}}}));
+}
+
 TEST(CheckBank, ByteOrderMarkOverBrokenUtf8) {
   const std::string bytes = "\xEF\xBB\xBFQ\n1\n" + kFourCp1251 + "\n\n";
   const std::vector<TFinding> findings = Check(bytes);

@@ -75,7 +75,9 @@ void ShiftLines(TBankTrace* trace, int first) {
 
 // After this many fresh readings the check gives up on the rest: each reads the rest of
 // the file again, and a file of nothing but mistakes needs no more to be mended.
-constexpr int kMaxReadings = 64;
+constexpr int kMaxReadings = 16;
+// The bytes a reading after a mistake reads first: enough for a few thousand records.
+constexpr size_t kFirstWindow = 256 * 1024;
 // How far the check looks for the reading to come back in step after a mistake.
 constexpr size_t kLookAhead = 1000;
 
@@ -167,12 +169,30 @@ class TBankChecker {
       bool found = false;
       const size_t start = LineStart(resume, &found);
       if (!found) return;
-      TReading& next = readings_.emplace_back();
-      next.Bank = LoadBank(data_.substr(start), &next.Trace);
-      ShiftLines(&next.Trace, resume);
+      ReadFrom(resume, data_.substr(start));
       reading = readings_.size() - 1;
       record = 0;
     }
+  }
+
+  // Reads the rest of the data from a line on. A reading after a mistake mostly stops
+  // again soon: the first few lines are read first, and that reading is kept when it
+  // stopped well before their end, where every read is what a reading of the whole rest
+  // would make; else the whole rest is read.
+  void ReadFrom(int line, std::string_view rest) {
+    const size_t windowEnd = rest.size() > kFirstWindow ? rest.rfind('\n', kFirstWindow) : 0;
+    if (windowEnd != 0 && windowEnd != std::string_view::npos) {
+      const std::string_view window = rest.substr(0, windowEnd + 1);
+      const int lastLine = line + static_cast<int>(std::count(window.begin(), window.end(), '\n'));
+      TReading& first = readings_.emplace_back();
+      first.Bank = LoadBank(window, &first.Trace);
+      ShiftLines(&first.Trace, line);
+      if (first.Trace.Stop != TLoadStop::EndOfData && first.Trace.StopLine < lastLine - 1) return;
+      readings_.pop_back();
+    }
+    TReading& next = readings_.emplace_back();
+    next.Bank = LoadBank(rest, &next.Trace);
+    ShiftLines(&next.Trace, line);
   }
 
   // The index of the reading's record whose question was read from the start of this
