@@ -11,9 +11,9 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/PlainBankReader.h"
+#include "kit/bank/LoadBank.h"
 #include "platform/TextBytes.h"
 #include "platform/TextEncoding.h"
-#include "kit/bank/LoadBank.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(trace.DataEnd == static_cast<int64_t>(dataEnd), "the data ends at the first Ctrl-Z");
   Require(trace.CtrlZLine == (ctrlZ == std::string_view::npos
                                   ? 0
-                                  : 1 + static_cast<int>(std::count(bytes.begin(),
-                                                                    bytes.begin() + dataEnd, '\n'))),
+                                  : 1 + static_cast<int>(std::count(
+                                            bytes.begin(), bytes.begin() + dataEnd, '\n'))),
           "the Ctrl-Z's line");
   Require(trace.TextAfterCtrlZ ==
               (ctrlZ != std::string_view::npos && !IsBlankTail(bytes.substr(ctrlZ + 1))),

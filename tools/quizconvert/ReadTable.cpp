@@ -8,10 +8,9 @@
 // The first field is the question, the second the right answer, the rest the wrong
 // ones; empty fields are skipped (a spreadsheet pads short rows). The separator is
 // the one that splits the first rows into three fields or more most often (a tab,
-// then ';', then ','). A first row that names its columns ("Вопрос" or "Question"
-// first, "ответ" or "answer" second) is a header and is skipped.
+// then ';', then ','). A first row that names its columns (just "Вопрос" or "Question"
+// first, with "ответ" or "answer" second) is a header and is skipped.
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -114,14 +113,16 @@ bool IsHeader(const TRow& row) {
   if (row.Fields.size() < 2) return false;
   const std::string_view first = Trimmed(row.Fields[0].Text);
   const std::string_view second = Trimmed(row.Fields[1].Text);
-  const auto any = [](std::string_view text, std::initializer_list<std::string_view> words) {
-    for (const std::string_view word : words) {
-      if (text.find(word) != std::string_view::npos) return true;
-    }
-    return false;
-  };
-  return any(first, {"Вопрос", "вопрос", "ВОПРОС", "Question", "question", "QUESTION"}) &&
-         any(second, {"Ответ", "ответ", "ОТВЕТ", "Answer", "answer", "ANSWER"});
+  constexpr std::string_view kQuestionWords[] = {"Вопрос",  "вопрос",   "ВОПРОС",   "Вопросы",
+                                                 "вопросы", "Question", "question", "QUESTION"};
+  constexpr std::string_view kAnswerWords[] = {"Ответ",  "ответ",  "ОТВЕТ",
+                                               "Answer", "answer", "ANSWER"};
+  bool question = false;
+  for (const std::string_view word : kQuestionWords) question |= first == word;
+  bool answer = false;
+  for (const std::string_view word : kAnswerWords)
+    answer |= second.find(word) != std::string_view::npos;
+  return question && answer;
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// fuzz_moodlexml: any bytes as a Moodle XML file for quizconvert. Besides crashes, leaks and
+// undefined behaviour it stops at a broken promise of the reader (FuzzConvert.h).
+#include "fuzz/FuzzConvert.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzReader(data, size, [](std::string_view bytes, TConversion* conversion) {
+    ReadInput(TInputFormat::MoodleXml, bytes, conversion);
+  });
+}
