@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
@@ -136,6 +138,41 @@ TEST(Quizconvert, ExportsABankAndReadsItBack) {
   const TShellRun missing = Quizconvert(dir.Path(), "none.dat --to gift -o x.gift");
   EXPECT_EQ(missing.Status, 2);
   EXPECT_NE(missing.Err.find("файл не найден"), std::string::npos) << missing.Err;
+}
+
+// The guide's examples: a block below "<!-- convert: NAME -->" converts with nothing
+// lost; one below "<!-- convert-lossy: NAME -->" loses what the next block shows.
+TEST(Quizconvert, TeachersGuideExamplesConvertAsTheGuideSays) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(fs::path(QUIZKIT_SOURCE_DIR) / "docs/ru/teachers.md"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto block = [&](size_t fence) {
+    std::string text;
+    size_t i = fence + 1;
+    for (; i < lines.size() && lines[i] != "```"; ++i) text += lines[i] + "\n";
+    return std::make_pair(text, i);
+  };
+  int examples = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool lossy = lines[i].starts_with("<!-- convert-lossy: ");
+    if (!lossy && !lines[i].starts_with("<!-- convert: ")) continue;
+    const std::string name =
+        lines[i].substr(lines[i].find(": ") + 2, lines[i].rfind(" -->") - lines[i].find(": ") - 2);
+    SCOPED_TRACE(name);
+    ++examples;
+    TScratchDir dir;
+    const auto [text, end] = block(i + 1);
+    WriteFile(dir.Path() / name, text);
+    const std::string bank = fs::path(name).stem().string() + ".dat";
+    const TShellRun run = Quizconvert(dir.Path(), ShellQuoted(name) + " -o " + bank);
+    EXPECT_EQ(run.Status, lossy ? 1 : 0) << run.Out << run.Err;
+    if (lossy) {
+      ASSERT_LT(end + 2, lines.size());
+      EXPECT_EQ(run.Out, block(end + 2).first);
+    }
+    i = end;
+  }
+  EXPECT_EQ(examples, 5);
 }
 
 TEST(Quizconvert, HelpAndVersion) {
