@@ -264,6 +264,10 @@ TEST(ConvertReaders, PlainText) {
       {"a\x01\x1A"
        "b",
        TTextFormat::Plain, "ab", false},
+      {"\xEF\xBB\xBF"
+       "a\xEF\xBB\xBF"
+       "b",
+       TTextFormat::Plain, "ab", false},
       {"<p>a</p><p>b</p>", TTextFormat::Html, "a b", false},
       {"H<sub>2</sub>O", TTextFormat::Html, "H2O", false},
       {"a <b", TTextFormat::Html, "a <b", false},

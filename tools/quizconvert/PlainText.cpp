@@ -304,6 +304,12 @@ std::string PlainText(std::string_view text, TTextFormat format, TTextLosses* lo
       out.push_back(c);
     }
   }
+  // A byte-order mark inside a text (files pasted together) is invisible, and at the
+  // start of a bank the reader would take it for the file's own.
+  for (size_t mark = out.find(kUtf8ByteOrderMark); mark != std::string::npos;
+       mark = out.find(kUtf8ByteOrderMark, mark)) {
+    out.erase(mark, kUtf8ByteOrderMark.size());
+  }
   // A text of controls alone, or one whose control characters stood at its ends.
   return std::string(Trimmed(out));
 }
