@@ -212,12 +212,13 @@ bool AddCatalogueEntry(const std::filesystem::path& directory, std::string_view 
 
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
   QSaveFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size()) ||
-      !file.commit()) {
-    *error = file.errorString().toStdString();
-    return false;
-  }
-  return true;
+  const bool opened = file.open(QIODevice::WriteOnly);
+  const bool written = opened && file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                                     static_cast<qint64>(bytes.size());
+  if (written && file.commit()) return true;
+  // Qt words its errors in English: the teacher is told in Russian.
+  *error = !opened    ? "файл нельзя создать (нет такой папки или нет прав на запись)"
+           : !written ? "запись не удалась (нет места на диске?)"
+                      : "файл не удалось заменить новым";
+  return false;
 }
