@@ -36,13 +36,7 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
   return std::string(text) + zone;
 }
 
-std::string RecordFileName(std::chrono::system_clock::time_point time, std::string_view host,
-                           int64_t processId, int serial, uint32_t tag) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+std::string RecordHostPart(std::string_view host) {
   std::string safeHost;
   for (const char c : host) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -50,6 +44,17 @@ std::string RecordFileName(std::chrono::system_clock::time_point time, std::stri
     safeHost += plain ? c : '_';
   }
   if (safeHost.empty() || safeHost[0] == '.') safeHost = "_" + safeHost;
+  return safeHost;
+}
+
+std::string RecordFileName(std::chrono::system_clock::time_point time, std::string_view host,
+                           int64_t processId, int serial, uint32_t tag) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string safeHost = RecordHostPart(host);
   char rest[48];
   std::snprintf(rest, sizeof rest, "-%lld-%d-%08x", static_cast<long long>(processId), serial,
                 static_cast<unsigned>(tag));

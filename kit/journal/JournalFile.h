@@ -17,11 +17,15 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time);
 std::string RecordFileName(std::chrono::system_clock::time_point time, std::string_view host,
                            int64_t processId, int serial, uint32_t tag);
 
+// The host as a record's file name holds it.
+std::string RecordHostPart(std::string_view host);
+
 // Record files end so; a reader takes only these. Temporary files start with '.'.
 constexpr char kRecordExtension[] = ".json";
 
 // Writes the bytes as directory/name through a temporary file in the same directory
 // renamed into place, so a reader sees the whole record or none. False with the
-// system's reason in error when anything fails; no temporary file is left behind.
+// system's reason in error when anything fails; no temporary file is left behind then.
+// A process killed in between leaves it (RestoreLeftoverRecords deals with it).
 bool WriteRecordFile(const std::filesystem::path& directory, const std::string& name,
                      std::string_view bytes, std::string* error);

@@ -9,6 +9,7 @@
 
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
+#include "kit/journal/JournalLeftovers.h"
 #include "kit/journal/Sha256.h"
 
 namespace {
@@ -55,7 +56,10 @@ uint32_t RandomTag() {
 
 TRunJournal::TRunJournal(const std::filesystem::path& kitDirectory)
     : directory_(FindJournalDirectory(kitDirectory, std::getenv(kResultsVariable))) {
-  if (On()) ReadEnvironment();
+  if (!On()) return;
+  // Records of runners of this machine killed before they were renamed into place.
+  RestoreLeftoverRecords(directory_, HostName(), std::chrono::system_clock::now());
+  ReadEnvironment();
 }
 
 TRunJournal TRunJournal::Into(std::filesystem::path journalDirectory) {

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Temporary records a killed runner left behind: complete ones of this host whose
+// writer is gone are renamed into place, partial ones removed, everything else kept.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "kit/journal/JournalDirectory.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/journal/JournalLeftovers.h"
+#include "kit/journal/RunJournal.h"
+#include "tests/journal/ScratchJournal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kHost[] = "class-pc.7";
+constexpr char kRecord[] = "{\n  \"pupil\": \"Иванов\",\n  \"answered\": 3\n}\n";
+
+// A process id that was in use a moment ago and is not now.
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes, std::chrono::seconds age) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  const auto changed = std::chrono::system_clock::now() - age;
+  const timeval times[2] = {{std::chrono::system_clock::to_time_t(changed), 0},
+                            {std::chrono::system_clock::to_time_t(changed), 0}};
+  utimes(path.c_str(), times);
+}
+
+TEST(JournalLeftovers, CompleteRecordsOfGoneWritersComeBackPartialOnesGoTheRestStays) {
+  const TScratchDir scratch;
+  const fs::path dir = scratch.Path();
+  const auto now = std::chrono::system_clock::now();
+  const pid_t gone = GonePid();
+  const auto name = [&](pid_t pid, int serial, const char* host = kHost) {
+    return RecordFileName(now - 10min, host, pid, serial, 0x1234abcd);
+  };
+  struct TRow {
+    const char* Case;
+    std::string Name;  // the record's name; the file is "." + it + ".tmp"
+    std::string Bytes;
+    std::chrono::seconds Age;
+    const char* Expect;  // "restored", "removed" or "kept"
+  };
+  const TRow rows[] = {
+      {"complete, writer gone", name(gone, 1), kRecord, 600s, "restored"},
+      {"complete, CRLF after the brace", name(gone, 2), "{\"a\": 1}\r\n", 90s, "restored"},
+      {"cut short", name(gone, 3), "{\n  \"pupil\": \"Ива", 600s, "removed"},
+      {"empty", name(gone, 4), "", 600s, "removed"},
+      {"under a minute old", name(gone, 5), kRecord, 10s, "kept"},
+      {"writer still running", name(getppid(), 6), kRecord, 600s, "kept"},
+      {"another host", name(gone, 7, "other-pc"), kRecord, 600s, "kept"},
+      {"a host whose name holds this one", name(gone, 8, "x-class-pc.7"), kRecord, 600s, "kept"},
+      {"not a record's name", "notes.json", kRecord, 600s, "kept"},
+  };
+  for (const TRow& row : rows) WriteFile(dir / ("." + row.Name + ".tmp"), row.Bytes, row.Age);
+  // A record already in place under the name is never replaced.
+  const std::string taken = name(gone, 9);
+  WriteFile(dir / ("." + taken + ".tmp"), kRecord, 600s);
+  WriteFile(dir / taken, "{\"first\": true}\n", 600s);
+  // A link is not a record, whatever it points at.
+  const std::string linked = name(gone, 10);
+  fs::create_symlink(dir / taken, dir / ("." + linked + ".tmp"));
+
+  const TLeftovers done = RestoreLeftoverRecords(dir, kHost, now);
+  EXPECT_EQ(done.Restored, 2);
+  EXPECT_EQ(done.Removed, 2);
+  for (const TRow& row : rows) {
+    const fs::path temporary = dir / ("." + row.Name + ".tmp");
+    const std::string expect = row.Expect;
+    EXPECT_EQ(fs::exists(temporary), expect == "kept") << row.Case;
+    EXPECT_EQ(fs::exists(dir / row.Name), expect == "restored") << row.Case;
+    if (expect == "restored") {
+      EXPECT_EQ(ReadFile(dir / row.Name), row.Bytes) << row.Case;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / taken), "{\"first\": true}\n");
+  EXPECT_TRUE(fs::exists(dir / ("." + taken + ".tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir / ("." + linked + ".tmp")));
+  EXPECT_FALSE(fs::exists(dir / linked));
+
+  // A second look finds nothing more to do.
+  const TLeftovers again = RestoreLeftoverRecords(dir, kHost, now);
+  EXPECT_EQ(again.Restored + again.Removed, 0);
+}
+
+// The runner's journal looks for them as it starts, in the kit's own journal folder.
+TEST(JournalLeftovers, TheRunnersJournalRestoresThemAtStart) {
+  const TScratchDir scratch;
+  const fs::path results = scratch.Path() / "results";
+  fs::create_directory(results);
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string name =
+      RecordFileName(std::chrono::system_clock::now() - 5min, host, GonePid(), 1, 7);
+  WriteFile(results / ("." + name + ".tmp"), kRecord, 300s);
+  unsetenv(kResultsVariable);
+  const TRunJournal journal(scratch.Path());
+  ASSERT_TRUE(journal.On());
+  EXPECT_EQ(FileNames(results), std::vector<std::string>{name});
+}
+
+TEST(JournalLeftovers, AMissingDirectoryIsNoMatter) {
+  const TScratchDir scratch;
+  const TLeftovers done =
+      RestoreLeftoverRecords(scratch.Path() / "none", kHost, std::chrono::system_clock::now());
+  EXPECT_EQ(done.Restored + done.Removed, 0);
+}
+
+}  // namespace
