@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "kit/catalogue/Catalogue.h"
+#include "launcher/ClassJoin.h"
 #include "launcher/FormLayout.h"
 #include "launcher/TestHandOff.h"
 #include "launcher/TitleListModel.h"
@@ -101,7 +102,13 @@ TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
   FormCreate();
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::FormCreate() {
+  if (const std::string server = FindClassServer(setup_.Directory); !server.empty()) {
+    ClassFormCreate(server);
+    return;
+  }
   const TLookup found = FindKitFile(setup_.Directory, kCatalogueName);
   const TCatalogueFile file = found.Match == TLookupMatch::None
                                   ? TCatalogueFile{TCatalogueRead::CannotOpen, {}, ENOENT}
@@ -137,7 +144,41 @@ void TForm1::FormResize() {
   appliedFrame_ = frame;
 }
 
+void TForm1::ClassFormCreate(const std::string& address) {
+  class_ = std::make_unique<TClassJoin>(address);
+  // The launcher opens even when the server cannot be asked: the box says why.
+  catalogueOpened_ = true;
+  QString failure;
+  if (!class_->LoadTests(this, &classTests_, &failure)) {
+    if (!failure.isEmpty()) ShowError(failure);
+    return;
+  }
+  std::vector<std::string> titles;
+  for (const TClassTest& test : classTests_) titles.push_back(test.Title);
+  Titles->SetTitles(std::move(titles), TTextEncoding::Utf8);
+  if (Titles->rowCount() > 0) List->setCurrentIndex(Titles->index(0));
+}
+
+void TForm1::ClassRunBtnClick() {
+  const int index = SelectedIndex();
+  if (index < 0 || index >= static_cast<int>(classTests_.size())) return;
+  TEnvironment environment;
+  QString failure;
+  if (!class_->Join(this, classTests_[index], &pupil_, &environment, &failure)) {
+    if (!failure.isEmpty()) ShowError(failure);
+    return;
+  }
+  if (setup_.RunnerPath.empty() ||
+      !StartProgram(setup_.RunnerPath, setup_.Directory, environment)) {
+    ShowError(QString::fromUtf8(kCannotStartRunner));
+  }
+}
+
 void TForm1::RunBtnClick() {
+  if (class_) {
+    ClassRunBtnClick();
+    return;
+  }
   TRunRequest request;
   request.Directory = setup_.Directory;
   request.RunnerPath = setup_.RunnerPath;

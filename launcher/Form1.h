@@ -5,15 +5,18 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/class/ClassMessages.h"
 #include "launcher/PupilDialog.h"
 #include "platform/TextEncoding.h"
 
 class QListView;
 class QPushButton;
 class TTitleListModel;
+class TClassJoin;
 
 // Shows a box with the error icon, the caption, the text and one OK button, and
 // returns when it is closed.
@@ -35,6 +38,7 @@ class TForm1 : public QWidget {
  public:
   // Builds the window and reads the catalogue (FormCreate); shows nothing yet.
   explicit TForm1(TLauncherSetup setup, QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // False when the catalogue could not be opened: the box has been shown and the
   // launcher is to end without showing the window.
@@ -65,6 +69,9 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The class server's tests in place of the catalogue's, and its run for the pupil.
+  void ClassFormCreate(const std::string& address);
+  void ClassRunBtnClick();
   void ShowError(const QString& text);
   void ReportError(const QString& text);
   void ShowBox(const QString& caption, const QString& text);
@@ -80,6 +87,8 @@ class TForm1 : public QWidget {
   bool catalogueOpened_ = false;
   bool shown_ = false;
   bool frameFitted_ = false;
-  QMargins appliedFrame_;  // the frame of the last layout
-  TPupil pupil_;           // the last pupil, when the kit keeps a results journal
+  QMargins appliedFrame_;               // the frame of the last layout
+  std::unique_ptr<TClassJoin> class_;   // set when the kit names a class server
+  std::vector<TClassTest> classTests_;  // the server's tests, parallel to Titles
+  TPupil pupil_;                        // the last pupil, when the kit keeps a results journal
 };

@@ -92,8 +92,9 @@ struct TClassClock {
 // A pupil not heard from for this long while answering is shown as waiting for the network.
 constexpr std::chrono::seconds kQuietAfter{20};
 
-// Requests a seat may make: this many at once, and this many more each second.
-constexpr double kSeatBurst = 20;
+// Requests a seat may make: this many at once (more than a whole run), and this many more
+// each second (a pupil answers at most one a second).
+constexpr double kSeatBurst = 50;
 constexpr double kSeatPerSecond = 5;
 
 // A seat's share of requests: a bucket of kSeatBurst, refilled at kSeatPerSecond.

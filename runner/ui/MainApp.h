@@ -4,6 +4,7 @@
 #include <memory>
 
 class TMainWindow;
+class TQuestionSource;
 
 // The runner's application: builds the main window, runs the message loop, and turns
 // a failure into the report and the exit status -1. Owns the main window.
@@ -33,6 +34,7 @@ class TMainApp {
   char programName_[8] = "quizrun";
   char* qtArgv_[2] = {programName_, nullptr};
   std::unique_ptr<QApplication> application_;  // null when one already exists
+  std::unique_ptr<TQuestionSource> source_;    // a class server's run, when started on one
   std::unique_ptr<TMainWindow> mainWindow_;
   int endingSignal_ = 0;
 };

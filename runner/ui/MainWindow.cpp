@@ -56,8 +56,13 @@ QCursor HandCursor() {
 
 }  // namespace
 
-TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSource* random)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), kit_(kitDirectory) {
+TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSource* random,
+                         std::unique_ptr<TQuestionSource> source)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      kit_(kitDirectory),
+      source_(std::move(source)) {
+  // A served run is recorded by its server, not on the pupil's machine.
+  if (source_) journal_ = TRunJournal::Into({});
   InitResources();
   if (!random) {
     SeedProcessRandom(static_cast<uint32_t>(std::time(nullptr)));
@@ -67,6 +72,7 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   HoverSlot = -1;
   LoadBank(*random);
   MakeButtons();
+  if (source_) source_->Attach(this);
 
   handCursor_ = HandCursor();
   setCursor(Qt::ArrowCursor);
@@ -107,6 +113,11 @@ void TMainWindow::LoadPictures() {
 
 // The bank from tests.dat, and with it the first run.
 void TMainWindow::LoadBank(TRandomSource& random) {
+  if (source_) {
+    encoding_ = source_->Encoding();
+    run_ = source_->MakeRun();
+    return;
+  }
   TKitBank kit = LoadKitBank(kit_, [this](std::string_view bytes) {
     if (journal_.On()) journal_.SetBank(bytes, DetectTextEncoding(bytes));
   });
@@ -130,7 +141,10 @@ void TMainWindow::MakeButtons() {
   }
 }
 
-TMainWindow::~TMainWindow() { journal_.Ending(*run_); }
+TMainWindow::~TMainWindow() {
+  journal_.Ending(*run_);
+  if (source_) source_->Leave(*run_);
+}
 
 void TMainWindow::SessionEnding() { journal_.Ending(*run_); }
 

@@ -13,6 +13,7 @@
 #include "kit/journal/RunJournal.h"
 #include "kit/screen/ScreenTable.h"
 #include "platform/TextEncoding.h"
+#include "runner/ui/QuestionSource.h"
 
 class TPictureButton;
 
@@ -30,9 +31,11 @@ class TMainWindow : public QWidget {
   // Builds the whole runner from the files of a kit directory (the current one in the
   // program): pictures, bank, buttons, first question, and draws the first screen. A
   // picture that cannot be read throws TPlatformFailure with its number, before any
-  // window is shown.
+  // window is shown. With a source, the questions and verdicts are the source's (a class
+  // server's), the kit giving only the pictures.
   explicit TMainWindow(const std::filesystem::path& kitDirectory = ".",
-                       TRandomSource* random = nullptr);
+                       TRandomSource* random = nullptr,
+                       std::unique_ptr<TQuestionSource> source = nullptr);
   ~TMainWindow() override;
 
   // Shows the whole screen anew for the current state. A question screen first has its
@@ -95,6 +98,8 @@ class TMainWindow : public QWidget {
   QString BankText(std::string_view bytes) const;
   void ShowCanvas(const QRect& area);
   void SetPointer(bool hand);
+  // AnswerClick for a served run: the verdict is the source's.
+  void AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point);
   void DiscardQueuedMouseInput();
 
   std::filesystem::path kit_;
@@ -102,6 +107,7 @@ class TMainWindow : public QWidget {
   QImage Background;
   QImage SlotBitmaps[kSlotCount][2];
   QImage MarkBitmaps[kMarkCount][2];
+  std::unique_ptr<TQuestionSource> source_;  // null: the window's own bank
   std::unique_ptr<TTestRun> run_;
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TPictureButton* AboutButton = nullptr;

@@ -23,7 +23,11 @@ void TMainWindow::CmAbout() {
 
 void TMainWindow::CmRestart() {
   journal_.Restarting(*run_);
-  run_->StartRun();
+  if (source_) {
+    source_->Restart(*run_);
+  } else {
+    run_->StartRun();
+  }
   QMetaObject::invokeMethod(this, &TMainWindow::Paint, Qt::QueuedConnection);
 }
 

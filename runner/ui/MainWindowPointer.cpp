@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <algorithm>
 
 #include "kit/screen/ScreenLayout.h"
 #include "platform/TextLayout.h"
@@ -49,11 +50,32 @@ void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 t
   // answers nothing.
   if (HoverSlot == -1 || HoverSlot >= run_->ShownSlots() || run_->Finished) return;
   clickTimestamp_ = timestamp;
+  if (source_) {
+    AnswerFromSource(keys, point);
+    return;
+  }
   const bool correct = run_->ScoreAnswer(HoverSlot);
   journal_.Answer(*run_, HoverSlot, correct);
   FlashVerdict(correct);
   run_->AdvanceRun();
   journal_.Advanced(*run_);
+  HoverSlot = -1;
+  SetPointer(false);
+  TrackPointer(keys, point);
+  Paint();
+}
+
+void TMainWindow::AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point) {
+  QElapsedTimer roundTrip;
+  roundTrip.start();
+  const std::optional<bool> correct = source_->Score(*run_, HoverSlot);
+  if (!correct) return;
+  // The verdict's second covers the way to the server and back.
+  const int pause = PauseMs;
+  PauseMs = std::max<int>(0, pause - static_cast<int>(roundTrip.elapsed()));
+  FlashVerdict(*correct);
+  PauseMs = pause;
+  source_->Advance(*run_);
   HoverSlot = -1;
   SetPointer(false);
   TrackPointer(keys, point);

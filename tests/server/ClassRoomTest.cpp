@@ -318,8 +318,8 @@ TEST_F(ClassRoomTest, ASeatMakingTooManyRequestsIsHeldBack) {
   auto room = Open();
   const TJoinReply joined = JoinOk(*room, "Иванов");
   int refused = 0;
-  for (int k = 0; k < 40; ++k) refused += room->Screen({joined.Token}).Refusal == TRefusal::TooFast;
-  EXPECT_EQ(refused, 40 - static_cast<int>(kSeatBurst));
+  for (int k = 0; k < 70; ++k) refused += room->Screen({joined.Token}).Refusal == TRefusal::TooFast;
+  EXPECT_EQ(refused, 70 - static_cast<int>(kSeatBurst));
   steady_ += 1s;
   EXPECT_TRUE(room->Screen({joined.Token}).Ok());
 }

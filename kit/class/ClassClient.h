@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "kit/class/ClassMessages.h"
+
+// Where a kit names its class server: this variable, else the first line of this file
+// in the kit directory (any letter case), "host:port" or "[IPv6]:port".
+constexpr char kClassServerVariable[] = "QUIZKIT_CLASS_SERVER";
+constexpr char kClassFileName[] = "CLASS.TXT";
+// What the launcher hands the runner in class mode: the run's token.
+constexpr char kClassTokenVariable[] = "QUIZKIT_CLASS_TOKEN";
+
+// The class server a kit names; empty when it names none (the kit then works alone).
+std::string FindClassServer(const std::filesystem::path& kitDirectory);
+
+// The pupil's file of pinned certificates: one "address fingerprint" line per server,
+// in $XDG_CONFIG_HOME/quizkit (else ~/.config/quizkit).
+std::filesystem::path PinFilePath();
+
+enum class TCallResult {
+  Ok,
+  Refused,             // the server said no; Refusal says why
+  Unreachable,         // no answer in time, or no connection
+  CertificateChanged,  // the server's certificate is not the one pinned
+  BadReply,            // an answer that is not the server's
+};
+
+struct TCall {
+  TCallResult Result = TCallResult::Unreachable;
+  std::string Body;  // the reply's JSON when Ok
+  TRefusalReply Refusal;
+};
+
+// The Russian message for a call that failed, for the pupil's screen.
+QString CallFailureText(const TCall& call, const std::string& address);
+
+// A pupil machine's link to its class server: JSON over HTTPS on one kept-alive
+// connection. The server's certificate is pinned at the first contact (its fingerprint
+// kept in the pin file) and every later contact must show the same one. Calls block,
+// running a local event loop that takes no user input; a Qt application must exist.
+class TClassClient {
+ public:
+  TClassClient(std::string address, std::filesystem::path pinFile);
+  ~TClassClient();
+  TClassClient(const TClassClient&) = delete;
+  TClassClient& operator=(const TClassClient&) = delete;
+
+  // POSTs the JSON to the path and waits at most timeoutMs for the reply.
+  TCall Post(const char* path, const std::string& json, int timeoutMs);
+
+  const std::string& Address() const { return address_; }
+
+ private:
+  struct TState;
+  std::string address_;
+  std::filesystem::path pinFile_;
+  TState* state_;
+};

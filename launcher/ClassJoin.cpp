@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/ClassJoin.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+
+#include "kit/class/ClassJson.h"
+
+namespace {
+
+constexpr int kCallTimeoutMs = 5000;
+constexpr char kCodeCaption[] = "Компьютерные тесты";
+constexpr char kCodeLabel[] = "Код класса (его называет учитель):";
+
+}  // namespace
+
+TClassJoin::TClassJoin(std::string address) : client_(std::move(address), PinFilePath()) {}
+
+bool TClassJoin::LoadTests(QWidget* parent, std::vector<TClassTest>* tests, QString* failure) {
+  QString label = QString::fromUtf8(kCodeLabel);
+  for (;;) {
+    if (code_.empty()) {
+      bool ok = false;
+      const QString code = QInputDialog::getText(parent, QString::fromUtf8(kCodeCaption), label,
+                                                 QLineEdit::Normal, QString(), &ok);
+      if (!ok) return false;
+      code_ = code.trimmed().toStdString();
+    }
+    const TCall call = client_.Post("/tests", TestsRequestJson(code_), kCallTimeoutMs);
+    if (call.Result == TCallResult::Refused && call.Refusal.Refusal == TRefusal::WrongCode) {
+      code_.clear();
+      label = QString::fromStdString(call.Refusal.Message) + "\n" + QString::fromUtf8(kCodeLabel);
+      continue;
+    }
+    TTestsReply reply;
+    if (call.Result == TCallResult::Ok && !ParseTestsReply(call.Body, &reply)) {
+      *failure = CallFailureText({TCallResult::BadReply, {}, {}}, Address());
+      return false;
+    }
+    if (call.Result != TCallResult::Ok) {
+      *failure = CallFailureText(call, Address());
+      return false;
+    }
+    *tests = std::move(reply.Tests);
+    return true;
+  }
+}
+
+bool TClassJoin::Join(QWidget* parent, const TClassTest& test, TPupil* last,
+                      TEnvironment* environment, QString* failure) {
+  // The name box starts empty: the next pupil at this machine is not the last one.
+  TPupilDialog dialog(TPupil{QString(), last->Class}, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *last = dialog.Pupil();
+  const TJoinRequest request{code_, last->Name.toStdString(), last->Class.toStdString(), test.Id};
+  const TCall call = client_.Post("/join", JoinRequestJson(request), kCallTimeoutMs);
+  TJoinReply reply;
+  if (call.Result != TCallResult::Ok || !ParseJoinReply(call.Body, &reply)) {
+    *failure = CallFailureText(
+        call.Result == TCallResult::Ok ? TCall{TCallResult::BadReply, {}, {}} : call, Address());
+    return false;
+  }
+  *environment = {{kClassServerVariable, Address()}, {kClassTokenVariable, reply.Token}};
+  return true;
+}

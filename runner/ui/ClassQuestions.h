@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "kit/class/ClassClient.h"
+#include "runner/ui/QuestionSource.h"
+
+class QLabel;
+
+// Wait this long for the server before the pupil is told that it is away.
+constexpr int kAwayNoticeMs = 3000;
+
+// The questions of a run on the class server: each screen comes from the server, each
+// answer is graded there. An answer the server has not confirmed is kept and sent again,
+// under the same answer id, until it is, so it is never lost or counted twice; after
+// kAwayNoticeMs the window says the server is away. The pictures stay the pupil's kit's:
+// they are the kit's look, hold nothing of the answers, and are already on every machine.
+class TClassQuestions : public TQuestionSource {
+ public:
+  TClassQuestions(std::string address, std::string token);
+
+  // Fetches the run's screen; false with the message for the pupil when it cannot.
+  bool Start(QString* failure);
+
+  std::unique_ptr<TTestRun> MakeRun() override;
+  TTextEncoding Encoding() const override { return TTextEncoding::Utf8; }
+  void Attach(QWidget* window) override;
+  std::optional<bool> Score(TTestRun& run, int32_t slot) override;
+  void Advance(TTestRun& run) override;
+  void Restart(TTestRun& run) override;
+  void Leave(const TTestRun& run) override;
+
+  // Tests shorten the waits.
+  int RetryMs = 300;
+  int CallTimeoutMs = 900;
+
+ private:
+  // Calls the server until it answers; nothing when it refuses or its certificate changed.
+  std::optional<std::string> CallUntilAnswered(const char* path, const std::string& json);
+  void Show(TTestRun& run, const TClassScreen& screen);
+  void Notice(const QString& text);
+
+  TClassClient client_;
+  std::string token_;
+  TClassScreen screen_;
+  TClassScreen next_;
+  QLabel* notice_ = nullptr;
+};

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real class server on loopback, with pupils played by the pupil side's own client.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSslSocket>
+#include <QThread>
+#include <algorithm>
+
+#include "kit/class/ClassClient.h"
+#include "kit/class/ClassJson.h"
+#include "tests/common/ScratchDir.h"
+#include "tests/journal/ScratchJournal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTimeoutMs = 3000;
+
+// A kit of one test of three questions; the right answer is "да".
+void WriteKit(const fs::path& kit) {
+  WriteFile(kit / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
+  std::string bank;
+  for (int q = 0; q < 3; ++q) {
+    bank += "Вопрос " + std::to_string(q) + "\n3\nда\nнет\nне знаю\n\n";
+  }
+  WriteFile(kit / "phys.dat", bank);
+}
+
+int RightSlot(const TClassScreen& screen) {
+  return static_cast<int>(std::find(screen.Answers.begin(), screen.Answers.end(), "да") -
+                          screen.Answers.begin());
+}
+
+// One quizclass process on 127.0.0.1, with the teacher's home of its own.
+class TServer {
+ public:
+  TServer(const fs::path& kit, const fs::path& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.remove("XDG_CONFIG_HOME");
+    environment.remove("QUIZKIT_RESULTS");
+    process_.setProcessEnvironment(environment);
+    process_.start(QUIZCLASS_PATH,
+                   {"--listen", "127.0.0.1", "--port", "0", QString::fromStdString(kit.string())});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 && !output_.contains("Код класса")) {
+      process_.waitForReadyRead(200);
+      output_ += QString::fromUtf8(process_.readAllStandardOutput());
+      if (process_.state() == QProcess::NotRunning) break;
+    }
+    const qsizetype at = output_.indexOf("127.0.0.1:");
+    if (at >= 0) Address = output_.mid(at, output_.indexOf('\n', at) - at).trimmed().toStdString();
+    const qsizetype code = output_.indexOf("Код класса: ");
+    if (code >= 0) Code = output_.mid(code + 12, 6).toStdString();
+  }
+  ~TServer() { Kill(); }
+  void Kill() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  std::string Address;
+  std::string Code;
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+class ClassServerTest : public ::testing::Test {
+ protected:
+  ClassServerTest() {
+    WriteKit(kit_);
+    fs::create_directories(kit_ / "results");
+  }
+
+  TJoinReply Join(TClassClient& client, const std::string& code, const std::string& pupil) {
+    const TCall call = client.Post("/join", JoinRequestJson({code, pupil, "7Б", 0}), kTimeoutMs);
+    TJoinReply reply;
+    EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+    EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
+    return reply;
+  }
+
+  TClassScreen Answer(TClassClient& client, const std::string& token, const TClassScreen& screen) {
+    const TCall call = client.Post(
+        "/answer", AnswerRequestJson({token, screen.Answered, RightSlot(screen)}), kTimeoutMs);
+    TAnswerReply reply;
+    EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+    EXPECT_TRUE(ParseAnswerReply(call.Body, &reply));
+    EXPECT_TRUE(reply.Right);
+    return reply.Screen;
+  }
+
+  TScratchDir scratch_;
+  fs::path kit_ = scratch_.Path() / "kit";
+  fs::path teacher_ = scratch_.Path() / "teacher";
+  fs::path pins_ = scratch_.Path() / "pupil" / "pins.txt";
+};
+
+TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
+  auto server = std::make_unique<TServer>(kit_, teacher_);
+  ASSERT_FALSE(server->Address.empty());
+  std::string token;
+  TClassScreen screen;
+  {
+    TClassClient pupil(server->Address, pins_);
+    const TJoinReply joined = Join(pupil, server->Code, "Иванов");
+    token = joined.Token;
+    screen = joined.Screen;
+    for (int k = 0; k < 4; ++k) screen = Answer(pupil, token, screen);
+  }
+  // The pupil's machine starts again: the same run, at the same question.
+  {
+    TClassClient pupil(server->Address, pins_);
+    const TJoinReply again = Join(pupil, server->Code, "Иванов");
+    EXPECT_EQ(again.Token, token);
+    EXPECT_EQ(again.Screen.Answered, 4);
+    EXPECT_EQ(again.Screen.Question, screen.Question);
+    EXPECT_EQ(again.Screen.Answers, screen.Answers);
+  }
+  // The server is killed and started again: the run goes on with the same token.
+  const std::string code = server->Code;
+  server->Kill();
+  server = std::make_unique<TServer>(kit_, teacher_);
+  ASSERT_FALSE(server->Address.empty());
+  EXPECT_EQ(server->Code, code);
+  TClassClient pupil(server->Address, pins_);
+  TCall call = pupil.Post("/screen", TokenRequestJson({token}), kTimeoutMs);
+  ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+  ASSERT_TRUE(ParseScreen(call.Body, &screen));
+  EXPECT_EQ(screen.Answered, 4);
+  EXPECT_EQ(screen.Correct, 4);
+  while (!screen.Finished) screen = Answer(pupil, token, screen);
+  EXPECT_EQ(screen.Correct, 35);
+  const auto records = JournalRecords(kit_ / "results");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Status, "finished");
+  EXPECT_EQ(records[0].Answers.size(), 35u);
+}
+
+TEST_F(ClassServerTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
+  TServer server(kit_, teacher_);
+  ASSERT_FALSE(server.Address.empty());
+  TClassClient pupil(server.Address, pins_);
+  const struct {
+    const char* Name;
+    const char* Path;
+    std::string Body;
+    TCallResult Expected;
+    TRefusal Refusal;
+  } cases[] = {
+      {"wrong code", "/tests", TestsRequestJson("000000"), TCallResult::Refused,
+       TRefusal::WrongCode},
+      {"wrong code to join", "/join", JoinRequestJson({"x", "Иванов", "7Б", 0}),
+       TCallResult::Refused, TRefusal::WrongCode},
+      {"not JSON", "/answer", "\x01\x02garbage", TCallResult::Refused, TRefusal::BadRequest},
+      {"made-up token", "/screen", TokenRequestJson({"0123456789abcdef0123456789abcdef"}),
+       TCallResult::Refused, TRefusal::UnknownToken},
+      {"path into the kit", "/../TESTINFO.DAT", "{}", TCallResult::BadReply, TRefusal::None},
+      {"oversized", "/join", std::string(512 * 1024, '{'), TCallResult::Unreachable,
+       TRefusal::None},
+  };
+  for (const auto& c : cases) {
+    const TCall call = pupil.Post(c.Path, c.Body, kTimeoutMs);
+    EXPECT_EQ(call.Result, c.Expected) << c.Name;
+    if (c.Expected == TCallResult::Refused) {
+      EXPECT_EQ(call.Refusal.Refusal, c.Refusal) << c.Name;
+      EXPECT_FALSE(call.Refusal.Message.empty()) << c.Name;
+    }
+  }
+  // Still serving, and no reply ever held an answer key.
+  const TJoinReply joined = Join(pupil, server.Code, "Петров");
+  EXPECT_EQ(joined.Screen.Answers.size(), 3u);
+  EXPECT_TRUE(DirectoryFiles(kit_ / "results").empty());
+}
+
+TEST_F(ClassServerTest, AChangedCertificateIsRefused) {
+  std::string address;
+  {
+    TServer server(kit_, teacher_);
+    TClassClient pupil(server.Address, pins_);
+    ASSERT_EQ(pupil.Post("/tests", TestsRequestJson(server.Code), kTimeoutMs).Result,
+              TCallResult::Ok);
+    address = server.Address;
+  }
+  ASSERT_NE(ReadFile(pins_).find(address), std::string::npos);
+  // Another machine at the same address: a server with a certificate of its own.
+  std::string pinned = ReadFile(pins_);
+  TServer other(kit_, scratch_.Path() / "other teacher");
+  ASSERT_FALSE(other.Address.empty());
+  const size_t space = pinned.find(' ');
+  WriteFile(pins_, other.Address + pinned.substr(space));
+  TClassClient pupil(other.Address, pins_);
+  const TCall call = pupil.Post("/tests", TestsRequestJson(other.Code), kTimeoutMs);
+  EXPECT_EQ(call.Result, TCallResult::CertificateChanged);
+  EXPECT_NE(CallFailureText(call, other.Address).indexOf("удалите строку"), -1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
