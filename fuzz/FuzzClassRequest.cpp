@@ -4,6 +4,7 @@
 // read as the server's replies must be taken or refused, never crash the pupil's side.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string_view>
 

@@ -48,8 +48,7 @@ bool TClassJoin::LoadTests(QWidget* parent, std::vector<TClassTest>* tests, QStr
 
 bool TClassJoin::Join(QWidget* parent, const TClassTest& test, TPupil* last,
                       TEnvironment* environment, QString* failure) {
-  // The name box starts empty: the next pupil at this machine is not the last one.
-  TPupilDialog dialog(TPupil{QString(), last->Class}, parent);
+  TPupilDialog dialog(QString::fromStdString(test.Title), last->Class, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   *last = dialog.Pupil();
   const TJoinRequest request{code_, last->Name.toStdString(), last->Class.toStdString(), test.Id};
