@@ -143,10 +143,14 @@ void TMainWindow::MakeButtons() {
 
 TMainWindow::~TMainWindow() {
   journal_.Ending(*run_);
-  if (source_) source_->Leave(*run_);
+  if (source_ && !sessionEnded_) source_->Leave(*run_);
 }
 
-void TMainWindow::SessionEnding() { journal_.Ending(*run_); }
+void TMainWindow::SessionEnding() {
+  journal_.Ending(*run_);
+  // A served run stays open on its server: the pupil goes on with it after the restart.
+  sessionEnded_ = true;
+}
 
 QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {
   return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);

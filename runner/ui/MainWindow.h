@@ -108,6 +108,7 @@ class TMainWindow : public QWidget {
   QImage SlotBitmaps[kSlotCount][2];
   QImage MarkBitmaps[kMarkCount][2];
   std::unique_ptr<TQuestionSource> source_;  // null: the window's own bank
+  bool sessionEnded_ = false;                 // the session ended under the runner
   std::unique_ptr<TTestRun> run_;
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TPictureButton* AboutButton = nullptr;
