@@ -129,8 +129,9 @@ TEST(OtherCyrillicEncoding, DemoBanksSavedInKoi8rOrCp866) {
       const std::string row = std::string(bank) + " in " + page->Name;
       const std::vector<TFinding> findings = CheckBytes(Recode(cp1251, *page));
       const std::string iconv = std::string("iconv -f ") + page->Name + " -t CP1251 bank.dat";
-      ASSERT_FALSE(WithoutNotes(findings).empty()) << row;
-      const TFinding& first = WithoutNotes(findings).front();
+      const std::vector<TFinding> errors = WithoutNotes(findings);
+      ASSERT_FALSE(errors.empty()) << row;
+      const TFinding& first = errors.front();
       EXPECT_EQ(first.Line, 1) << row;
       EXPECT_EQ(first.Level, TLevel::Error) << row;
       for (const std::string& words : {std::string("в кодировке ") + page->Name, iconv,
