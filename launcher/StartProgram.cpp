@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/RetryingIo.h"
+
 extern char** environ;
 
 namespace {
@@ -32,8 +34,7 @@ std::vector<std::string> BuildEnvironment(const TEnvironment& extra) {
 bool ReadAll(int fd, void* data, size_t count) {
   auto* bytes = static_cast<char*>(data);
   while (count > 0) {
-    const ssize_t got = ::read(fd, bytes, count);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadRetrying(fd, bytes, count);
     if (got <= 0) return false;
     bytes += got;
     count -= static_cast<size_t>(got);

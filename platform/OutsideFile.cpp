@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/RetryingIo.h"
+
 namespace {
 
 // Files are read in pieces this large: few system calls, and a file growing while it is
@@ -35,14 +37,12 @@ TFileError ErrorOfErrno(int error) {
 
 // One read, retried when a signal interrupts it; on failure -1, with the error in read.
 ssize_t ReadOnce(int fd, char* into, size_t want, TFileRead* read) {
-  for (;;) {
-    const ssize_t got = ::read(fd, into, want);
-    if (got >= 0) return got;
-    if (errno == EINTR) continue;
+  const ssize_t got = ReadRetrying(fd, into, want);
+  if (got < 0) {
     read->Errno = errno;
     read->Error = TFileError::CannotRead;
-    return -1;
   }
+  return got;
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ std::string DecodeText(std::string_view bytes, TTextEncoding encoding);
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
+// Appends one code point as UTF-8 (1 to 4 bytes); the caller keeps it a Unicode scalar.
+void AppendUtf8(char32_t code, std::string* out);
+
 // "UTF-8" or "Windows-1251", for messages.
 const char* EncodingName(TTextEncoding encoding);
 

@@ -16,7 +16,7 @@
 #include "kit/journal/Sha256.h"
 #include "platform/FileLookup.h"
 #include "platform/OutsideFile.h"
-#include "tools/quizresults/RecordParser.h"
+#include "kit/journal/RecordParser.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <system_error>
 
-#include "kit/journal/JournalFile.h"
 #include "platform/OutsideFile.h"
+#include "platform/ReplaceFile.h"
 
 namespace {
 
@@ -161,7 +161,9 @@ bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity*
                                                          {kSecretFile, made.Secret + "\n"},
                                                          {kCertificateFile, made.CertificatePem}};
     for (const auto& [name, bytes] : files) {
-      if (!WriteRecordFile(directory, name, bytes, error)) {
+      // Whole or not at all, and for the teacher's eyes only whatever the umask.
+      if (!WriteFileReplacing(directory / name, directory / ("." + std::string(name) + ".tmp"),
+                              bytes, 0600, error)) {
         *error = (directory / name).string() + ": " + *error;
         return false;
       }

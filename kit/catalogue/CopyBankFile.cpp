@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/ReplaceFile.h"
+#include "platform/RetryingIo.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,19 +30,8 @@ struct TFileCloser {
   }
 };
 
-bool WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// Creates a file that no one else has yet, beside the destination; -1 on failure.
-int CreateTemporary(const fs::path& destination, fs::path* temporary) {
+// Creates a file that no one else has yet, beside the destination; false on failure.
+bool CreateTemporary(const fs::path& destination, TReplacingFile* temporary) {
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     char suffix[48];
@@ -49,23 +41,25 @@ int CreateTemporary(const fs::path& destination, fs::path* temporary) {
     std::string name = ".";
     name += destination.filename().string();
     name += suffix;
-    *temporary = destination.parent_path() / name;
     // Mode 0666 less the umask, as for any file the user creates.
-    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (temporary->Create(destination.parent_path() / name, TReplacingFile::kModeFromUmask)) {
+      return true;
+    }
+    if (errno != EEXIST) return false;
   }
-  return -1;
+  return false;
 }
 
 // Copies what is left of in through the buffer; false on a read or write error.
 bool CopyThroughBuffer(int in, int out) {
   const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
   for (;;) {
-    const ssize_t got = ::read(in, buffer.get(), kCopyBufferSize);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadRetrying(in, buffer.get(), kCopyBufferSize);
     // A short read is not the end: pipes and network files may deliver less.
     if (got == 0) return true;
-    if (got < 0 || !WriteAll(out, buffer.get(), static_cast<size_t>(got))) return false;
+    if (got < 0 || !WriteAll(out, std::string_view(buffer.get(), static_cast<size_t>(got)))) {
+      return false;
+    }
   }
 }
 
@@ -156,25 +150,19 @@ TCopyResult CopyBankFile(const TOpenedFile& source, const fs::path& destination)
   struct stat info {};
   if (source.Fd() < 0 || ::fstat(source.Fd(), &info) != 0) return TCopyResult::CannotOpenSource;
 
-  fs::path temporary;
-  TFileCloser out{CreateTemporary(destination, &temporary)};
-  if (out.Fd < 0) {
+  TReplacingFile out;
+  if (!CreateTemporary(destination, &out)) {
     if (RefusesNewFiles(errno)) return CopyInPlace(source, info, destination);
     return TCopyResult::CannotWrite;
   }
-
-  const bool copied = CopyAll(source, info, out.Fd);
-  const int closed = ::close(out.Fd);
-  out.Fd = -1;
-  if (!copied || closed != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  // The runner reads the bank at once, from the page cache: no sync is needed.
+  if (!CopyAll(source, info, out.Fd()) || !out.Replace(destination, false)) {
     return TCopyResult::CannotWrite;
   }
   return TCopyResult::Copied;
 }
 
-std::vector<fs::path> FindStaleCopies(const fs::path& directory,
-                                      std::string_view destinationName) {
+std::vector<fs::path> FindStaleCopies(const fs::path& directory, std::string_view destinationName) {
   std::vector<fs::path> stale;
   std::error_code error;
   fs::directory_iterator it(directory, error);

@@ -3,45 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/TextEncoding.h"
-
-std::string JsonString(const std::string& utf8) {
-  const std::string text = IsValidUtf8(utf8) ? utf8 : DecodeText(utf8, TTextEncoding::Utf8);
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+#include "platform/JsonString.h"
 
 std::string JsonSeconds(double seconds) {
   if (!(seconds > 0)) return "0";  // NaN too
+  if (seconds > kMaxAnswerSeconds) seconds = kMaxAnswerSeconds;
   const long long tenths = std::llround(seconds * 10);
   std::string out = std::to_string(tenths / 10);
   if (tenths % 10 != 0) {
@@ -53,37 +19,47 @@ std::string JsonSeconds(double seconds) {
 
 std::string RecordJson(const TJournalRecord& record) {
   std::string out = "{\n";
-  const auto field = [&out](const char* key, const std::string& json) {
+  const auto field = [&out](TRecordKey key, const std::string& json) {
     out += "  \"";
-    out += key;
+    out += kRecordKeys[key];
     out += "\": ";
     out += json;
     out += ",\n";
   };
-  field("version", std::to_string(record.Version));
-  field("pupil", JsonString(record.Pupil));
-  field("class", JsonString(record.Class));
-  field("test", JsonString(record.Test));
-  field("user", JsonString(record.User));
-  field("host", JsonString(record.Host));
-  field("bank_sha256", JsonString(record.BankSha256));
-  field("bank_size", std::to_string(record.BankSize));
-  field("started", JsonString(record.Started));
-  field("finished", JsonString(record.Finished));
-  field("status", JsonString(record.Status));
-  field("answered", std::to_string(record.Answered));
-  field("correct", std::to_string(record.Correct));
-  field("errors", std::to_string(record.Errors));
-  field("percent", std::to_string(record.Percent));
-  out += "  \"answers\": [";
+  field(kKeyVersion, std::to_string(record.Version));
+  field(kKeyPupil, JsonString(record.Pupil));
+  field(kKeyClass, JsonString(record.Class));
+  field(kKeyTest, JsonString(record.Test));
+  field(kKeyUser, JsonString(record.User));
+  field(kKeyHost, JsonString(record.Host));
+  field(kKeyBankSha256, JsonString(record.BankSha256));
+  field(kKeyBankSize, std::to_string(record.BankSize));
+  field(kKeyStarted, JsonString(record.Started));
+  field(kKeyFinished, JsonString(record.Finished));
+  field(kKeyStatus, JsonString(record.Status));
+  field(kKeyAnswered, std::to_string(record.Answered));
+  field(kKeyCorrect, std::to_string(record.Correct));
+  field(kKeyErrors, std::to_string(record.Errors));
+  field(kKeyPercent, std::to_string(record.Percent));
+  out += "  \"";
+  out += kRecordKeys[kKeyAnswers];
+  out += "\": [";
   for (size_t i = 0; i < record.Answers.size(); ++i) {
     const TJournalAnswer& answer = record.Answers[i];
-    out += i == 0 ? "\n" : ",\n";
-    out += "    {\"question\": " + JsonString(answer.Question) +
-           ", \"correct_answer\": " + JsonString(answer.CorrectAnswer) +
-           ", \"chosen\": " + JsonString(answer.Chosen) +
-           ", \"right\": " + (answer.Right ? "true" : "false") +
-           ", \"seconds\": " + JsonSeconds(answer.Seconds) + "}";
+    out += i == 0 ? "\n    {" : ",\n    {";
+    const auto member = [&out](TAnswerKey key, const std::string& json) {
+      if (key != kKeyQuestion) out += ", ";
+      out += "\"";
+      out += kAnswerKeys[key];
+      out += "\": ";
+      out += json;
+    };
+    member(kKeyQuestion, JsonString(answer.Question));
+    member(kKeyCorrectAnswer, JsonString(answer.CorrectAnswer));
+    member(kKeyChosen, JsonString(answer.Chosen));
+    member(kKeyRight, answer.Right ? "true" : "false");
+    member(kKeySeconds, JsonSeconds(answer.Seconds));
+    out += "}";
   }
   out += record.Answers.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;

@@ -4,15 +4,7 @@
 #include <string>
 #include <vector>
 
-// The version of the record format this program writes and reads.
-constexpr int kRecordVersion = 1;
-
-// How a run ended when its record was written.
-constexpr char kStatusFinished[] = "finished";
-constexpr char kStatusRestarted[] = "restarted";
-constexpr char kStatusExited[] = "exited";
-// A class server's run between answers: its record is written again after each one.
-constexpr char kStatusAnswering[] = "answering";
+#include "kit/journal/RecordFormat.h"
 
 // One answer of a run, with the texts as the pupil saw them (UTF-8).
 struct TJournalAnswer {
@@ -43,12 +35,12 @@ struct TJournalRecord {
   std::vector<TJournalAnswer> Answers;
 };
 
-// The record as one UTF-8 JSON object, keys in the order of the struct, ending with a
-// line feed. Bytes of a text that are not UTF-8 become U+FFFD, so the file always parses.
+// The record as one UTF-8 JSON object (RecordFormat.h), keys in the order of the struct,
+// ending with a line feed. Bytes of a text that are not UTF-8 become U+FFFD, so the file
+// always parses.
 std::string RecordJson(const TJournalRecord& record);
 
-// A text as a JSON string literal, quotes included (UTF-8 in, broken sequences U+FFFD).
-std::string JsonString(const std::string& utf8);
-
-// The seconds as JSON: a whole number or one decimal ("12", "3.4"); never negative.
+// The seconds as JSON: a whole number or one decimal ("12", "3.4"); never negative, and
+// at most kMaxAnswerSeconds (no answer waits for years; a larger figure is no number).
+constexpr double kMaxAnswerSeconds = 1e9;
 std::string JsonSeconds(double seconds);

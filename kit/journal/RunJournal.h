@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/TextEncoding.h"
 #include "kit/bank/TestRun.h"
 #include "kit/journal/JournalRecord.h"
+#include "platform/TextEncoding.h"
 
 // What the launcher tells the runner about the pupil, through the environment.
 constexpr char kPupilVariable[] = "QUIZKIT_PUPIL";

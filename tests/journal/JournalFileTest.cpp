@@ -10,6 +10,7 @@
 
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalRecord.h"
+#include "tests/common/ScratchDir.h"
 #include "tests/journal/ScratchJournal.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +80,77 @@ TEST(JournalFile, AWrittenRecordIsWholeAndNoTemporaryStays) {
   std::ifstream in(dir.Path() / "a.json");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "{}\n");
+}
+
+TEST(JournalFile, RecordsAreReadableByTheTeacherWhateverThePupilsUmask) {
+  TScratchDir dir;
+  const mode_t old = umask(077);
+  std::string error;
+  const bool written = WriteRecordFile(dir.Path(), "a.json", "{}\n", &error);
+  umask(old);
+  ASSERT_TRUE(written) << error;
+  struct stat info {};
+  ASSERT_EQ(stat((dir.Path() / "a.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(kRecordFileMode));
+}
+
+// A whole record left under its temporary name by a writer killed before the rename.
+struct TLeftoverCase {
+  const char* Name;
+  std::string Host;  // in the record's name
+  int64_t Pid;       // in the record's name
+  int AgeSeconds;    // since it was last written
+  bool Whole;        // a whole record, or one cut short
+  bool Taken;        // a record of that name is there already
+  bool Listed;
+  bool Recovered;
+};
+
+TEST(JournalFile, LeftoverTemporaryRecordsOfGoneWritersAreRenamedIntoPlace) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  // A process number no process has: above the system's largest.
+  constexpr int64_t kGone = 999999999;
+  const TLeftoverCase cases[] = {
+      {"gone writer, old", host, kGone, 120, true, false, true, true},
+      {"gone writer, too young", host, kGone, 10, true, false, false, false},
+      {"writer alive", host, getpid(), 120, true, false, false, false},
+      {"another machine, old", "other-pc", getpid(), 120, true, false, true, true},
+      {"another machine, young", "other-pc", kGone, 10, true, false, false, false},
+      {"cut short", host, kGone, 120, false, false, true, false},
+      {"place taken", host, kGone, 120, true, true, true, false},
+  };
+  for (const TLeftoverCase& c : cases) {
+    TScratchDir dir;
+    TJournalRecord record;
+    record.Status = kStatusExited;
+    record.Answers.push_back({"q", "a", "b", false, 1});
+    const std::string json = RecordJson(record);
+    const std::string name = RecordFileName(kMoment, c.Host, c.Pid, 1, 7);
+    const fs::path temporary = dir.Path() / ("." + name + ".tmp");
+    WriteFile(temporary, c.Whole ? json : json.substr(0, json.size() / 2));
+    if (c.Taken) WriteFile(dir.Path() / name, "theirs");
+    const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(c.AgeSeconds);
+    fs::last_write_time(temporary, when);
+
+    const std::vector<TLeftoverRecord> leftovers = RecoverLeftoverRecords(dir.Path());
+    const bool listed = c.Listed;
+    ASSERT_EQ(leftovers.size(), listed ? 1u : 0u) << c.Name;
+    EXPECT_EQ(fs::exists(temporary), !c.Recovered) << c.Name;
+    if (c.Recovered) {
+      EXPECT_TRUE(leftovers[0].Recovered) << c.Name;
+      EXPECT_EQ(leftovers[0].Record, dir.Path() / name) << c.Name;
+      EXPECT_EQ(ReadFile(dir.Path() / name), json) << c.Name;
+    } else if (listed) {
+      EXPECT_FALSE(leftovers[0].Recovered) << c.Name;
+      EXPECT_FALSE(leftovers[0].Why.empty()) << c.Name;
+      if (c.Taken) {
+        EXPECT_EQ(ReadFile(dir.Path() / name), "theirs") << c.Name;
+      }
+    } else {
+      EXPECT_FALSE(fs::exists(dir.Path() / name)) << c.Name;
+    }
+  }
 }
 
 TEST(JournalFile, ADirectoryThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/journal/JournalRecord.h"
-#include "tools/quizresults/RecordParser.h"
+#include "kit/journal/RecordParser.h"
 
 namespace {
 
@@ -26,29 +26,23 @@ TJournalRecord SampleRecord() {
   return record;
 }
 
-TEST(JournalRecord, JsonStringsEscapeWhatJsonForbids) {
-  const struct {
-    std::string Text;
-    const char* Json;
-  } cases[] = {
-      {"", "\"\""},
-      {"Привет", "\"Привет\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\n\r\t", "\"\\n\\r\\t\""},
-      {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
-      {std::string("nul\0end", 7), "\"nul\\u0000end\""},
-      {"\xC3(", "\"\xEF\xBF\xBD(\""},  // a broken sequence becomes U+FFFD
-      {"</script>", "\"</script>\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(JsonString(c.Text), c.Json) << c.Text;
-}
-
 TEST(JournalRecord, SecondsHaveAtMostOneDecimal) {
   const struct {
     double Seconds;
     const char* Json;
-  } cases[] = {{0, "0"},   {-1, "0"},     {0.04, "0"},     {0.05, "0.1"},     {3.25, "3.3"},
-               {12, "12"}, {12.96, "13"}, {99.94, "99.9"}, {3600.5, "3600.5"}};
+  } cases[] = {{0, "0"},
+               {-1, "0"},
+               {0.04, "0"},
+               {0.05, "0.1"},
+               {3.25, "3.3"},
+               {12, "12"},
+               {12.96, "13"},
+               {99.94, "99.9"},
+               {3600.5, "3600.5"},
+               // Past any whole number a double holds exactly: still a plain JSON number.
+               {1e18, "1000000000"},
+               {1e300, "1000000000"},
+               {1.0 / 0.0, "1000000000"}};
   for (const auto& c : cases) EXPECT_EQ(JsonSeconds(c.Seconds), c.Json) << c.Seconds;
 }
 
@@ -94,6 +88,59 @@ TEST(JournalRecord, TheReportReadsBackWhatTheRunnerWrites) {
   ASSERT_EQ(ParseRecord(RecordJson(written), false, &read, &why), TParseResult::Ok) << why;
   EXPECT_TRUE(read.Answers.empty());
   EXPECT_EQ(read.Correct, 30);
+}
+
+TEST(JournalRecord, TextsAreReadWholeAndCutWithinTheirLimits) {
+  const std::string longName(kMaxNameLetters, 'x');
+  const std::string cutName = std::string(kMaxNameLetters - 1, 'x') + "…";
+  const std::string longQuestion(kMaxTextLetters, 'q');
+  std::string letters;
+  for (size_t i = 0; i < kMaxNameLetters + 1; ++i) letters += "Ж";
+  const struct {
+    const char* Name;
+    std::string Pupil;     // as written
+    std::string Question;  // as written
+    std::string ReadPupil;
+    std::string ReadQuestion;
+  } cases[] = {
+      {"at the limits", longName, longQuestion, longName, longQuestion},
+      {"one letter over", longName + "y", longQuestion + "y", cutName,
+       std::string(kMaxTextLetters - 1, 'q') + "…"},
+      {"Cyrillic cut by letters", letters, "?",
+       [] {
+    std::string s;
+    for (size_t i = 0; i + 1 < kMaxNameLetters; ++i) s += "Ж";
+    return s + "…";
+       }(),
+       "?"},
+      {"sixty megabytes", std::string(60 << 20, 'x'), "?", cutName, "?"},
+      {"control characters kept for the report to show", "a\\u001b[2K\\r\\u0000b", "?",
+       std::string("a\x1b[2K\r\0b", 8), "?"},
+  };
+  for (const auto& c : cases) {
+    TJournalRecord written = SampleRecord();
+    written.Pupil = "PUPIL";
+    written.Answers[0].Question = "QUESTION";
+    std::string json = RecordJson(written);
+    json.replace(json.find("PUPIL"), 5, c.Pupil);
+    json.replace(json.find("QUESTION"), 8, c.Question);
+    TJournalRecord read;
+    std::string why;
+    ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << c.Name << ": " << why;
+    EXPECT_EQ(read.Pupil, c.ReadPupil) << c.Name;
+    EXPECT_EQ(read.Answers[0].Question, c.ReadQuestion) << c.Name;
+  }
+}
+
+TEST(JournalRecord, ARecordMayStartWithAByteOrderMarkAndMendsBrokenUtf8) {
+  TJournalRecord written = SampleRecord();
+  written.Pupil = "PUPIL";
+  std::string json = "\xEF\xBB\xBF" + RecordJson(written);
+  json.replace(json.find("PUPIL"), 5, "Пётр\xFF\xC3");
+  TJournalRecord read;
+  std::string why;
+  ASSERT_EQ(ParseRecord(json, false, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.Pupil, "Пётр\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/quizresults/RecordParser.h"
+#include "kit/journal/RecordParser.h"
 
 namespace fs = std::filesystem;
 

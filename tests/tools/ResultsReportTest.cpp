@@ -7,7 +7,7 @@
 #include "tests/tools/ResultsFixture.h"
 #include "tools/quizresults/Grading.h"
 #include "tools/quizresults/ReadRecords.h"
-#include "tools/quizresults/RecordParser.h"
+#include "kit/journal/RecordParser.h"
 #include "tools/quizresults/Report.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/TextEncoding.h"
 #include "kit/bank/LoadBank.h"
+#include "platform/RetryingIo.h"
+#include "platform/TextEncoding.h"
 #include "tools/quizcheck/JsonText.h"
 
 namespace {
@@ -87,16 +88,7 @@ void DumpBank(std::string_view fileBytes, std::ostream& out) {
 bool DumpBank(std::string&& fileBytes, int fd) {
   const TTextEncoding encoding = DetectTextEncoding(fileBytes);
   bool ok = true;
-  WriteBank(LoadBank(std::move(fileBytes)), encoding, [fd, &ok](std::string_view piece) {
-    while (ok && !piece.empty()) {
-      const ssize_t wrote = ::write(fd, piece.data(), piece.size());
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        ok = false;
-        break;
-      }
-      piece.remove_prefix(static_cast<size_t>(wrote));
-    }
-  });
+  WriteBank(LoadBank(std::move(fileBytes)), encoding,
+            [fd, &ok](std::string_view piece) { ok = ok && WriteAll(fd, piece); });
   return ok;
 }

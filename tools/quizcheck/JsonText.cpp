@@ -9,27 +9,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Appends one UTF-8 byte escaped for JSON.
-void AppendEscaped(char c, std::string* out) {
-  switch (c) {
-    case '"': *out += "\\\""; break;
-    case '\\': *out += "\\\\"; break;
-    case '\n': *out += "\\n"; break;
-    case '\r': *out += "\\r"; break;
-    case '\t': *out += "\\t"; break;
-    case '\b': *out += "\\b"; break;
-    case '\f': *out += "\\f"; break;
-    default:
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-        *out += escape;
-      } else {
-        out->push_back(c);
-      }
-  }
-}
-
 // Every Windows-1251 byte as UTF-8 escaped for JSON, made once from the decoder itself:
 // at most six bytes ("\u001f") in the low bytes of an entry, their number in the top one.
 const std::array<uint64_t, 256>& Cp1251Table() {
@@ -38,7 +17,7 @@ const std::array<uint64_t, 256>& Cp1251Table() {
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
       std::string json;
-      for (const char c : DecodeCp1251(std::string_view(&byte, 1))) AppendEscaped(c, &json);
+      for (const char c : DecodeCp1251(std::string_view(&byte, 1))) AppendJsonEscaped(c, &json);
       uint64_t entry = uint64_t{json.size()} << 56;
       std::memcpy(&entry, json.data(), json.size());  // the low bytes, little-endian
       made[static_cast<size_t>(b)] = entry;
@@ -50,19 +29,11 @@ const std::array<uint64_t, 256>& Cp1251Table() {
 
 }  // namespace
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) AppendEscaped(c, &out);
-  out.push_back('"');
-  return out;
-}
-
 char* WriteJsonText(std::string_view bytes, TTextEncoding encoding, char* w) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   if (encoding == TTextEncoding::Utf8) {
     // A text cut inside a letter is the rare case: the decoder mends it.
-    const std::string json =
-        JsonString(IsValidUtf8(bytes) ? bytes : DecodeText(bytes, encoding));
+    const std::string json = JsonString(IsValidUtf8(bytes) ? bytes : DecodeText(bytes, encoding));
     std::memcpy(w, json.data(), json.size());
     return w + json.size();
   }

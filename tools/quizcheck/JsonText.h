@@ -3,11 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/JsonString.h"
 #include "platform/TextEncoding.h"
-
-// A UTF-8 text as a JSON string literal, quotes included; control characters are
-// written as \u escapes.
-std::string JsonString(std::string_view utf8);
 
 // A text's JSON form takes at most this many bytes per byte of the text, plus two quotes
 // and kJsonTextSlack.

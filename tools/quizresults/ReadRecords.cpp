@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "kit/journal/JournalFile.h"
-#include "tools/quizresults/RecordParser.h"
+#include "kit/journal/RecordParser.h"
 
 namespace fs = std::filesystem;
 

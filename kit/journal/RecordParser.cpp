@@ -1,18 +1,45 @@
-#include "tools/quizresults/RecordParser.h"
+#include "kit/journal/RecordParser.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/TextBytes.h"
+#include "platform/TextEncoding.h"
+
 namespace {
 
 constexpr int kMaxDepth = 64;
 
+// The text as well-formed UTF-8 of at most maxLetters letters, the last "…" when cut.
+void FitText(std::string* text, size_t maxLetters) {
+  if (!IsValidUtf8(*text)) *text = DecodeText(*text, TTextEncoding::Utf8);
+  if (text->size() <= maxLetters) return;
+  size_t letters = 0;
+  for (size_t i = 0; i < text->size(); ++i) {
+    if ((static_cast<unsigned char>((*text)[i]) & 0xC0) == 0x80) continue;
+    if (++letters == maxLetters) {
+      // The letter at i and what follows make way for the mark when more follows.
+      size_t next = i + 1;
+      while (next < text->size() && (static_cast<unsigned char>((*text)[next]) & 0xC0) == 0x80) {
+        ++next;
+      }
+      if (next < text->size()) {
+        text->resize(i);
+        *text += "…";
+      }
+      return;
+    }
+  }
+}
+
 // A one-pass reader over the bytes; the first error stops it.
 class TParser {
  public:
-  explicit TParser(std::string_view text) : text_(text) {}
+  explicit TParser(std::string_view text) : text_(text) {
+    if (text_.starts_with(kUtf8ByteOrderMark)) pos_ = kUtf8ByteOrderMark.size();
+  }
 
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
@@ -50,8 +77,10 @@ class TParser {
     return pos_ < text_.size() ? text_[pos_] : '\0';
   }
 
-  // A string into out (when given), escapes decoded to UTF-8.
-  bool String(std::string* out) {
+  // A string into out (when given), escapes decoded to UTF-8; out holds at most its first
+  // keep bytes.
+  bool String(std::string* out, size_t keep = std::string::npos) {
+    const auto room = [out, keep]() { return out && out->size() < keep ? keep - out->size() : 0; };
     if (!Expect('"')) return false;
     if (out) out->clear();
     while (true) {
@@ -66,7 +95,7 @@ class TParser {
         ++stop;
       }
       if (stop == text_.size()) return Fail("строка не закрыта");
-      if (out) out->append(text_.substr(pos_, stop - pos_));
+      if (out) out->append(text_.substr(pos_, std::min(stop - pos_, room())));
       pos_ = stop + 1;
       if (text_[stop] == '"') return true;
       if (pos_ >= text_.size()) return Fail("строка не закрыта");
@@ -112,13 +141,13 @@ class TParser {
           } else if (code >= 0xDC00 && code < 0xE000) {
             return Fail("половина суррогатной пары");
           }
-          if (out) AppendUtf8(code, out);
+          if (room() > 0) AppendUtf8(static_cast<char32_t>(code), out);
           continue;
         }
         default:
           return Fail("неизвестная escape-последовательность");
       }
-      if (out) *out += plain;
+      if (room() > 0) *out += plain;
     }
   }
 
@@ -198,6 +227,16 @@ class TParser {
     return Fail("ожидалось true или false");
   }
 
+  // A string into out as well-formed UTF-8, cut to at most maxLetters letters with a
+  // final "…". A string far longer is checked to its end but never held whole.
+  bool Text(std::string* out, size_t maxLetters) {
+    if (!out) return String(nullptr);
+    // Four bytes a letter at most, and room to tell that it was cut.
+    if (!String(out, (maxLetters + 2) * 4)) return false;
+    FitText(out, maxLetters);
+    return true;
+  }
+
   // Any value, checked and dropped.
   bool Skip(int depth = 0) {
     if (depth > kMaxDepth) return Fail("слишком глубокая вложенность");
@@ -248,24 +287,6 @@ class TParser {
     return true;
   }
 
-  static void AppendUtf8(uint32_t code, std::string* out) {
-    if (code < 0x80) {
-      *out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      *out += static_cast<char>(0xC0 | (code >> 6));
-      *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      *out += static_cast<char>(0xE0 | (code >> 12));
-      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      *out += static_cast<char>(0xF0 | (code >> 18));
-      *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   std::string_view text_;
   size_t pos_ = 0;
   std::string error_;
@@ -280,11 +301,6 @@ struct TSeen {
     return first;
   }
 };
-
-const std::string_view kRecordKeys[] = {
-    "version", "pupil",    "class",  "test",     "user",    "host",   "bank_sha256", "bank_size",
-    "started", "finished", "status", "answered", "correct", "errors", "percent",     "answers"};
-const std::string_view kAnswerKeys[] = {"question", "correct_answer", "chosen", "right", "seconds"};
 
 template <size_t N>
 int KeyIndex(const std::string_view (&keys)[N], std::string_view key) {
@@ -310,22 +326,22 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
       double number = 0;
       bool integer = false;
       switch (index) {
-        case 0:
-          ok = p.String(answer ? &answer->Question : nullptr);
+        case kKeyQuestion:
+          ok = p.Text(answer ? &answer->Question : nullptr, kMaxTextLetters);
           break;
-        case 1:
-          ok = p.String(answer ? &answer->CorrectAnswer : nullptr);
+        case kKeyCorrectAnswer:
+          ok = p.Text(answer ? &answer->CorrectAnswer : nullptr, kMaxTextLetters);
           break;
-        case 2:
-          ok = p.String(answer ? &answer->Chosen : nullptr);
+        case kKeyChosen:
+          ok = p.Text(answer ? &answer->Chosen : nullptr, kMaxTextLetters);
           break;
-        case 3: {
+        case kKeyRight: {
           bool right = false;
           ok = p.Boolean(&right);
           if (answer) answer->Right = right;
           break;
         }
-        case 4:
+        case kKeySeconds:
           ok = p.Number(answer ? &number : nullptr, &integer);
           if (answer) answer->Seconds = number;
           break;
@@ -378,52 +394,52 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
       }
       bool ok = true;
       switch (index) {
-        case 0:
+        case kKeyVersion:
           ok = p.Integer(&version);
           break;
-        case 1:
-          ok = p.String(&record->Pupil);
+        case kKeyPupil:
+          ok = p.Text(&record->Pupil, kMaxNameLetters);
           break;
-        case 2:
-          ok = p.String(&record->Class);
+        case kKeyClass:
+          ok = p.Text(&record->Class, kMaxNameLetters);
           break;
-        case 3:
-          ok = p.String(&record->Test);
+        case kKeyTest:
+          ok = p.Text(&record->Test, kMaxTextLetters);
           break;
-        case 4:
-          ok = p.String(&record->User);
+        case kKeyUser:
+          ok = p.Text(&record->User, kMaxNameLetters);
           break;
-        case 5:
-          ok = p.String(&record->Host);
+        case kKeyHost:
+          ok = p.Text(&record->Host, kMaxNameLetters);
           break;
-        case 6:
-          ok = p.String(&record->BankSha256);
+        case kKeyBankSha256:
+          ok = p.Text(&record->BankSha256, kMaxNameLetters);
           break;
-        case 7:
+        case kKeyBankSize:
           ok = p.Integer(&record->BankSize);
           break;
-        case 8:
-          ok = p.String(&record->Started);
+        case kKeyStarted:
+          ok = p.Text(&record->Started, kMaxNameLetters);
           break;
-        case 9:
-          ok = p.String(&record->Finished);
+        case kKeyFinished:
+          ok = p.Text(&record->Finished, kMaxNameLetters);
           break;
-        case 10:
-          ok = p.String(&record->Status);
+        case kKeyStatus:
+          ok = p.Text(&record->Status, kMaxNameLetters);
           break;
-        case 11:
+        case kKeyAnswered:
           ok = ParseInt32(p, &record->Answered);
           break;
-        case 12:
+        case kKeyCorrect:
           ok = ParseInt32(p, &record->Correct);
           break;
-        case 13:
+        case kKeyErrors:
           ok = ParseInt32(p, &record->Errors);
           break;
-        case 14:
+        case kKeyPercent:
           ok = ParseInt32(p, &record->Percent);
           break;
-        case 15:
+        case kKeyAnswers:
           ok = p.Expect('[');
           if (ok && !p.Take(']')) {
             do {
@@ -447,7 +463,7 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
     return broken();
   }
   // A record of another version may mean anything: it is not guessed at.
-  if (seen.Bits & 1u) {
+  if (seen.Bits & (1u << kKeyVersion)) {
     record->Version = static_cast<int>(version);
     if (version != kRecordVersion) {
       if (why) *why = "неизвестная версия записи " + std::to_string(version);
