@@ -1,6 +1,8 @@
 // quizresults on a journal of 100,000 records (a school's year): the table must take
-// under 2 seconds, the web page with every answer counted a little longer.
+// under 2 seconds, the web page with every answer counted a little longer, and the
+// memory must not grow with the records (the peak resident size is given as peak_mb).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,27 +66,50 @@ const fs::path& Journal() {
   return dir;
 }
 
+// The peak resident size of the process so far, in megabytes.
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// As quizresults reads: each record made a row (and its answers counted) as it is read.
 void BM_TableOf100000Records(benchmark::State& state) {
   const fs::path& dir = Journal();
   for (auto _ : state) {
-    std::vector<TJournalRecord> records;
-    ReadRecords(dir, false, &records, [](auto&, auto&) {});
-    const std::string table = FormatTable(ReportRows(records, {}, {}));
+    std::vector<TReportRow> rows;
+    ReadRecords(
+        dir, false,
+        [&rows](TJournalRecord& record, const TRecordFile&) {
+          rows.push_back(MakeRow(record, {}));
+        },
+        [](auto&, auto&) {});
+    OrderRows(&rows);
+    const std::string table = FormatTable(rows);
     benchmark::DoNotOptimize(table.size());
-    if (records.size() != kRecords) state.SkipWithError("records lost");
+    if (rows.size() != kRecords) state.SkipWithError("records lost");
   }
+  state.counters["peak_mb"] = PeakMegabytes();
 }
 BENCHMARK(BM_TableOf100000Records)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HtmlOf100000Records(benchmark::State& state) {
   const fs::path& dir = Journal();
   for (auto _ : state) {
-    std::vector<TJournalRecord> records;
-    ReadRecords(dir, true, &records, [](auto&, auto&) {});
-    const TRecordFilter all;
-    const std::string html = FormatHtml(ReportRows(records, all, {}), Filtered(records, all));
+    std::vector<TReportRow> rows;
+    TQuestionCounter questions;
+    ReadRecords(
+        dir, true,
+        [&](TJournalRecord& record, const TRecordFile&) {
+          rows.push_back(MakeRow(record, {}));
+          questions.Add(record);
+        },
+        [](auto&, auto&) {});
+    OrderRows(&rows);
+    const std::string html = FormatHtml(rows, questions.Hardest(), {});
     benchmark::DoNotOptimize(html.size());
   }
+  state.counters["peak_mb"] = PeakMegabytes();
 }
 BENCHMARK(BM_HtmlOf100000Records)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -89,6 +89,8 @@ TFileOpen OpenOutsideFile(const std::filesystem::path& path) {
     open.Error = TFileError::Directory;
     return open;
   }
+  open.Stat.Owner = info.st_uid;
+  open.Stat.Modified = info.st_mtime;
   // A device such as /dev/zero never ends; a pipe may never end either.
   if (!S_ISREG(info.st_mode)) {
     open.Error = TFileError::NotPlainFile;
@@ -106,6 +108,7 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
   TFileOpen open = OpenOutsideFile(path);
   read.Error = open.Error;
   read.Errno = open.Errno;
+  read.Stat = open.Stat;
   if (open.Error != TFileError::None) return read;
   if (open.File.Size() > maxBytes) {
     read.Error = TFileError::TooLarge;

@@ -42,10 +42,17 @@ class TOpenedFile {
   std::uint64_t size_ = 0;
 };
 
+// Who owns an opened file and when it was last written, as the system says.
+struct TFileOwner {
+  std::uint32_t Owner = 0;    // the owner's user number
+  std::int64_t Modified = 0;  // seconds since 1970
+};
+
 struct TFileOpen {
   TFileError Error = TFileError::None;
   int Errno = 0;  // the system's error number, 0 when the refusal is ours
   TOpenedFile File;
+  TFileOwner Stat;  // once the file is open
 };
 
 // Opens a regular file for reading without ever blocking (a pipe without a writer is
@@ -57,6 +64,7 @@ struct TFileRead {
   int Errno = 0;
   // The whole file on success. After a read error: the bytes read before it.
   std::string Bytes;
+  TFileOwner Stat;  // once the file is open
 
   bool Ok() const { return Error == TFileError::None; }
 };

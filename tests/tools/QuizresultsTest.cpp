@@ -1,7 +1,12 @@
 // quizresults as a teacher runs it, on a fixed journal with broken records in it.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +14,7 @@
 #include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
+#include "tools/quizresults/ReadRecords.h"
 
 namespace fs = std::filesystem;
 
@@ -36,9 +42,8 @@ TEST(Quizresults, PrintsTheTableAndNamesEveryBrokenRecord) {
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 5) << run.Err;
   EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 7) << run.Out;
   EXPECT_TRUE(run.Out.starts_with("Ученик")) << run.Out;
-  EXPECT_NE(
-      run.Out.find("Иванов Пётр      7А     Дроби             02.09.2024 10:00  35 из 35  100%"),
-      std::string::npos)
+  EXPECT_NE(run.Out.find("Иванов Пётр      7А     Дроби             02.09.2024  35 из 35  100%"),
+            std::string::npos)
       << run.Out;
 }
 
@@ -47,14 +52,22 @@ TEST(Quizresults, WritesCsvWithFiltersAndScale) {
   WriteFixedJournal(kit.Path() / "results");
   for (const char* broken : kBrokenFiles) fs::remove_all(kit.Path() / "results" / broken);
   const TRun run =
-      RunQuizresults(kit.Path(), "--class 7а --test дроби --scale 90,80,70 --csv out.csv results");
+      RunQuizresults(kit.Path(), "--class 7a --test дроби --scale 90,80,70 --csv out.csv results");
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(ReadFile(kit.Path() / "out.csv"),
             "\xEF\xBB\xBF"
-            "Ученик;Класс;Тест;Дата;Верно;Вопросов;Процент;Оценка;Состояние\r\n"
-            "Иванов Пётр;7А;Дроби;02.09.2024 10:00;35;35;100;5;закончен\r\n"
-            "Петрова Анна;7А;Дроби;02.09.2024 10:05;30;35;85;4;закончен\r\n");
+            "Ученик;Класс;Тест;Дата;Верно;Отвечено;Вопросов;Процент;Оценка;Состояние\r\n"
+            "Иванов Пётр;7А;Дроби;02.09.2024 10:00;35;35;35;100;5;закончен\r\n"
+            "Петрова Анна;7А;Дроби;02.09.2024 10:05;30;35;35;85;4;закончен\r\n");
+  // The same day as the table prints it; a filter that takes nothing says so.
+  const TRun since = RunQuizresults(kit.Path(), "--since 03.09.2024 results");
+  EXPECT_EQ(since.Status, 0) << since.Err;
+  EXPECT_EQ(std::count(since.Out.begin(), since.Out.end(), '\n'), 4) << since.Out;
+  const TRun none = RunQuizresults(kit.Path(), "--class 9В --csv none.csv results");
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_NE(none.Err.find("не подошла ни одна запись"), std::string::npos) << none.Err;
+  EXPECT_TRUE(fs::exists(kit.Path() / "none.csv"));
 }
 
 TEST(Quizresults, BadUsageAndUnreadableFolders) {
@@ -71,6 +84,8 @@ TEST(Quizresults, BadUsageAndUnreadableFolders) {
       {"--since 2024-13-01", 2},
       {"--since yesterday", 2},
       {"--frobnicate", 2},
+      {"--version", 0},
+      {"--group staff", 2},
       {"results results", 2},
       {"missing", 3},
       {"--csv /nonexistent/dir/out.csv results", 4},
@@ -83,6 +98,143 @@ TEST(Quizresults, BadUsageAndUnreadableFolders) {
       EXPECT_FALSE(run.Err.empty()) << c.Arguments;
     }
   }
+}
+
+TEST(Quizresults, SpeaksRussianAndNamesWhatItDoesNotKnow) {
+  TScratchDir kit;
+  const TRun help = RunQuizresults(kit.Path(), "--help");
+  EXPECT_TRUE(help.Out.starts_with("Использование: quizresults")) << help.Out;
+  EXPECT_NE(help.Out.find("--xlsx"), std::string::npos);
+  const TRun version = RunQuizresults(kit.Path(), "--version");
+  EXPECT_EQ(version.Out, "quizresults " QUIZKIT_VERSION "\n");
+  const TRun unknown = RunQuizresults(kit.Path(), "--frobnicate");
+  EXPECT_NE(unknown.Err.find("неизвестный параметр «--frobnicate»"), std::string::npos)
+      << unknown.Err;
+}
+
+// A journal with one record of every size a pupil can make.
+TEST(Quizresults, AHugeNameCostsNeitherTimeNorMemoryAndAHugeFileIsNamedSo) {
+  TScratchDir kit;
+  const fs::path journal = kit.Path() / "results";
+  fs::create_directories(journal);
+  for (int i = 0; i < 99; ++i) {
+    const TJournalRecord record =
+        PupilRecord("Ученик " + std::to_string(i), "7А", "Дроби", "2024-09-02T10:00:00+03:00", 20);
+    WriteFile(journal / ("r" + std::to_string(i) + ".json"), RecordJson(record));
+  }
+  TJournalRecord huge = PupilRecord("NAME", "7А", "Дроби", "2024-09-02T10:00:00+03:00", 20);
+  std::string json = RecordJson(huge);
+  json.replace(json.find("NAME"), 4, std::string(60 << 20, 'x'));
+  WriteFile(journal / "huge-name.json", json);
+  // Past any record's size.
+  std::ofstream(journal / "huge-file.json").seekp((100 << 20) - 1) << '}';
+  const TRun limited = RunQuizresults(kit.Path(), "--csv out.csv --html out.html results");
+  EXPECT_EQ(limited.Status, 1) << limited.Err;
+  EXPECT_NE(limited.Err.find("huge-file.json: запись пропущена: файл слишком велик"),
+            std::string::npos)
+      << limited.Err;
+  const std::string csv = ReadFile(kit.Path() / "out.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);
+  EXPECT_NE(csv.find(std::string(kMaxNameLetters - 1, 'x') + "…;"), std::string::npos);
+  EXPECT_LT(ReadFile(kit.Path() / "out.html").size(), size_t{1} << 20);
+}
+
+TEST(Quizresults, LeftoverRecordsAndTamperingAreReported) {
+  TScratchDir kit;
+  const fs::path journal = kit.Path() / "results";
+  fs::create_directories(journal);
+  chmod(journal.c_str(), 0777);
+  // A run whose runner was killed before it renamed its record, on another machine.
+  const TJournalRecord left =
+      PupilRecord("Оставленный", "7А", "Дроби", "2024-09-02T10:00:00+03:00", 20);
+  const fs::path temporary = journal / ".20240902T070000Z-other-pc-77-1-0000abcd.json.tmp";
+  WriteFile(temporary, RecordJson(left));
+  fs::last_write_time(temporary, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  // A record whose file is not its pupil's.
+  TJournalRecord forged =
+      PupilRecord("Подменённый", "7А", "Дроби", "2024-09-02T10:00:00+03:00", 35);
+  forged.User = "someone-else";
+  WriteFile(journal / "forged.json", RecordJson(forged));
+
+  const TRun run = RunQuizresults(kit.Path(), "results");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(fs::exists(journal / "20240902T070000Z-other-pc-77-1-0000abcd.json"));
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_NE(run.Err.find("возвращена на место"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Out.find("Оставленный"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Err.find("бит sticky не стоит"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("forged.json: внимание: файл принадлежит пользователю"), std::string::npos)
+      << run.Err;
+  const size_t forgedRow = run.Out.find("Подменённый");
+  ASSERT_NE(forgedRow, std::string::npos);
+  EXPECT_NE(run.Out.find("ВНИМАНИЕ: файл принадлежит пользователю", forgedRow), std::string::npos)
+      << run.Out;
+}
+
+TEST(Quizresults, SetsUpADropBoxFolder) {
+  TScratchDir kit;
+  const fs::path folder = kit.Path() / "results";
+  const TRun run = RunQuizresults(kit.Path(), "--setup-folder results");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 01733u);
+  EXPECT_EQ(info.st_uid, geteuid());
+  EXPECT_TRUE(FolderWarning(folder).empty());
+
+  // For one group's pupils only: the folder takes the group, and so do the records.
+  const group* own = getgrgid(getegid());
+  ASSERT_NE(own, nullptr);
+  const TRun grouped =
+      RunQuizresults(kit.Path(), "--setup-folder class7 --group " + ShellQuoted(own->gr_name));
+  EXPECT_EQ(grouped.Status, 0) << grouped.Err;
+  ASSERT_EQ(stat((kit.Path() / "class7").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 03730u);
+  EXPECT_EQ(RunQuizresults(kit.Path(), "--setup-folder x --group no-such-group-here").Status, 3);
+  WriteFile(kit.Path() / "file", "");
+  EXPECT_EQ(RunQuizresults(kit.Path(), "--setup-folder file").Status, 3);
+}
+
+TEST(Quizresults, WritesASpreadsheetThatASpreadsheetReaderReads) {
+  // Debian's own Python, which python3-openpyxl goes with.
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  }
+  TScratchDir kit;
+  WriteFixedJournal(kit.Path() / "results");
+  const TRun run = RunQuizresults(kit.Path(), "--xlsx out.xlsx --csv out.csv results");
+  EXPECT_EQ(run.Status, 1) << run.Err;  // the broken records of the fixed journal
+  // Every sheet as "sheet|frozen|widths>0" then its rows, cells joined by ';'.
+  const std::string script =
+      "import openpyxl, sys\n"
+      "book = openpyxl.load_workbook(sys.argv[1])\n"
+      "for sheet in book.worksheets:\n"
+      "    widths = all((sheet.column_dimensions[c].width or 0) > 5 for c in 'ABCDEFGHIJ')\n"
+      "    print('%s|%s|%s' % (sheet.title, sheet.freeze_panes, widths))\n"
+      "    for row in sheet.iter_rows(values_only=True):\n"
+      "        print(';'.join('' if v is None else (type(v).__name__ + ':' + str(v)) for v in "
+      "row))\n";
+  WriteFile(kit.Path() / "read.py", script);
+  const TRun read = RunShell(kit.Path(), "/usr/bin/python3 read.py out.xlsx");
+  ASSERT_EQ(read.Status, 0) << read.Err;
+  EXPECT_NE(read.Out.find("Дроби|A2|True\n"
+                          "str:Ученик;str:Класс;str:Тест;str:Дата;str:Верно;str:Отвечено;"
+                          "str:Вопросов;str:Процент;str:Оценка;str:Состояние\n"
+                          "str:Иванов Пётр;str:7А;str:Дроби;str:02.09.2024 10:00;int:35;int:35;"
+                          "int:35;int:100;int:5;str:закончен\n"),
+            std::string::npos)
+      << read.Out;
+  // A text that looks like a formula stays a text.
+  EXPECT_NE(read.Out.find("str:=HYPERLINK(\"x\");str:7Б"), std::string::npos) << read.Out;
+  // An unfinished run: no grade, how far it went.
+  EXPECT_NE(read.Out.find(";int:5;int:6;int:35;int:14;;str:прерван, отвечено 6 из 35\n"),
+            std::string::npos)
+      << read.Out;
+  EXPECT_NE(read.Out.find("География; карты|A2|True\n"), std::string::npos) << read.Out;
+  // The same rows as the CSV file.
+  const std::string csv = ReadFile(kit.Path() / "out.csv");
+  EXPECT_EQ(std::count(read.Out.begin(), read.Out.end(), '\n'),
+            std::count(csv.begin(), csv.end(), '\n') - 1 + 2 * 2);
 }
 
 }  // namespace

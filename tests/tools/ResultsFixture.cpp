@@ -1,6 +1,11 @@
 #include "tests/tools/ResultsFixture.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+
+#include "tools/quizresults/ReadRecords.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +24,8 @@ TJournalRecord PupilRecord(const std::string& pupil, const std::string& schoolCl
   record.Pupil = pupil;
   record.Class = schoolClass;
   record.Test = test;
-  record.User = "pupil";
+  // As this user's runner wrote it: the report finds nothing amiss with its file.
+  record.User = OwnerName(geteuid());
   record.Host = "pc";
   record.BankSha256 = std::string(64, '0');
   record.BankSize = 100;
@@ -55,7 +61,15 @@ void WriteFixedJournal(const fs::path& directory) {
   };
   int n = 0;
   for (const TJournalRecord& record : records) {
-    Write(directory / ("2024-good-" + std::to_string(n++) + ".json"), RecordJson(record));
+    const fs::path file = directory / ("2024-good-" + std::to_string(n++) + ".json");
+    Write(file, RecordJson(record));
+    // Written when the run finished, as the runner writes it.
+    std::int64_t finished = 0;
+    IsoSeconds(record.Finished, &finished);
+    const auto age =
+        std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(finished);
+    fs::last_write_time(file, fs::file_time_type::clock::now() -
+                                  std::chrono::duration_cast<fs::file_time_type::duration>(age));
   }
   const std::string whole = RecordJson(records[0]);
   Write(directory / "broken-cut.json", whole.substr(0, whole.size() / 2));

@@ -1,14 +1,18 @@
 // The report's parts: grading, the record reader, the table, the CSV, the filters.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <limits>
 #include <set>
 
+#include "kit/journal/RecordParser.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
 #include "tools/quizresults/Grading.h"
 #include "tools/quizresults/ReadRecords.h"
-#include "kit/journal/RecordParser.h"
 #include "tools/quizresults/Report.h"
+#include "tools/quizresults/ShownText.h"
 
 namespace fs = std::filesystem;
 
@@ -143,33 +147,195 @@ TEST(Report, RowsAreGradedSortedAndFiltered) {
 
 TEST(Report, TableAndCsv) {
   const std::vector<TReportRow> rows = ReportRows(FixedRecords(), {"", "7Б", ""}, {});
-  EXPECT_EQ(
-      FormatTable(rows),
-      "Ученик           Класс  Тест   Дата              Верно     Процент  Оценка  Состояние\n"
-      "=HYPERLINK(\"x\")  7Б     Дроби  03.09.2024 11:10  17 из 35  48%      2       закончен\n"
-      "Сидоров Иван     7Б     Дроби  03.09.2024 11:00  18 из 35  51%      3       закончен\n");
+  EXPECT_EQ(FormatTable(rows),
+            "Ученик           Класс  Тест   Дата        Верно     %    Оценка  Состояние\n"
+            "=HYPERLINK(\"x\")  7Б     Дроби  03.09.2024  17 из 35  48%  2       закончен\n"
+            "Сидоров Иван     7Б     Дроби  03.09.2024  18 из 35  51%  3       закончен\n");
   EXPECT_EQ(FormatCsv(rows),
             "\xEF\xBB\xBF"
-            "Ученик;Класс;Тест;Дата;Верно;Вопросов;Процент;Оценка;Состояние\r\n"
-            "\"'=HYPERLINK(\"\"x\"\")\";7Б;Дроби;03.09.2024 11:10;17;35;48;2;закончен\r\n"
-            "Сидоров Иван;7Б;Дроби;03.09.2024 11:00;18;35;51;3;закончен\r\n");
-  const std::string geography = FormatCsv(ReportRows(FixedRecords(), {"карты", "", ""}, {}));
-  EXPECT_NE(geography.find(";\"География; карты\";"), std::string::npos) << geography;
-  EXPECT_NE(geography.find(";5;35;14;;прерван\r\n"), std::string::npos) << geography;
+            "Ученик;Класс;Тест;Дата;Верно;Отвечено;Вопросов;Процент;Оценка;Состояние\r\n"
+            "\"'=HYPERLINK(\"\"x\"\")\";7Б;Дроби;03.09.2024 11:10;17;35;35;48;2;закончен\r\n"
+            "Сидоров Иван;7Б;Дроби;03.09.2024 11:00;18;35;35;51;3;закончен\r\n");
+  // An unfinished run says how far it went, in every format.
+  const std::vector<TReportRow> geography = ReportRows(FixedRecords(), {"карты", "", ""}, {});
+  const std::string csv = FormatCsv(geography);
+  EXPECT_NE(csv.find(";\"География; карты\";"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(";5;6;35;14;;прерван, отвечено 6 из 35\r\n"), std::string::npos) << csv;
+  EXPECT_NE(FormatTable(geography).find("прерван, отвечено 6 из 35\n"), std::string::npos);
+  EXPECT_NE(FormatHtml(geography, {}, {}).find("прерван, отвечено 6 из 35"), std::string::npos);
+}
+
+TEST(Report, ATableOfUsualNamesFitsEightyColumns) {
+  std::vector<TJournalRecord> records = {
+      PupilRecord("Смирнова Анна", "10А", "Арифметика", "2024-09-02T10:00:00+03:00", 30),
+      PupilRecord("Ли Ян", "5Б", "Дроби", "2024-09-02T10:00:00+03:00", 3),
+  };
+  const std::string table = FormatTable(ReportRows(records, {}, {}));
+  size_t start = 0;
+  for (size_t end = table.find('\n'); end != std::string::npos; end = table.find('\n', start)) {
+    const std::string line = table.substr(start, end - start);
+    EXPECT_LE(LetterCount(line), 80u) << line;
+    start = end + 1;
+  }
+}
+
+TEST(ShownText, ControlsAndReorderingAreShownAndNothingActs) {
+  const struct {
+    std::string Text;
+    std::string Shown;
+  } cases[] = {
+      {"Петров\x1b[2K\x1b[1A\rПетров", "Петров\\x1b[2K\\x1b[1A Петров"},
+      {"a\tb\nc\r\nd", "a b c  d"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"del\x7f", "del\\x7f"},
+      {"c1\xC2\x9B", "c1\\x9b"},                          // U+009B, the 8-bit CSI
+      {"evil\xE2\x80\xAE" "fdp.exe", "evil\\u202efdp.exe"},  // right-to-left override
+      {"iso\xE2\x81\xA6x\xE2\x81\xA9", "iso\\u2066x\\u2069"},
+      {"line\xE2\x80\xA8sep", "line sep"},
+      {"broken\xC3(", "broken\xEF\xBF\xBD("},
+      {"Ёлка «ель» — 5%", "Ёлка «ель» — 5%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownText(c.Text), c.Shown) << c.Text;
+
+  // A hostile name is one visible row, every other row stays on screen.
+  std::vector<TJournalRecord> records = FixedRecords();
+  records[1].Pupil = "Петров\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K\rПетров";
+  const std::vector<TReportRow> rows = ReportRows(records, {}, {});
+  for (const std::string& text : {FormatTable(rows), FormatCsv(rows), FormatHtml(rows, {}, {})}) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+  }
+  const std::string table = FormatTable(rows);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 7) << table;
+  EXPECT_EQ(table.find('\r'), std::string::npos) << table;
+}
+
+TEST(Report, ClassesAreOneWhateverTheirSpellingAndInSchoolOrder) {
+  const struct {
+    const char* A;
+    const char* B;
+    bool Same;
+  } spellings[] = {
+      {"7А", "7а", true},   {"7А", "7a", true},   {"7А", " 7 А ", true}, {"7Б", "7b", true},
+      {"7В", "7B", true},   {"7В", "7v", true},   {"10Е", "10e", true},  {"7А", "7Б", false},
+      {"7А", "17А", false}, {"7А", "7АБ", false},
+  };
+  for (const auto& c : spellings) {
+    EXPECT_EQ(ClassKey(c.A) == ClassKey(c.B), c.Same) << c.A << " / " << c.B;
+  }
+  const std::vector<std::string> ordered = {"5А", "7а", "7Б", "10А", "11В", "Кружок"};
+  for (size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_TRUE(ClassBefore(ClassKey(ordered[i]), ClassKey(ordered[i + 1]))) << ordered[i];
+    EXPECT_FALSE(ClassBefore(ClassKey(ordered[i + 1]), ClassKey(ordered[i]))) << ordered[i];
+  }
+
+  std::vector<TJournalRecord> records;
+  for (const char* schoolClass : {"10А", "7a", "7А", "7 а", "5Б", "7Б"}) {
+    records.push_back(PupilRecord(std::string("П ") + schoolClass, schoolClass, "Дроби",
+                                  "2024-09-02T10:00:00+03:00", 30));
+  }
+  std::vector<std::string> classes;
+  for (const TReportRow& row : ReportRows(records, {}, {})) classes.push_back(row.Class);
+  EXPECT_EQ(classes, (std::vector<std::string>{"5Б", "7А", "7А", "7А", "7Б", "10А"}))
+      << "each class shown one way: without Latin letters, as most of its rows spell it";
+  EXPECT_EQ(ReportRows(records, {"", "7A", ""}, {}).size(), 3u);
+}
+
+TEST(Report, DatesAsTheTableShowsThemOrAsIso) {
+  const struct {
+    const char* Text;
+    const char* Iso;
+  } cases[] = {
+      {"2024-09-01", "2024-09-01"},
+      {"01.09.2024", "2024-09-01"},
+      {"31.12.2026", "2026-12-31"},
+      {"2024-13-01", ""},
+      {"32.01.2024", ""},
+      {"1.9.2024", ""},
+      {"yesterday", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseDate(c.Text), c.Iso) << c.Text;
+}
+
+TEST(Report, TamperingIsNoticed) {
+  TJournalRecord record = PupilRecord("A", "7А", "T", "2024-09-02T10:00:00+03:00", 30);
+  record.User = "ivanov";
+  record.Finished = "2024-09-02T10:20:00+03:00";
+  std::int64_t finished = 0;
+  ASSERT_TRUE(IsoSeconds(record.Finished, &finished));
+  EXPECT_EQ(finished, 1725261600);  // 07:20 UTC
+  const struct {
+    const char* Name;
+    const char* Owner;
+    std::int64_t Modified;
+    std::vector<std::string> Found;
+  } cases[] = {
+      {"as written", "ivanov", finished + 1, {}},
+      {"another pupil's file", "petrov", finished, {"«petrov»"}},
+      {"changed later", "ivanov", finished + kLateWriteSeconds + 1, {"изменён"}},
+      {"both", "petrov", finished + 86400, {"«petrov»", "изменён"}},
+  };
+  for (const auto& c : cases) {
+    TRecordFile file;
+    file.Modified = c.Modified;
+    const std::string warning = RecordWarning(record, file, c.Owner);
+    EXPECT_EQ(warning.empty(), c.Found.empty()) << c.Name << ": " << warning;
+    for (const std::string& part : c.Found) {
+      EXPECT_NE(warning.find(part), std::string::npos) << c.Name << ": " << warning;
+    }
+  }
+
+  TScratchDir dir;
+  const struct {
+    mode_t Mode;
+    bool Warned;
+  } folders[] = {{0777, true}, {0770, true}, {01777, false}, {01733, false}, {0755, false}};
+  for (const auto& f : folders) {
+    ASSERT_EQ(chmod(dir.Path().c_str(), f.Mode), 0);
+    EXPECT_EQ(FolderWarning(dir.Path()).empty(), !f.Warned) << std::oct << f.Mode;
+  }
+  chmod(dir.Path().c_str(), 0755);
 }
 
 TEST(Report, HtmlEscapesTextsAndOrdersQuestionsFromTheHardest) {
   std::vector<TJournalRecord> records = FixedRecords();
   records[0].Pupil = "<script>alert(1)</script>";
-  std::vector<const TJournalRecord*> all;
-  for (const TJournalRecord& record : records) all.push_back(&record);
-  const std::string html = FormatHtml(ReportRows(records, {}, {}), all);
+  TQuestionCounter questions;
+  for (const TJournalRecord& record : records) questions.Add(record);
+  const std::vector<TQuestionStats> hardest = questions.Hardest();
+  ASSERT_FALSE(hardest.empty());
+  for (size_t i = 0; i + 1 < hardest.size(); ++i) {
+    EXPECT_LE(hardest[i].Right * hardest[i + 1].Asked, hardest[i + 1].Right * hardest[i].Asked);
+  }
+  TReportHeading heading;
+  heading.Filter.Class = "7Б";
+  heading.Filter.Since = "2024-09-01";
+  heading.Scale = {90, 75, 50};
+  const std::string html = FormatHtml(ReportRows(records, {}, {}), hardest, heading);
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
   EXPECT_EQ(html.find("http:"), std::string::npos) << "nothing may be fetched";
   EXPECT_EQ(html.find("https:"), std::string::npos) << "nothing may be fetched";
   EXPECT_NE(html.find("<svg id=\"grades\""), std::string::npos);
   EXPECT_NE(html.find("<svg id=\"questions\""), std::string::npos);
+  // What made the page, and the questions by their text.
+  EXPECT_NE(html.find("Отбор: класс 7Б, с 01.09.2024. Шкала: «5» от 90%, «4» от 75%, «3» от 50%."),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find(">1. " + hardest[0].Question + " — "), std::string::npos) << html;
+}
+
+TEST(Report, ChartsHoldAnyCount) {
+  // Counts a hostile journal can claim: the bars are still within the chart.
+  TQuestionStats many;
+  many.Test = "T";
+  many.Question = std::string(5000, 'q');
+  many.Asked = std::numeric_limits<int>::max();
+  many.Right = many.Asked - 1;
+  const std::string html = FormatHtml({}, {many}, {});
+  EXPECT_NE(html.find("class=\"right\" x=\"360\" y=\"3\" width=\"399\""), std::string::npos);
+  EXPECT_NE(html.find(std::string(39, 'q') + "…"), std::string::npos);
 }
 
 }  // namespace

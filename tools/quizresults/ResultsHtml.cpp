@@ -1,9 +1,11 @@
 // The report as one HTML page with inline SVG charts: nothing is fetched.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "tools/quizresults/Report.h"
+#include "tools/quizresults/ShownText.h"
 
 namespace {
 
@@ -12,8 +14,9 @@ constexpr char kStyle[] =
     "body{font-family:sans-serif;margin:2em;color:#222}"
     "table{border-collapse:collapse;margin:1em 0}"
     "th,td{border:1px solid #999;padding:.2em .6em;text-align:left}"
-    "td.n{text-align:right}h2{margin-top:1.5em}"
-    ".wrong td{border-color:#ccc}";
+    "td{max-width:24em;overflow-wrap:anywhere}"
+    "td.n{text-align:right;white-space:nowrap}h2{margin-top:1.5em}"
+    ".wrong td{border-color:#ccc}.made{color:#555}.warning{color:#b71c1c}";
 
 // The grade chart: one bar a grade, 5 to 2.
 constexpr int kGradeBarWidth = 60;
@@ -22,9 +25,11 @@ constexpr int kGradeChartHeight = 160;
 constexpr int kGradeLabelHeight = 20;
 const char* const kGradeColours[4] = {"#2e7d32", "#7cb342", "#f9a825", "#c62828"};
 
-// The question chart: one row a question, the bar's length its share of right answers.
+// The question chart: one row a question, labelled by its text cut to fit, the bar's
+// length its share of right answers.
 constexpr int kQuestionRowHeight = 22;
-constexpr int kQuestionBarLeft = 100;
+constexpr size_t kQuestionLabelLetters = 40;
+constexpr int kQuestionBarLeft = 360;
 constexpr int kQuestionBarLength = 400;
 constexpr char kRightColour[] = "#43a047";
 constexpr char kWrongColour[] = "#e57373";
@@ -65,8 +70,9 @@ std::string ClassTable(const std::vector<TReportRow>& rows) {
     out += "<tr><td>" + Escape(row.Pupil) + "</td><td>" + Escape(row.Class) + "</td><td>" +
            Escape(row.Test) + "</td><td>" + Escape(row.Date) + "</td><td class=\"n\">" +
            CorrectText(row) + "</td><td class=\"n\">" + std::to_string(row.Percent) +
-           "%</td><td class=\"n\">" + GradeText(row) + "</td><td>" +
-           Escape(StatusText(row.Status)) + "</td></tr>\n";
+           "%</td><td class=\"n\">" + GradeText(row) + "</td><td" +
+           (row.Warning.empty() ? "" : " class=\"warning\"") + ">" + Escape(StateText(row)) +
+           "</td></tr>\n";
   }
   return out + "</tbody></table>\n";
 }
@@ -83,7 +89,7 @@ std::string GradeChart(const std::vector<TReportRow>& rows) {
                     std::to_string(height) +
                     "\" role=\"img\" aria-label=\"Распределение оценок\">\n";
   for (int i = 0; i < 4; ++i) {
-    const int barHeight = counts[i] * kGradeChartHeight / most;
+    const int barHeight = static_cast<int>(int64_t{counts[i]} * kGradeChartHeight / most);
     const int x = i * (kGradeBarWidth + kGradeBarGap);
     const int top = kGradeLabelHeight + kGradeChartHeight - barHeight;
     out += "<rect class=\"grade\" data-grade=\"" + std::to_string(5 - i) + "\" data-count=\"" +
@@ -108,12 +114,14 @@ std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
                     "\" role=\"img\" aria-label=\"Доля верных ответов по вопросам\">\n";
   for (size_t i = 0; i < questions.size(); ++i) {
     const TQuestionStats& q = questions[i];
-    const int percent = q.Right * 100 / q.Asked;
-    const int right = q.Right * kQuestionBarLength / q.Asked;
+    // Multiplied wide: a journal's counts may come near the largest int.
+    const int64_t percent = int64_t{q.Right} * 100 / q.Asked;
+    const int64_t right = int64_t{q.Right} * kQuestionBarLength / q.Asked;
     const int y = static_cast<int>(i) * kQuestionRowHeight;
     out += "<g><title>" + Escape(q.Question) + "</title>";
     out += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + std::to_string(i + 1) + ". " +
-           std::to_string(percent) + "%</text>";
+           Escape(CutText(q.Question, kQuestionLabelLetters)) + " — " + std::to_string(percent) +
+           "%</text>";
     out += "<rect class=\"right\" x=\"" + std::to_string(kQuestionBarLeft) + "\" y=\"" +
            std::to_string(y + 3) + "\" width=\"" + std::to_string(right) + "\" height=\"" +
            std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kRightColour + "\"/>";
@@ -142,45 +150,83 @@ std::string QuestionTable(const std::vector<TQuestionStats>& questions) {
     out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + Escape(q.Test) +
            "</td><td>" + Escape(q.Question) + "</td><td>" + Escape(q.CorrectAnswer) +
            "</td><td class=\"n\">" + std::to_string(q.Right) + " из " + std::to_string(q.Asked) +
-           " (" + std::to_string(q.Right * 100 / q.Asked) + "%)</td><td class=\"wrong\">" +
+           " (" + std::to_string(int64_t{q.Right} * 100 / q.Asked) + "%)</td><td class=\"wrong\">" +
            (wrongList.empty() ? "" : "<ul>" + wrongList + "</ul>") + "</td></tr>\n";
   }
   return out + "</tbody></table>\n";
 }
 
+// "класс 7Б, тест «дроби», с 01.09.2024", or that every record is shown.
+std::string FilterText(const TRecordFilter& filter) {
+  std::string text;
+  const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (!filter.Class.empty()) add("класс " + ShownText(filter.Class));
+  if (!filter.Test.empty()) add("тест «" + ShownText(filter.Test) + "»");
+  if (!filter.Since.empty()) {
+    const std::string& d = filter.Since;
+    add("с " + d.substr(8, 2) + "." + d.substr(5, 2) + "." + d.substr(0, 4));
+  }
+  return text.empty() ? "все записи журнала" : text;
+}
+
+std::string Heading(const TReportHeading& heading) {
+  char made[32] = {};
+  std::tm local{};
+  localtime_r(&heading.Made, &local);
+  std::strftime(made, sizeof made, "%d.%m.%Y %H:%M", &local);
+  const TGradeScale& s = heading.Scale;
+  std::string out = "<p class=\"made\" id=\"made\">Отбор: " + Escape(FilterText(heading.Filter)) +
+                    ". Шкала: «5» от " + std::to_string(s.Five) + "%, «4» от " +
+                    std::to_string(s.Four) + "%, «3» от " + std::to_string(s.Three) +
+                    "%. Составлено " + made + ".</p>\n";
+  if (!heading.FolderWarning.empty()) {
+    out += "<p class=\"warning\">ВНИМАНИЕ: " + Escape(heading.FolderWarning) + "</p>\n";
+  }
+  return out;
+}
+
 }  // namespace
 
-std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord*>& records) {
-  std::map<std::pair<std::string, std::string>, TQuestionStats> byQuestion;
-  for (const TJournalRecord* record : records) {
-    for (const TJournalAnswer& answer : record->Answers) {
-      TQuestionStats& stats = byQuestion[{record->Test, answer.Question}];
-      stats.Test = record->Test;
-      stats.Question = answer.Question;
-      stats.CorrectAnswer = answer.CorrectAnswer;
-      ++stats.Asked;
-      if (answer.Right) {
-        ++stats.Right;
-      } else {
-        ++stats.WrongChosen[answer.Chosen];
-      }
+void TQuestionCounter::Add(const TJournalRecord& record) {
+  for (const TJournalAnswer& answer : record.Answers) {
+    TQuestionStats& stats = byQuestion_[{record.Test, answer.Question}];
+    if (stats.Asked == 0) {
+      stats.Test = ShownText(record.Test);
+      stats.Question = ShownText(answer.Question);
+      stats.CorrectAnswer = ShownText(answer.CorrectAnswer);
+    }
+    ++stats.Asked;
+    if (answer.Right) {
+      ++stats.Right;
+    } else {
+      ++stats.WrongChosen[ShownText(answer.Chosen)];
     }
   }
+}
+
+std::vector<TQuestionStats> TQuestionCounter::Hardest() const {
   std::vector<TQuestionStats> list;
-  for (auto& [key, stats] : byQuestion) list.push_back(std::move(stats));
+  list.reserve(byQuestion_.size());
+  for (const auto& [key, stats] : byQuestion_) list.push_back(stats);
   // The hardest first: the smallest share of right answers (compared without division).
   std::stable_sort(list.begin(), list.end(), [](const TQuestionStats& a, const TQuestionStats& b) {
-    return static_cast<int64_t>(a.Right) * b.Asked < static_cast<int64_t>(b.Right) * a.Asked;
+    return int64_t{a.Right} * b.Asked < int64_t{b.Right} * a.Asked;
   });
   return list;
 }
 
+std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord*>& records) {
+  TQuestionCounter counter;
+  for (const TJournalRecord* record : records) counter.Add(*record);
+  return counter.Hardest();
+}
+
 std::string FormatHtml(const std::vector<TReportRow>& rows,
-                       const std::vector<const TJournalRecord*>& records) {
-  const std::vector<TQuestionStats> questions = QuestionStats(records);
+                       const std::vector<TQuestionStats>& questions,
+                       const TReportHeading& heading) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">";
   out += "<title>" + std::string(kTitle) + "</title><style>" + kStyle + "</style></head><body>\n";
-  out += "<h1>" + std::string(kTitle) + "</h1>\n";
+  out += "<h1>" + std::string(kTitle) + "</h1>\n" + Heading(heading);
   out += "<h2>Ученики</h2>\n" + ClassTable(rows);
   out += "<h2>Оценки</h2>\n<p>Только законченные тесты.</p>\n" + GradeChart(rows);
   out += "<h2>Вопросы, от самого трудного</h2>\n<p>Доля верных ответов.</p>\n" +

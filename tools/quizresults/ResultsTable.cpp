@@ -1,28 +1,28 @@
 // The class table for the terminal and for spreadsheets.
 #include <algorithm>
+#include <array>
+#include <sstream>
 
 #include "tools/quizresults/Report.h"
+#include "tools/quizresults/ShownText.h"
 
 namespace {
 
+// The terminal's table: its columns, the date without the time, so that a row of
+// usual names fits 80 columns.
 constexpr int kColumns = 8;
-const char* const kHeader[kColumns] = {"Ученик", "Класс",   "Тест",   "Дата",
-                                       "Верно",  "Процент", "Оценка", "Состояние"};
+const char* const kHeader[kColumns] = {"Ученик", "Класс", "Тест",   "Дата",
+                                       "Верно",  "%",     "Оценка", "Состояние"};
+constexpr size_t kColumnGap = 2;
+constexpr size_t kDateLength = 10;  // "14.05.2024"
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr char kCsvSeparator = ';';
 
-std::vector<std::string> Cells(const TReportRow& row) {
+std::array<std::string, kColumns> Cells(const TReportRow& row) {
   return {row.Pupil,        row.Class,
-          row.Test,         row.Date,
+          row.Test,         row.Date.substr(0, std::min(row.Date.size(), kDateLength)),
           CorrectText(row), std::to_string(row.Percent) + "%",
-          GradeText(row),   StatusText(row.Status)};
-}
-
-// Letters on screen: every UTF-8 byte that does not continue a letter.
-size_t Width(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+          GradeText(row),   StateText(row)};
 }
 
 // A field as CSV: quoted when it holds the separator, a quote or a line end; a text
@@ -43,40 +43,60 @@ std::string CsvField(std::string text) {
 
 }  // namespace
 
-std::string FormatTable(const std::vector<TReportRow>& rows) {
-  std::vector<std::vector<std::string>> lines;
-  lines.emplace_back(std::begin(kHeader), std::end(kHeader));
-  for (const TReportRow& row : rows) lines.push_back(Cells(row));
+const char* const kSheetHeader[kSheetColumns] = {"Ученик", "Класс",    "Тест",     "Дата",
+                                                 "Верно",  "Отвечено", "Вопросов", "Процент",
+                                                 "Оценка", "Состояние"};
+
+std::vector<std::string> SheetCells(const TReportRow& row) {
+  return {row.Pupil,
+          row.Class,
+          row.Test,
+          row.Date,
+          std::to_string(row.Correct),
+          std::to_string(row.Answered),
+          std::to_string(row.RunLength),
+          std::to_string(row.Percent),
+          row.Grade == 0 ? "" : std::to_string(row.Grade),
+          StateText(row)};
+}
+
+void WriteTable(const std::vector<TReportRow>& rows, std::ostream& out) {
+  // The texts are cut when read, so the widest cell is bounded.
   size_t widths[kColumns] = {};
-  for (const auto& line : lines) {
-    for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], Width(line[c]));
+  for (int c = 0; c < kColumns; ++c) widths[c] = LetterCount(kHeader[c]);
+  for (const TReportRow& row : rows) {
+    const auto cells = Cells(row);
+    for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], LetterCount(cells[c]));
   }
-  std::string out;
-  for (const auto& line : lines) {
+  const auto line = [&out, &widths](const auto& cells) {
     std::string text;
     for (int c = 0; c < kColumns; ++c) {
-      text += line[c];
-      if (c + 1 < kColumns) text += std::string(widths[c] - Width(line[c]) + 2, ' ');
+      text += cells[c];
+      if (c + 1 < kColumns) text.append(widths[c] - LetterCount(cells[c]) + kColumnGap, ' ');
     }
-    out += text + "\n";
-  }
-  return out;
+    text += '\n';
+    out << text;
+  };
+  line(kHeader);
+  for (const TReportRow& row : rows) line(Cells(row));
+}
+
+std::string FormatTable(const std::vector<TReportRow>& rows) {
+  std::ostringstream out;
+  WriteTable(rows, out);
+  return out.str();
 }
 
 std::string FormatCsv(const std::vector<TReportRow>& rows) {
   std::string out = kUtf8Bom;
-  const auto line = [&out](const std::vector<std::string>& cells) {
-    for (size_t c = 0; c < cells.size(); ++c) {
+  const auto line = [&out](const auto& cells) {
+    for (size_t c = 0; c < kSheetColumns; ++c) {
       if (c > 0) out += kCsvSeparator;
       out += CsvField(cells[c]);
     }
     out += "\r\n";
   };
-  line({"Ученик", "Класс", "Тест", "Дата", "Верно", "Вопросов", "Процент", "Оценка", "Состояние"});
-  for (const TReportRow& row : rows) {
-    line({row.Pupil, row.Class, row.Test, row.Date, std::to_string(row.Correct),
-          std::to_string(row.RunLength), std::to_string(row.Percent),
-          row.Grade == 0 ? "" : std::to_string(row.Grade), StatusText(row.Status)});
-  }
+  line(kSheetHeader);
+  for (const TReportRow& row : rows) line(SheetCells(row));
   return out;
 }

@@ -1,5 +1,7 @@
-// quizresults: the report of a results journal, as a table, a CSV file or a web page.
+// quizresults: the report of a results journal, as a table, a CSV file, a spreadsheet
+// or a web page; and the set-up of a journal folder that keeps pupils from each other.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -8,37 +10,57 @@
 #include <vector>
 
 #include "kit/journal/JournalDirectory.h"
+#include "kit/journal/JournalFile.h"
 #include "tools/quizresults/ReadRecords.h"
 #include "tools/quizresults/Report.h"
+#include "tools/quizresults/ResultsXlsx.h"
+#include "tools/quizresults/SetupFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitSkipped = 1;
+constexpr int kExitSkipped = 1;  // also: the filter took no record
 constexpr int kExitUsage = 2;
 constexpr int kExitCannotRead = 3;
 constexpr int kExitCannotWrite = 4;
 
 void Usage(std::ostream& out) {
-  out << "usage: quizresults [OPTIONS] [DIR]\n"
+  out << "Использование: quizresults [ПАРАМЕТРЫ] [ПАПКА]\n"
+         "               quizresults --setup-folder ПАПКА [--group ГРУППА]\n"
+         "               quizresults --help | --version\n"
          "\n"
-         "Reads every record of the results journal in DIR (default: the journal of the kit\n"
-         "in the current directory, ./results) and prints a table in Russian: pupil, class,\n"
-         "test, date, correct answers of 35, percent, grade, state of the run.\n"
-         "Exit status: 0 all records read, 1 some records were broken or of an unknown\n"
-         "version and were skipped (each is named on standard error), 2 bad usage,\n"
-         "3 DIR cannot be read, 4 an output file cannot be written.\n"
+         "Читает все записи журнала результатов в ПАПКЕ (по умолчанию журнал набора тестов\n"
+         "в текущей папке, ./results, или папку из QUIZKIT_RESULTS) и выводит таблицу:\n"
+         "ученик, класс, тест, дата, верные ответы из 35, процент, оценка, состояние.\n"
+         "Временные записи, оставленные прерванной программой, возвращаются на место.\n"
          "\n"
-         "  --scale A,B,C      lowest percents for the grades 5, 4 and 3 (default 86,71,51)\n"
-         "  --csv FILE         also write the table as CSV for LibreOffice Calc or Excel\n"
-         "                     (UTF-8 with a byte-order mark, fields separated by ';')\n"
-         "  --html FILE        also write a web page: the table, the grades and the questions\n"
-         "  --test TEXT        only tests whose title holds TEXT (any letter case)\n"
-         "  --class CLASS      only this class (any letter case)\n"
-         "  --since DATE       only runs started on DATE (YYYY-MM-DD) or later\n"
-         "  --help             print this text\n";
+         "  --scale A,B,C      наименьший процент для оценок 5, 4 и 3 (по умолчанию 86,71,51)\n"
+         "  --csv ФАЙЛ         записать таблицу ещё и в CSV для LibreOffice Calc или Excel\n"
+         "                     (UTF-8 с меткой BOM, поля через «;»)\n"
+         "  --xlsx ФАЙЛ        записать таблицу в книгу Excel (.xlsx), по листу на тест\n"
+         "  --html ФАЙЛ        записать веб-страницу: таблица, оценки, трудные вопросы\n"
+         "  --test ТЕКСТ       только тесты, в названии которых есть ТЕКСТ (регистр не важен)\n"
+         "  --class КЛАСС      только этот класс («7а», «7 А» и «7a» — один класс)\n"
+         "  --since ДАТА       только тесты, начатые в ДАТУ или позже (ДД.ММ.ГГГГ или\n"
+         "                     ГГГГ-ММ-ДД)\n"
+         "  --setup-folder ПАПКА  создать папку журнала, в которой ученики не могут\n"
+         "                     читать, удалять и подменять чужие записи (режим 1733;\n"
+         "                     с --group ГРУППА: 3730, писать могут только члены группы)\n"
+         "  --help             показать эту справку\n"
+         "  --version          показать версию\n"
+         "\n"
+         "Код возврата: 0 — все записи прочитаны; 1 — какие-то записи испорчены или\n"
+         "неизвестной версии и пропущены (каждая названа в сообщении), или под отбор\n"
+         "не подошла ни одна запись; 2 — неверные параметры; 3 — папку журнала нельзя\n"
+         "прочитать или создать; 4 — файл отчёта нельзя записать.\n";
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "quizresults: " << message << "\n"
+            << "Справка: quizresults --help\n";
+  return kExitUsage;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -54,10 +76,13 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  TGradeScale scale;
-  TRecordFilter filter;
+  TReportHeading heading;
+  TRecordFilter& filter = heading.Filter;
   std::string csvPath;
   std::string htmlPath;
+  std::string xlsxPath;
+  std::string setupFolder;
+  std::string group;
   std::string directory;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -65,36 +90,55 @@ int main(int argc, char** argv) {
       Usage(std::cout);
       return kExitOk;
     }
+    if (arg == "--version") {
+      std::cout << "quizresults " QUIZKIT_VERSION "\n";
+      return kExitOk;
+    }
     const bool takesValue = arg == "--scale" || arg == "--csv" || arg == "--html" ||
-                            arg == "--test" || arg == "--class" || arg == "--since";
+                            arg == "--xlsx" || arg == "--test" || arg == "--class" ||
+                            arg == "--since" || arg == "--setup-folder" || arg == "--group";
     if (takesValue) {
-      if (i + 1 >= args.size()) {
-        std::cerr << "quizresults: " << arg << ": нужно значение\n";
-        Usage(std::cerr);
-        return kExitUsage;
-      }
+      if (i + 1 >= args.size()) return UsageError(std::string(arg) + ": нужно значение");
       const std::string value(args[++i]);
-      if (arg == "--scale" && !ParseGradeScale(value, &scale)) {
-        std::cerr << "quizresults: --scale " << value
-                  << ": нужны три числа от 0 до 100 по убыванию, например 86,71,51\n";
-        return kExitUsage;
+      if (arg == "--scale" && !ParseGradeScale(value, &heading.Scale)) {
+        return UsageError("--scale " + value +
+                          ": нужны три числа от 0 до 100 по убыванию, например 86,71,51");
       }
-      if (arg == "--since" && !ValidDate(value)) {
-        std::cerr << "quizresults: --since " << value << ": нужна дата ГГГГ-ММ-ДД\n";
-        return kExitUsage;
+      if (arg == "--since") {
+        filter.Since = ParseDate(value);
+        if (filter.Since.empty()) {
+          return UsageError("--since " + value + ": нужна дата ДД.ММ.ГГГГ или ГГГГ-ММ-ДД");
+        }
       }
       if (arg == "--csv") csvPath = value;
       if (arg == "--html") htmlPath = value;
+      if (arg == "--xlsx") xlsxPath = value;
       if (arg == "--test") filter.Test = value;
       if (arg == "--class") filter.Class = value;
-      if (arg == "--since") filter.Since = value;
+      if (arg == "--setup-folder") setupFolder = value;
+      if (arg == "--group") group = value;
       continue;
     }
-    if (arg.starts_with("-") || !directory.empty()) {
-      Usage(std::cerr);
-      return kExitUsage;
+    if (arg.starts_with("-") && arg.size() > 1) {
+      return UsageError("неизвестный параметр «" + std::string(arg) + "»");
+    }
+    if (!directory.empty()) {
+      return UsageError("назовите одну папку журнала, а не «" + directory + "» и «" +
+                        std::string(arg) + "»");
     }
     directory = arg;
+  }
+  if (!group.empty() && setupFolder.empty()) {
+    return UsageError("--group: только вместе с --setup-folder");
+  }
+  if (!setupFolder.empty()) {
+    std::string report;
+    if (!SetUpJournalFolder(setupFolder, group, &report)) {
+      std::cerr << "quizresults: " << report << "\n";
+      return kExitCannotRead;
+    }
+    std::cout << report << "\n";
+    return kExitOk;
   }
   if (directory.empty()) {
     const fs::path journal = FindJournalDirectory(".", std::getenv(kResultsVariable));
@@ -102,22 +146,69 @@ int main(int argc, char** argv) {
   }
 
   bool skippedAny = false;
-  std::vector<TJournalRecord> records;
-  const bool read = ReadRecords(directory, !htmlPath.empty(), &records,
-                                [&skippedAny](const fs::path& file, const std::string& why) {
-                                  skippedAny = true;
-                                  std::cerr << "quizresults: " << file.string()
-                                            << ": запись пропущена: " << why << "\n";
-                                });
+  // Runs whose writer was killed before it renamed the record: the record is whole.
+  for (const TLeftoverRecord& leftover : RecoverLeftoverRecords(directory)) {
+    if (leftover.Recovered) {
+      std::cerr << "quizresults: " << leftover.Record.string()
+                << ": запись, оставленная прерванной программой под временным именем, "
+                   "возвращена на место\n";
+    } else {
+      skippedAny = true;
+      std::cerr << "quizresults: " << leftover.Temporary.string()
+                << ": временная запись пропущена: " << leftover.Why << "\n";
+    }
+  }
+
+  heading.FolderWarning = FolderWarning(directory);
+  if (!heading.FolderWarning.empty()) {
+    std::cerr << "quizresults: " << directory << ": внимание: " << heading.FolderWarning << "\n";
+  }
+  std::vector<TReportRow> rows;
+  TQuestionCounter questions;
+  const bool read = ReadRecords(
+      directory, !htmlPath.empty(),
+      [&](TJournalRecord& record, const TRecordFile& file) {
+        if (!Matches(record, filter)) return;
+        TReportRow row = MakeRow(record, heading.Scale);
+        row.Warning = RecordWarning(record, file, OwnerName(file.Owner));
+        if (!row.Warning.empty()) {
+          std::cerr << "quizresults: " << file.Path.string() << ": внимание: " << row.Warning
+                    << "\n";
+        }
+        rows.push_back(std::move(row));
+        questions.Add(record);
+      },
+      [&skippedAny](const fs::path& file, const std::string& why) {
+        skippedAny = true;
+        std::cerr << "quizresults: " << file.string() << ": запись пропущена: " << why << "\n";
+      });
   if (!read) {
     std::cerr << "quizresults: " << directory << ": не удалось прочитать папку журнала\n";
     return kExitCannotRead;
   }
-  const std::vector<TReportRow> rows = ReportRows(records, filter, scale);
-  std::cout << FormatTable(rows);
-  if (!csvPath.empty() && !WriteFile(csvPath, FormatCsv(rows))) return kExitCannotWrite;
-  if (!htmlPath.empty() && !WriteFile(htmlPath, FormatHtml(rows, Filtered(records, filter)))) {
-    return kExitCannotWrite;
+  OrderRows(&rows);
+  const bool filtered = !filter.Test.empty() || !filter.Class.empty() || !filter.Since.empty();
+  const bool noneTaken = filtered && rows.empty();
+  if (noneTaken) {
+    std::cerr << "quizresults: под отбор не подошла ни одна запись журнала (из " << directory
+              << ")\n";
   }
-  return skippedAny ? kExitSkipped : kExitOk;
+
+  // The files first: they never wait for the terminal's table.
+  if (!csvPath.empty() && !WriteFile(csvPath, FormatCsv(rows))) return kExitCannotWrite;
+  if (!xlsxPath.empty()) {
+    std::string error;
+    if (!WriteXlsx(xlsxPath, rows, &error)) {
+      std::cerr << "quizresults: " << xlsxPath << ": " << error << "\n";
+      return kExitCannotWrite;
+    }
+  }
+  if (!htmlPath.empty()) {
+    heading.Made = std::time(nullptr);
+    if (!WriteFile(htmlPath, FormatHtml(rows, questions.Hardest(), heading))) {
+      return kExitCannotWrite;
+    }
+  }
+  WriteTable(rows, std::cout);
+  return skippedAny || noneTaken ? kExitSkipped : kExitOk;
 }
