@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/LiveSummary.h"
 
+#include "platform/JsonString.h"
 #include "tools/quizresults/Report.h"
 
 TLiveSummary SummarizeRuns(const std::vector<const TJournalRecord*>& runs, const TGradeScale& scale,
