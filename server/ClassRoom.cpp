@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kMaxPupilBytes = 120;
 constexpr size_t kMaxClassBytes = 40;
 // A record file larger than this is not one the server wrote.
-constexpr std::uint64_t kMaxRecordBytes = 4 << 20;
+constexpr std::uint64_t kMaxSessionRecordBytes = 4 << 20;
 
 // The text with runs of spaces and tabs made one space and none at either end, so
 // "Иванов  Пётр" and "Иванов Пётр " are one pupil.
@@ -453,7 +453,7 @@ int TClassRoom::ResumeFromJournal() {
   std::sort(files.begin(), files.end());
   int resumed = 0;
   for (const auto& path : files) {
-    const TFileRead file = ReadOutsideFile(path, kMaxRecordBytes);
+    const TFileRead file = ReadOutsideFile(path, kMaxSessionRecordBytes);
     if (!file.Ok()) continue;
     TJournalRecord record;
     std::string why;
