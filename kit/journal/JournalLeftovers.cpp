@@ -18,9 +18,6 @@
 namespace {
 
 constexpr char kTemporaryPrefix[] = ".";
-constexpr char kTemporarySuffix[] = ".tmp";
-// A record is a few kilobytes per answer: far below this.
-constexpr std::uint64_t kMaxRecordBytes = 64 << 20;
 
 // The writer's process id in a record name "STAMP-HOST-PID-SERIAL-TAG.json" whose host
 // is this one; none for another host or a name of another shape.
