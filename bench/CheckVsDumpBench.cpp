@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizcheck against its own baselines, each a whole process timed from outside, the
 // runs interleaved and the medians compared:
 // - a kit with a 50 MB bank against `quizcheck --dump` of that bank (at most 3 times);

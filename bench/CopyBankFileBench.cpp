@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a 200 MB bank to tests.dat, side by side with cp on the same file: the
 // launcher's copy (8192-byte buffer, temporary file, rename) is to stay within 1.5
 // times the time of cp.

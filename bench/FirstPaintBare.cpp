@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare Qt Widgets program: one 640 x 480 window, painted white, left open until it is
 // ended from outside. The yardstick for the runner's start-up.
 #include <QApplication>

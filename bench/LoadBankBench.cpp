@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a bank of realistic records, against counting the lines of the same bytes with
 // memchr in the same run: a bank as large as real kits have (300 KB), and large ones
 // where the reader must go at memory speed. Also the peak memory of a program that reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's share of opening a catalogue, in one process on the offscreen
 // platform: building the form, reading the catalogue, showing and painting. The
 // titles are decoded only for the rows on screen, so what grows with the catalogue

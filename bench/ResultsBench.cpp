@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizresults on a journal of 100,000 records (a school's year): the table must take
 // under 2 seconds, the web page with every answer counted a little longer, and the
 // memory must not grow with the records (the peak resident size is given as peak_mb).

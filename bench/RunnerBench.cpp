@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner's drawing and pointer handling on the demo pictures, offscreen:
 // a whole paint of the question screen, a hover change, a move that changes nothing,
 // and a whole answer with the verdict pause left out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the launcher on a catalogue of 10,000 tests is to take at most 1.5 times
 // as long as on a catalogue of one, and the runner at most 1.3 times as long as a bare
 // Qt window: from the program start until the X server maps its window. Needs an X server of its own (QUIZKIT_X_DISPLAY, else DISPLAY), on which

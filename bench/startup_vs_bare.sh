@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The runner's start-up on the demo kit against a bare Qt Widgets window of the same
 # size, timed from outside on an X server: until the program's window is mapped and
 # wholly covered by its first drawing, and the processor time it used by then. Also

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_bmp: any bytes as a picture of the kit. Besides crashes, leaks and undefined
 // behaviour it stops at a broken promise of the loader: only the two failure numbers,
 // the check and the loader agree, a loaded picture is at most 64 megapixels, and the

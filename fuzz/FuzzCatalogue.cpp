@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_catalogue: any bytes as "TESTINFO.DAT". Besides crashes, leaks and undefined
 // behaviour it stops at a broken promise of the reader: titles and file names pair
 // up, each entry is one trimmed, non-blank line of at most kMaxCatalogueLine bytes,

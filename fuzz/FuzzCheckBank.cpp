@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker's one way through a bank, taken up again after every mistake that puts
 // the reading out of step: it ends, names every line it speaks of within the file, in
 // order, and never says the same thing twice of one line.

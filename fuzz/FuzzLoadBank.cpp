@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_loadbank: any bytes as "tests.dat". Besides crashes, leaks and undefined
 // behaviour it stops at a broken promise of the reader: every question holds as many
 // answers as its count line says, no text is longer than one read, the same bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/TitleListModel.h"
 
 TTitleListModel::TTitleListModel(QObject* parent) : QAbstractListModel(parent) {}

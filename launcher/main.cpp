@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizmenu: lists the tests of the catalogue in the current directory and hands the
 // chosen one to the runner.
 #include <QApplication>

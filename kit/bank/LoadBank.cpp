@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question bank format, as the reader takes it.
 //
 //   file      := record* [anything that stops the reading]

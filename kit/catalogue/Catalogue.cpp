@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue file, as written by the test authors:
 //
 //   file      = [ BOM ] { line } [ Ctrl-Z { any byte } ]

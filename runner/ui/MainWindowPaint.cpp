@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner's two screens, drawn on the canvas in the order they are described:
 // background, counter, progress bar, then the question or the results.
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answering with the mouse: the highlight under the pointer, the click, the verdict.
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private Xvfb for the scripts that need a real X server (sourced, not run).
 #   start_xvfb   starts it and sets XVFB_DISPLAY (":N"); returns 1, saying why, when it
 #                does not come up

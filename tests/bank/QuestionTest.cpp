@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank keeps its texts in one buffer and its questions as views into it: what is
 // put in comes out, however long the texts and however many the answers, and a copied
 // or moved bank still shows its own texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo kit's banks and catalogue must load whole: a stray blank line or a wrong
 // count silently drops every question after it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo pictures must fit the runner's fixed layout: it places slots, marks and
 // texts at fixed positions and never checks a picture's size.
 #include <gtest/gtest.h>

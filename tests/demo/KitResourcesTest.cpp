@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures compiled into the runner: button faces and the hand pointer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizmenu from start to exit, for valgrind: the launcher's own start-up in a scratch
 // copy of a kit, ended by its "Выход" once its window has been painted.
 //   harness_quizmenu KIT-DIR

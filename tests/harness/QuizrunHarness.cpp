@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizrun from start to exit, for valgrind and for looped starts: the runner's own
 // start-up in a scratch copy of a kit, with "tests.dat" in place, ended by its Exit
 // command once its window has been painted, or, when the kit is broken, by the OK of

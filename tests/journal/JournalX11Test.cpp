@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results journal of the real runner on an X server, answered with synthetic
 // mouse clicks: a whole run, a restart, an exit, the signals of a logout and the X
 // server gone each leave their record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher and the real runner on an X server, driven by synthetic input.
 #include <gtest/gtest.h>
 #include <signal.h>

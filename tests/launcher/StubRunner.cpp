@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for the runner in the launcher's tests: appends one line to
 // "stub-runs.txt" in its working directory, with that directory, the size of
 // "tests.dat" as it found it (-1 when missing) and its arguments, tab-separated.

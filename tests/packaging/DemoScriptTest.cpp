@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scripts/demo: a newcomer's first window. It builds the three programs only, not the
 // tests and benchmarks, and starts the launcher on a scratch copy of demo/.
 #include <gtest/gtest.h>

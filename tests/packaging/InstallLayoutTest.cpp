@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `cmake --install` puts under a prefix, as the Debian package gets it: the
 // programs side by side, the demo kit where the start script looks for it, the menu
 // entry, its icons, the manual pages, the copyright file and the changelog.

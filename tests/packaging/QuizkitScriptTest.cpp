@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu's start script: it fills the user's kit directory from the demo kit without
 // ever replacing a file, then becomes the launcher that lies beside it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The examples of the teachers' guide are real files: the checker passes the correct
 // ones and finds the mistakes that the guide shows on purpose.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker as a program: its output form, exit statuses and options.
 #include <gtest/gtest.h>
 

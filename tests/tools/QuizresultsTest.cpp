@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizresults as a teacher runs it, on a fixed journal with broken records in it.
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's web page in a real browser: Debian's chromium, headless, reads the
 // page from the disk with the network off; the table and the charts must be there.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's parts: grading, the record reader, the table, the CSV, the filters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner comes up on the demo kit with each of its banks.
 #include <gtest/gtest.h>
 

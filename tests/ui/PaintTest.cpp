@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the screens put their texts, pixel for pixel: each screen is compared with the
 // fixture's background and the expected lines drawn from their expected corners.
 #include <gtest/gtest.h>

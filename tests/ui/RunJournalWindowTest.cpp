@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results journal as the runner's window keeps it: answers given with the mouse,
 // the restart and exit commands, and kits without the journal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner in a real window on an X server: a click with synthetic X input, the
 // verdict seen on the screen within its second, then the Exit button; clicks made
 // during the verdict's pause; the window's properties whatever the command line says;

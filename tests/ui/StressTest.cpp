@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pupil clicking wildly for a long time: random pointer moves, clicks of every
 // button inside and outside the slots, restarts and the About box, on a bank with a
 // question without answers and one with eight. After every event, once the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner's window tests run on Qt's offscreen platform inside one application.
 #include <gtest/gtest.h>
 

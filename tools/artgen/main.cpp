@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizartgen: draws every picture of the kit, the demo pictures and the runner's
 // compiled-in resources, so that they can be redrawn after a change.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizcheck: tells a test author what the kit's programs will make of their files.
 #include <unistd.h>
 

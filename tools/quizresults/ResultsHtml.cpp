@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report as one HTML page with inline SVG charts: nothing is fetched.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class table for the terminal and for spreadsheets.
 #include <algorithm>
 #include <array>

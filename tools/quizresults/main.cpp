@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quizresults: the report of a results journal, as a table, a CSV file, a spreadsheet
 // or a web page; and the set-up of a journal folder that keeps pupils from each other.
 #include <cstdlib>
