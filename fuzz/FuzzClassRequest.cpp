@@ -18,10 +18,13 @@ constexpr const char* kPaths[] = {"/tests",   "/join",  "/answer", "/screen",
 
 class TFixedRandom : public TRandomSource {
  public:
-  int32_t Next() override { return n_ = (n_ * 1103515245 + 12345) & 0x7fffffff; }
+  int32_t Next() override {
+    n_ = (n_ * 1103515245u + 12345u) & 0x7fffffffu;
+    return static_cast<int32_t>(n_);
+  }
 
  private:
-  int32_t n_ = 1;
+  uint32_t n_ = 1;
 };
 
 std::unique_ptr<TClassRoom> MakeRoom(TRandomSource& random) {

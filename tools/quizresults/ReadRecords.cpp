@@ -10,6 +10,7 @@
 
 #include "kit/journal/RecordParser.h"
 #include "platform/OutsideFile.h"
+#include "tools/quizresults/ShownText.h"
 
 namespace fs = std::filesystem;
 
@@ -122,8 +123,8 @@ std::string RecordWarning(const TJournalRecord& record, const TRecordFile& file,
     warning += (warning.empty() ? "" : "; ") + text;
   };
   if (ownerName != record.User) {
-    add("файл принадлежит пользователю «" + ownerName + "», а записан от имени «" + record.User +
-        "»");
+    add("файл принадлежит пользователю «" + ownerName + "», а записан от имени «" +
+        ShownText(record.User) + "»");
   }
   std::int64_t finished = 0;
   if (IsoSeconds(record.Finished, &finished) && file.Modified > finished + kLateWriteSeconds) {

@@ -19,11 +19,19 @@ constexpr size_t kDateLength = 10;  // "14.05.2024"
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr char kCsvSeparator = ';';
 
+// The date without its time; a date that is no date is cut at a whole letter.
+std::string DateCell(const std::string& date) {
+  size_t end = std::min(date.size(), kDateLength);
+  while (end > 0 && end < date.size() && (static_cast<unsigned char>(date[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return date.substr(0, end);
+}
+
 std::array<std::string, kColumns> Cells(const TReportRow& row) {
-  return {row.Pupil,        row.Class,
-          row.Test,         row.Date.substr(0, std::min(row.Date.size(), kDateLength)),
-          CorrectText(row), std::to_string(row.Percent) + "%",
-          GradeText(row),   StateText(row)};
+  return {row.Pupil,          row.Class,        row.Test,
+          DateCell(row.Date), CorrectText(row), std::to_string(row.Percent) + "%",
+          GradeText(row),     StateText(row)};
 }
 
 // A field as CSV: quoted when it holds the separator, a quote or a line end; a text
