@@ -29,18 +29,6 @@ std::string TemporaryName(std::string_view recordName) {
   return name;
 }
 
-// The host as a file name may hold it.
-std::string SafeHostName(std::string_view host) {
-  std::string safeHost;
-  for (const char c : host) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.';
-    safeHost += plain ? c : '_';
-  }
-  if (safeHost.empty() || safeHost[0] == '.') safeHost = "_" + safeHost;
-  return safeHost;
-}
-
 bool AllDigits(std::string_view text, bool hex) {
   return !text.empty() &&
          text.find_first_not_of(hex ? "0123456789abcdef" : "0123456789") == std::string_view::npos;
@@ -70,7 +58,7 @@ bool HostAndProcess(std::string_view name, std::string_view* host, long* pid) {
 std::string ThisHost() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return {};
-  return SafeHostName(name);
+  return RecordHostPart(name);
 }
 
 // Renames without ever replacing a file that is already there.
@@ -120,7 +108,7 @@ std::string RecordFileName(std::chrono::system_clock::time_point time, std::stri
   char rest[48];
   std::snprintf(rest, sizeof rest, "-%lld-%d-%08x", static_cast<long long>(processId), serial,
                 static_cast<unsigned>(tag));
-  return std::string(stamp) + "-" + SafeHostName(host) + rest + kRecordExtension;
+  return std::string(stamp) + "-" + RecordHostPart(host) + rest + kRecordExtension;
 }
 
 bool WriteRecordFile(const fs::path& directory, const std::string& name, std::string_view bytes,
