@@ -190,7 +190,9 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   std::string error;
   if (!WriteRecordFile(options_.JournalDirectory, seat.FileName, RecordJson(seat.Record), &error)) {
     std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n", error.c_str());
+    return;
   }
+  if (recordObserver_) recordObserver_(seat.FileName, seat.Record);
 }
 
 void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
@@ -414,6 +416,10 @@ std::vector<TSeatView> TClassRoom::Snapshot() const {
 }
 
 void TClassRoom::SetObserver(TObserver observer) { observer_ = std::move(observer); }
+
+void TClassRoom::SetRecordObserver(TRecordObserver observer) {
+  recordObserver_ = std::move(observer);
+}
 
 void TClassRoom::SetAccepting(bool accepting) { accepting_ = accepting; }
 

@@ -128,6 +128,8 @@ class TClassRoom {
   };
 
   using TObserver = std::function<void(const TSeatView&)>;
+  // Told each record just written to the journal; run is the record's file name.
+  using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
 
   TClassRoom(std::vector<TServedTest> tests, TOptions options);
   ~TClassRoom();
@@ -157,6 +159,7 @@ class TClassRoom {
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;
   void SetObserver(TObserver observer);
+  void SetRecordObserver(TRecordObserver observer);
   void SetAccepting(bool accepting);
   bool Accepting() const { return accepting_; }
   // Records every open run as exited and takes no new ones.
@@ -187,6 +190,7 @@ class TClassRoom {
   std::map<std::string, std::unique_ptr<TSeat>> seats_;  // by pupil, class and test
   std::map<std::string, TSeat*> byToken_;
   TObserver observer_;
+  TRecordObserver recordObserver_;
   bool accepting_ = true;
   int64_t nextSeat_ = 1;
   int serial_ = 0;
