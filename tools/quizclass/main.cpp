@@ -14,10 +14,13 @@
 #include <system_error>
 #include <vector>
 
+#include "discovery/ClassDiscovery.h"
 #include "kit/journal/JournalDirectory.h"
+#include "live/LiveServer.h"
 #include "server/ClassRoom.h"
 #include "server/ServerIdentity.h"
 #include "tools/quizclass/ClassServer.h"
+#include "tools/quizresults/Grading.h"
 
 namespace {
 
@@ -26,15 +29,24 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // The port pupils' kits name unless the teacher picks another.
 constexpr quint16 kDefaultPort = 47815;
+// The teacher's live page on this machine, plain HTTP on loopback only.
+constexpr quint16 kDefaultLivePort = 47816;
 
 int Usage() {
   std::fputs(
-      "Использование: quizclass [--listen АДРЕС] [--port ПОРТ] [КАТАЛОГ]\n"
+      "Использование: quizclass [--listen АДРЕС] [--port ПОРТ] [--name КЛАСС]\n"
+      "                 [--live-port ПОРТ] [--scale A,B,C] [КАТАЛОГ]\n"
       "Сервер класса: раздаёт тесты набора из КАТАЛОГА (по умолчанию текущего) на\n"
       "компьютеры учеников, проверяет ответы и записывает результаты в журнал набора.\n"
       "  --listen АДРЕС  слушать только этот адрес (по умолчанию: адреса локальной сети\n"
       "                  и 127.0.0.1)\n"
-      "  --port ПОРТ     порт (по умолчанию 47815; 0 - любой свободный)\n",
+      "  --port ПОРТ     порт (по умолчанию 47815; 0 - любой свободный)\n"
+      "  --name КЛАСС    имя класса, под которым сервер виден в сети (по умолчанию\n"
+      "                  имя папки набора)\n"
+      "  --live-port ПОРТ  порт страницы наблюдения на этом компьютере (по умолчанию\n"
+      "                  47816; 0 - любой свободный)\n"
+      "  --scale A,B,C   нижние границы процентов для оценок 5, 4 и 3 на странице\n"
+      "                  наблюдения (по умолчанию 86,71,51, как у quizresults)\n",
       stderr);
   return kExitUsage;
 }
@@ -59,6 +71,9 @@ int main(int argc, char** argv) {
   std::filesystem::path kit = ".";
   QList<QHostAddress> addresses;
   long port = kDefaultPort;
+  long livePort = kDefaultLivePort;
+  std::string className;
+  TGradeScale scale;
   bool kitGiven = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
@@ -73,6 +88,20 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       port = std::strtol(argv[++k], &end, 10);
       if (!*argv[k] || *end || port < 0 || port > 65535) return Usage();
+    } else if (arg == "--live-port" && k + 1 < argc) {
+      char* end = nullptr;
+      livePort = std::strtol(argv[++k], &end, 10);
+      if (!*argv[k] || *end || livePort < 0 || livePort > 65535) return Usage();
+    } else if (arg == "--name" && k + 1 < argc) {
+      className = argv[++k];
+    } else if (arg == "--scale" && k + 1 < argc) {
+      if (!ParseGradeScale(argv[++k], &scale)) {
+        std::fprintf(stderr,
+                     "quizclass: --scale %s: нужны три числа от 0 до 100 по убыванию, например "
+                     "86,71,51\n",
+                     argv[k]);
+        return kExitUsage;
+      }
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       return kExitOk;
@@ -143,6 +172,37 @@ int main(int argc, char** argv) {
   }
   std::printf("Код класса: %s\n", identity.Code.c_str());
   std::printf("Отпечаток сертификата: %s\n", identity.Fingerprint.c_str());
+
+  // The teacher's live page: on this machine without a key, from elsewhere with it.
+  TLiveServer live(room, MakeTeacherKey(), scale);
+  live.AddRoutes(server.Http());
+  QString liveError;
+  if (live.ListenOnLoopback(static_cast<quint16>(livePort), &liveError) ||
+      (livePort != 0 && live.ListenOnLoopback(0, &liveError))) {
+    std::printf("Наблюдение за классом на этом компьютере: %s\n",
+                live.LoopbackUrl().toUtf8().constData());
+  } else {
+    std::fprintf(stderr, "quizclass: страница наблюдения на этом компьютере не открыта: %s\n",
+                 liveError.toUtf8().constData());
+  }
+  std::printf("С другого компьютера: https://АДРЕС:%u/live?key=%s\n",
+              static_cast<unsigned>(server.Port()), live.TeacherKey().c_str());
+  std::printf("Ключ учителя (не сообщайте ученикам): %s\n", live.TeacherKey().c_str());
+
+  // Pupils' kits that ask for the class on this network find it by this name.
+  if (className.empty()) {
+    std::filesystem::path folder = std::filesystem::absolute(kit).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    className = folder.filename().string();
+  }
+  if (className.empty()) className = HostName();
+  TClassAnnouncement announcement(className, server.Port());
+  if (!announcement.Error().empty()) {
+    std::printf("Класс «%s» не объявлен в сети (%s): ученикам нужен адрес сервера в CLASS.TXT\n",
+                className.c_str(), announcement.Error().c_str());
+  } else {
+    std::printf("Класс в сети: «%s»\n", className.c_str());
+  }
   std::fflush(stdout);
   return app.exec();
 }

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "live/LiveServer.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <chrono>
+
+#include "tools/quizresults/Report.h"
+
+namespace {
+
+constexpr char kPagePath[] = ":/live/LivePage.html";
+constexpr char kKeyMark[] = "@KEY@";
+constexpr char kJson[] = "application/json";
+// The loopback listener's bounds: a browser sends small requests, and few at once.
+constexpr qint64 kMaxLoopbackRequestBytes = 64 * 1024;
+constexpr int kMaxLoopbackConnections = 64;
+// A page sends nothing on its WebSocket; anything larger is cut off.
+constexpr qint64 kMaxWatcherMessageBytes = 1024;
+constexpr qint64 kMaxControlBytes = 1024;
+
+constexpr char kNeedKey[] = "Нужен ключ учителя";
+constexpr char kNeedKeyPage[] =
+    "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Класс: "
+    "наблюдение</title></head><body><h1>Нужен ключ учителя</h1><p>С другого компьютера "
+    "страница открывается только с ключом, который показал сервер класса при запуске: "
+    "/live?key=КЛЮЧ</p></body></html>";
+
+// Compares without stopping at the first difference, so the time taken tells nothing.
+bool SameKey(const QByteArray& given, const std::string& key) {
+  if (key.empty() || static_cast<size_t>(given.size()) != key.size()) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < key.size(); ++i)
+    difference |= static_cast<unsigned char>(given[i] ^ key[i]);
+  return difference == 0;
+}
+
+bool IsLoopback(const QHostAddress& address) {
+  bool mapped = false;
+  const quint32 ipv4 = address.toIPv4Address(&mapped);
+  if (mapped) return QHostAddress(ipv4).isLoopback();
+  return address.isLoopback();
+}
+
+// The teacher's own machine: a request from loopback, to a loopback name. A page of
+// another site whose name was pointed at 127.0.0.1 sends its own name and is not taken.
+bool FromTeachersMachine(const QHttpServerRequest& request) {
+  if (!IsLoopback(request.remoteAddress())) return false;
+  QByteArray host = request.value("Host");
+  const qsizetype colon = host.lastIndexOf(':');
+  if (colon >= 0 && !host.endsWith(']')) host.truncate(colon);
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+QByteArray QueryKey(const QUrl& url) {
+  return QUrlQuery(url).queryItemValue("key", QUrl::FullyDecoded).toUtf8();
+}
+
+QHttpServerResponse JsonReply(const QJsonObject& body, QHttpServerResponse::StatusCode status) {
+  QHttpServerResponse response(kJson, QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+  response.setHeader("Cache-Control", "no-store");
+  return response;
+}
+
+QHttpServerResponse Refused(const char* why, QHttpServerResponse::StatusCode status) {
+  return JsonReply({{"error", QString::fromUtf8(why)}}, status);
+}
+
+// A plain TCP listener that cuts off a connection sending more than a browser would
+// before it is answered, and takes only so many connections at once.
+class TLoopbackListener : public QTcpServer {
+ public:
+  using QTcpServer::QTcpServer;
+
+ protected:
+  void incomingConnection(qintptr handle) override {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle) || connections_ >= kMaxLoopbackConnections) {
+      socket->abort();
+      socket->deleteLater();
+      return;
+    }
+    ++connections_;
+    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto received = std::make_shared<qint64>(0);
+    connect(socket, &QIODevice::readyRead, socket, [socket, received] {
+      *received += socket->bytesAvailable();
+      if (*received > kMaxLoopbackRequestBytes) socket->abort();
+    });
+    connect(socket, &QIODevice::bytesWritten, socket, [received] { *received = 0; });
+    addPendingConnection(socket);
+  }
+
+ private:
+  int connections_ = 0;
+};
+
+}  // namespace
+
+std::string MakeTeacherKey() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex().toStdString();
+}
+
+TLiveServer::TLiveServer(TClassRoom& room, std::string teacherKey, TGradeScale scale,
+                         QObject* parent)
+    : QObject(parent), room_(room), key_(std::move(teacherKey)), view_(scale) {
+  room_.SetRecordObserver([this](const std::string& run, const TJournalRecord& record) {
+    view_.SetRecord(run, record);
+  });
+  timer_.setInterval(kPushMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, [this] { Push(); });
+  AddRoutes(loopback_);
+}
+
+TLiveServer::~TLiveServer() { room_.SetRecordObserver(nullptr); }
+
+void TLiveServer::AddRoutes(QHttpServer& http) {
+  http.route("/live", QHttpServerRequest::Method::Get,
+             [this](const QHttpServerRequest& request) { return Page(request); });
+  http.route("/live/report.csv", QHttpServerRequest::Method::Get,
+             [this](const QHttpServerRequest& request) { return Report(request, false); });
+  http.route("/live/report.html", QHttpServerRequest::Method::Get,
+             [this](const QHttpServerRequest& request) { return Report(request, true); });
+  for (const QString what : {"accepting", "end", "restart"}) {
+    http.route("/live/" + what, QHttpServerRequest::Method::Post,
+               [this, what](const QHttpServerRequest& request) { return Control(request, what); });
+  }
+  connect(&http, &QHttpServer::newWebSocketConnection, this, [this, &http] { TakeSockets(http); });
+}
+
+bool TLiveServer::ListenOnLoopback(quint16 port, QString* error) {
+  auto* listener = new TLoopbackListener(this);
+  if (!listener->listen(QHostAddress::LocalHost, port)) {
+    *error = "127.0.0.1: " + listener->errorString();
+    delete listener;
+    return false;
+  }
+  loopbackPort_ = listener->serverPort();
+  loopback_.bind(listener);
+  return true;
+}
+
+QString TLiveServer::LoopbackUrl() const {
+  if (loopbackPort_ == 0) return {};
+  return "http://127.0.0.1:" + QString::number(loopbackPort_) + "/live";
+}
+
+QHttpServerResponse TLiveServer::Page(const QHttpServerRequest& request) const {
+  if (!FromTeachersMachine(request) && !SameKey(QueryKey(request.url()), key_)) {
+    QHttpServerResponse refused("text/html; charset=utf-8", QByteArray(kNeedKeyPage),
+                                QHttpServerResponse::StatusCode::Forbidden);
+    return refused;
+  }
+  QFile file(kPagePath);
+  file.open(QIODevice::ReadOnly);
+  QByteArray page = file.readAll();
+  page.replace(kKeyMark, QByteArray::fromStdString(key_));
+  QHttpServerResponse response("text/html; charset=utf-8", page);
+  response.setHeader("Cache-Control", "no-store");
+  // The key is in the page and in its links: no other site may frame it or learn them.
+  response.setHeader("X-Frame-Options", "DENY");
+  response.setHeader("Referrer-Policy", "no-referrer");
+  response.setHeader("Content-Security-Policy",
+                     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                     "connect-src 'self'; img-src 'self'; frame-ancestors 'none'");
+  return response;
+}
+
+QHttpServerResponse TLiveServer::Report(const QHttpServerRequest& request, bool html) {
+  if (!SameKey(QueryKey(request.url()), key_)) {
+    return Refused(kNeedKey, QHttpServerResponse::StatusCode::Forbidden);
+  }
+  std::vector<TJournalRecord> records;
+  for (const TJournalRecord* run : view_.Runs()) records.push_back(*run);
+  const std::vector<TReportRow> rows = ReportRows(records, {}, view_.Scale());
+  if (html) {
+    QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(FormatHtml(
+                                                                 rows, Filtered(records, {}))));
+    response.setHeader("Cache-Control", "no-store");
+    return response;
+  }
+  QHttpServerResponse response("text/csv; charset=utf-8",
+                               QByteArray::fromStdString(FormatCsv(rows)));
+  response.setHeader("Content-Disposition", "attachment; filename=\"results.csv\"");
+  response.setHeader("Cache-Control", "no-store");
+  return response;
+}
+
+QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, const QString& what) {
+  using Status = QHttpServerResponse::StatusCode;
+  if (!SameKey(request.value(kTeacherKeyHeader), key_)) return Refused(kNeedKey, Status::Forbidden);
+  if (request.body().size() > kMaxControlBytes) {
+    return Refused("Слишком длинный запрос", Status::PayloadTooLarge);
+  }
+  QJsonParseError parse;
+  const QJsonDocument body = QJsonDocument::fromJson(request.body(), &parse);
+  if (parse.error != QJsonParseError::NoError || !body.isObject()) {
+    return Refused("Запрос не понят", Status::BadRequest);
+  }
+  const QJsonObject fields = body.object();
+  if (what == "accepting") {
+    if (!fields["accepting"].isBool()) return Refused("Запрос не понят", Status::BadRequest);
+    if (ended_) return Refused("Урок уже закончен", Status::Conflict);
+    room_.SetAccepting(fields["accepting"].toBool());
+  } else if (what == "end") {
+    room_.EndSession();
+    ended_ = true;
+  } else {
+    const QJsonValue seat = fields["seat"];
+    if (!seat.isDouble() || seat.toDouble() != static_cast<double>(seat.toInteger())) {
+      return Refused("Запрос не понят", Status::BadRequest);
+    }
+    if (!room_.LetStartAgain(seat.toInteger()))
+      return Refused("Нет такого ученика", Status::NotFound);
+  }
+  Push();
+  return JsonReply({{"ok", true}}, Status::Ok);
+}
+
+void TLiveServer::TakeSockets(QHttpServer& http) {
+  while (http.hasPendingWebSocketConnections()) {
+    std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
+    if (!socket) break;
+    const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
+                         socket->requestUrl().path() == "/live/socket" &&
+                         static_cast<int>(watchers_.size()) < kMaxWatchers;
+    if (!allowed) {
+      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
+      socket.release()->deleteLater();
+      continue;
+    }
+    QWebSocket* watcher = socket.get();
+    watcher->setMaxAllowedIncomingMessageSize(kMaxWatcherMessageBytes);
+    watcher->setMaxAllowedIncomingFrameSize(kMaxWatcherMessageBytes);
+    connect(watcher, &QWebSocket::disconnected, this, [this, watcher] {
+      for (auto at = watchers_.begin(); at != watchers_.end(); ++at) {
+        if (at->get() != watcher) continue;
+        at->release()->deleteLater();
+        watchers_.erase(at);
+        break;
+      }
+      if (watchers_.empty()) timer_.stop();
+    });
+    view_.SetSeats(room_.Snapshot());
+    view_.SetSession(room_.Accepting(), ended_);
+    watcher->sendTextMessage(
+        QString::fromStdString(view_.AllJson(std::chrono::system_clock::now())));
+    watchers_.push_back(std::move(socket));
+    if (!timer_.isActive()) timer_.start();
+  }
+}
+
+void TLiveServer::Push() {
+  view_.SetSeats(room_.Snapshot());
+  view_.SetSession(room_.Accepting(), ended_);
+  const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
+  if (changes.empty()) return;
+  const QString message = QString::fromStdString(changes);
+  for (const auto& watcher : watchers_) watcher->sendTextMessage(message);
+}
