@@ -133,6 +133,14 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
     http.route("/live/" + what, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
   }
+  // The server hands a WebSocket over only on a route that takes it; the route answers
+  // a plain request itself and leaves an upgrade alone.
+  http.route("/live/socket", QHttpServerRequest::Method::Get,
+             [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+               if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0) {
+                 responder.write(QHttpServerResponder::StatusCode::BadRequest);
+               }
+             });
   connect(&http, &QHttpServer::newWebSocketConnection, this, [this, &http] { TakeSockets(http); });
 }
 
@@ -249,8 +257,9 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
       }
       if (watchers_.empty()) timer_.stop();
     });
-    view_.SetSeats(room_.Snapshot());
-    view_.SetSession(room_.Accepting(), ended_);
+    // The pages already watching are told what changed first, so the new one starts
+    // from the same state and is then told only what changes after.
+    Push();
     watcher->sendTextMessage(
         QString::fromStdString(view_.AllJson(std::chrono::system_clock::now())));
     watchers_.push_back(std::move(socket));

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live view's HTTP edge on loopback: who gets the page, the controls and the
+// pushes, and that the reports are quizresults' own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include "tests/journal/ScratchJournal.h"
+#include "tests/live/LiveFixture.h"
+#include "tools/quizresults/Report.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using THeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
+  TLiveClass live(1);
+  ASSERT_FALSE(live.Url.isEmpty());
+  const QByteArray port = QByteArray::number(live.Port());
+  const struct {
+    const char* Name;
+    QByteArray Target;
+    QByteArray Host;
+    int Status;
+  } cases[] = {
+      {"loopback", "/live", "127.0.0.1:" + port, 200},
+      {"localhost", "/live", "localhost:" + port, 200},
+      {"another name pointed here", "/live", "school.example:" + port, 403},
+      {"another name with the key", QByteArray("/live?key=") + kTeacherKey, "school.example", 200},
+      {"another name with a wrong key", "/live?key=0123", "school.example", 403},
+      {"no such page", "/live/nothing", "127.0.0.1:" + port, 404},
+  };
+  for (const auto& c : cases) {
+    const THttpReply reply = HttpRequest(live.Port(), "GET", c.Target, {{"Host", c.Host}});
+    EXPECT_EQ(reply.Status, c.Status) << c.Name;
+    EXPECT_EQ(reply.Body.contains(kTeacherKey), c.Status == 200) << c.Name;
+  }
+  THttpReply page = HttpRequest(live.Port(), "GET", "/live");
+  EXPECT_TRUE(page.Headers["content-type"].startsWith("text/html"))
+      << page.Headers["content-type"].constData();
+  EXPECT_EQ(page.Headers["x-frame-options"], "DENY");
+  // Self-contained: nothing to fetch from elsewhere.
+  EXPECT_FALSE(page.Body.contains("src=\"http")) << "a script from elsewhere";
+  EXPECT_FALSE(page.Body.contains("@import")) << "a style from elsewhere";
+}
+
+TEST(LiveControls, ActOnlyWithTheKey) {
+  TLiveClass live(3);
+  TClassRoom& room = live.Class.Room();
+  ASSERT_TRUE(live.Class.Answer(0, true));
+  const THeaders withKey = {{"X-Quizkit-Key", kTeacherKey}};
+  const THeaders wrongKey = {{"X-Quizkit-Key", "ffffffffffffffffffffffffffffffff"}};
+  auto state = [&room](int64_t seat) {
+    for (const TSeatView& view : room.Snapshot()) {
+      if (view.Seat == seat) return view.State;
+    }
+    return TSeatState::Answering;
+  };
+  const int64_t first = live.Class.Seat(0);
+  const QByteArray restartFirst = "{\"seat\":" + QByteArray::number(first) + "}";
+
+  // Refused: no key, a wrong key, the key in the address instead of the header.
+  const struct {
+    const char* Name;
+    QByteArray Target;
+    THeaders Headers;
+    QByteArray Body;
+  } refused[] = {
+      {"stop, no key", "/live/accepting", {}, "{\"accepting\":false}"},
+      {"stop, wrong key", "/live/accepting", wrongKey, "{\"accepting\":false}"},
+      {"stop, key in the address",
+       QByteArray("/live/accepting?key=") + kTeacherKey,
+       {},
+       "{\"accepting\":false}"},
+      {"restart, no key", "/live/restart", {}, restartFirst},
+      {"end, wrong key", "/live/end", wrongKey, "{}"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(HttpRequest(live.Port(), "POST", c.Target, c.Headers, c.Body).Status, 403) << c.Name;
+  }
+  EXPECT_TRUE(room.Accepting());
+  EXPECT_EQ(state(first), TSeatState::Answering);
+  EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Answering);
+
+  // Bad requests with the key change nothing either.
+  const struct {
+    const char* Name;
+    QByteArray Target;
+    QByteArray Body;
+    int Status;
+  } bad[] = {
+      {"not JSON", "/live/accepting", "stop", 400},
+      {"no flag", "/live/accepting", "{}", 400},
+      {"flag not a bool", "/live/accepting", "{\"accepting\":\"no\"}", 400},
+      {"seat not a number", "/live/restart", "{\"seat\":\"1\"}", 400},
+      {"seat a fraction", "/live/restart", "{\"seat\":1.5}", 400},
+      {"no such seat", "/live/restart", "{\"seat\":999}", 404},
+      {"too long", "/live/end", "{\"x\":\"" + QByteArray(4000, 'x') + "\"}", 413},
+  };
+  for (const auto& c : bad) {
+    EXPECT_EQ(HttpRequest(live.Port(), "POST", c.Target, withKey, c.Body).Status, c.Status)
+        << c.Name;
+  }
+  EXPECT_TRUE(room.Accepting());
+  EXPECT_EQ(state(first), TSeatState::Answering);
+
+  // With the key each control acts.
+  EXPECT_EQ(
+      HttpRequest(live.Port(), "POST", "/live/accepting", withKey, "{\"accepting\":false}").Status,
+      200);
+  EXPECT_FALSE(room.Accepting());
+  EXPECT_EQ(
+      HttpRequest(live.Port(), "POST", "/live/accepting", withKey, "{\"accepting\":true}").Status,
+      200);
+  EXPECT_TRUE(room.Accepting());
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", "/live/restart", withKey, restartFirst).Status, 200);
+  EXPECT_EQ(state(first), TSeatState::Restarted);
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", "/live/end", withKey, "{}").Status, 200);
+  EXPECT_FALSE(room.Accepting());
+  EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Left);
+  EXPECT_EQ(
+      HttpRequest(live.Port(), "POST", "/live/accepting", withKey, "{\"accepting\":true}").Status,
+      409)
+      << "an ended session takes no new runs";
+  EXPECT_FALSE(room.Accepting());
+}
+
+QJsonObject NextMessage(QWebSocket& socket, QList<QString>& messages,
+                        std::chrono::milliseconds wait) {
+  PumpUntil(
+      [&] { return !messages.isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; },
+      wait);
+  if (messages.isEmpty()) return {};
+  return QJsonDocument::fromJson(messages.takeFirst().toUtf8()).object();
+}
+
+TEST(LiveSocket, PushesEverySeatThenEachChangeOnlyWithTheKey) {
+  TLiveClass live(3, {"Иванов", "Петров <b>", "Сидоров"});
+  const QString base = "ws://127.0.0.1:" + QString::number(live.Port()) + "/live/socket";
+
+  QWebSocket stranger;
+  QList<QString> strangerGot;
+  QObject::connect(&stranger, &QWebSocket::textMessageReceived,
+                   [&](const QString& m) { strangerGot << m; });
+  stranger.open(QUrl(base + "?key=0000"));
+  PumpUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; });
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(strangerGot.isEmpty())
+      << "a page without the key was told " << strangerGot.value(0).toStdString();
+  EXPECT_EQ(stranger.state(), QAbstractSocket::UnconnectedState);
+
+  QWebSocket teacher;
+  QList<QString> got;
+  QObject::connect(&teacher, &QWebSocket::textMessageReceived, [&](const QString& m) { got << m; });
+  teacher.open(QUrl(base + "?key=" + kTeacherKey));
+  const QJsonObject all = NextMessage(teacher, got, 5s);
+  ASSERT_EQ(all["type"].toString(), "all");
+  EXPECT_EQ(all["seats"].toArray().size(), 3);
+  EXPECT_EQ(all["seats"].toArray()[1].toObject()["pupil"].toString(), "Петров <b>");
+  EXPECT_TRUE(all["accepting"].toBool());
+
+  const auto answered = std::chrono::steady_clock::now();
+  ASSERT_TRUE(live.Class.Answer(1, false));
+  const QJsonObject changes = NextMessage(teacher, got, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - answered, 1s);
+  ASSERT_EQ(changes["type"].toString(), "changes");
+  const QJsonArray seats = changes["seats"].toArray();
+  ASSERT_EQ(seats.size(), 1) << "only the seat that changed";
+  EXPECT_EQ(seats[0].toObject()["seat"].toInteger(), live.Class.Seat(1));
+  EXPECT_EQ(seats[0].toObject()["wrong"].toInt(), 1);
+  EXPECT_EQ(seats[0].toObject()["question"].toInt(), 2);
+  EXPECT_EQ(changes["summary"].toObject()["started"].toInt(), 1);
+
+  // Nothing changed: nothing is sent.
+  PumpUntil([] { return false; }, 500ms);
+  EXPECT_TRUE(got.isEmpty()) << got.value(0).toStdString();
+}
+
+TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
+  TLiveClass live(4);
+  for (int round = 0; round < 35; ++round) {
+    for (int pupil = 0; pupil < 3; ++pupil)
+      ASSERT_TRUE(live.Class.Answer(pupil, (round + pupil) % 3 != 0));
+  }
+  ASSERT_TRUE(live.Class.Answer(3, true));
+  const std::string key = std::string("?key=") + kTeacherKey;
+  const THttpReply csv =
+      HttpRequest(live.Port(), "GET", QByteArray::fromStdString("/live/report.csv" + key));
+  const THttpReply html =
+      HttpRequest(live.Port(), "GET", QByteArray::fromStdString("/live/report.html" + key));
+  ASSERT_EQ(csv.Status, 200);
+  ASSERT_EQ(html.Status, 200);
+
+  std::vector<TJournalRecord> journal = JournalRecords(live.Journal.Path());
+  ASSERT_EQ(journal.size(), 4u);
+  const std::vector<TReportRow> rows = ReportRows(journal, {}, TGradeScale{});
+  EXPECT_EQ(csv.Body.toStdString(), FormatCsv(rows));
+  EXPECT_EQ(html.Body.toStdString(), FormatHtml(rows, Filtered(journal, {})));
+
+  EXPECT_EQ(HttpRequest(live.Port(), "GET", "/live/report.csv").Status, 403);
+  EXPECT_EQ(HttpRequest(live.Port(), "GET", "/live/report.html?key=x").Status, 403);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live view's seats and messages.
+#include <gtest/gtest.h>
+
+#include "live/LiveView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TSeatView Seat(int64_t id, const std::string& pupil, int right, int wrong, TSeatState state) {
+  TSeatView seat;
+  seat.Seat = id;
+  seat.Pupil = pupil;
+  seat.Class = "7Б";
+  seat.Test = "Физика";
+  seat.Right = right;
+  seat.Wrong = wrong;
+  seat.Question = std::min(right + wrong + 1, 35);
+  seat.State = state;
+  return seat;
+}
+
+TEST(SeatJson, GivesEveryFieldWithTextsEscaped) {
+  TSeatView seat =
+      Seat(7, "Вася <img src=x onerror=alert(1)> \"Пупкин\"", 20, 8, TSeatState::WaitingForNetwork);
+  seat.LastAnswer = std::chrono::system_clock::time_point{} + 1700000000123ms;
+  EXPECT_EQ(SeatJson(seat),
+            "{\"seat\":7,\"pupil\":\"Вася <img src=x onerror=alert(1)> \\\"Пупкин\\\"\","
+            "\"class\":\"7Б\",\"test\":\"Физика\",\"question\":29,\"length\":35,\"right\":20,"
+            "\"wrong\":8,\"percent\":57,\"state\":\"waiting\",\"last\":1700000000123}");
+}
+
+TEST(SeatJson, NamesEveryStateAndGivesThePercentOfTheWholeRun) {
+  const struct {
+    TSeatState State;
+    int Right;
+    const char* Expected;
+  } cases[] = {
+      {TSeatState::Answering, 0, "\"percent\":0,\"state\":\"answering\",\"last\":0}"},
+      {TSeatState::WaitingForNetwork, 1, "\"percent\":2,\"state\":\"waiting\",\"last\":0}"},
+      {TSeatState::Finished, 35, "\"percent\":100,\"state\":\"finished\",\"last\":0}"},
+      {TSeatState::Restarted, 30, "\"percent\":85,\"state\":\"restarted\",\"last\":0}"},
+      {TSeatState::Left, 18, "\"percent\":51,\"state\":\"left\",\"last\":0}"},
+  };
+  for (const auto& c : cases) {
+    const std::string json = SeatJson(Seat(1, "П", c.Right, 0, c.State));
+    EXPECT_TRUE(json.ends_with(c.Expected)) << json;
+  }
+}
+
+TEST(LiveView, SendsEverythingOnceThenOnlyWhatChanged) {
+  const auto now = std::chrono::system_clock::time_point{} + 5s;
+  TLiveView view;
+  view.SetSeats(
+      {Seat(1, "А", 0, 0, TSeatState::Answering), Seat(2, "Б", 0, 0, TSeatState::Answering)});
+  const std::string all = view.AllJson(now);
+  EXPECT_TRUE(all.starts_with(
+      "{\"type\":\"all\",\"now\":5000,\"accepting\":true,\"ended\":false,\"seats\":[{\"seat\":1,"))
+      << all;
+  EXPECT_NE(all.find("{\"seat\":2,"), std::string::npos);
+  EXPECT_NE(all.find("\"summary\":{\"started\":0,"), std::string::npos);
+
+  // Seats were new to the pushes too: a page that connected earlier learns of them.
+  EXPECT_NE(view.TakeChangesJson(now), "");
+  EXPECT_EQ(view.TakeChangesJson(now), "") << "nothing changed";
+
+  view.SetSeats(
+      {Seat(1, "А", 0, 0, TSeatState::Answering), Seat(2, "Б", 1, 0, TSeatState::Answering)});
+  std::string changes = view.TakeChangesJson(now);
+  EXPECT_EQ(changes.find("{\"seat\":1,"), std::string::npos) << changes;
+  EXPECT_NE(changes.find("{\"seat\":2,"), std::string::npos) << changes;
+  EXPECT_EQ(changes.find("summary"), std::string::npos) << "no record was written";
+
+  TJournalRecord record;
+  record.Status = kStatusFinished;
+  record.Percent = 90;
+  view.SetRecord("run-1.json", record);
+  view.SetRecord("run-1.json", record);  // written again: still one run
+  view.SetSession(false, false);
+  changes = view.TakeChangesJson(now);
+  EXPECT_NE(changes.find("\"accepting\":false"), std::string::npos) << changes;
+  EXPECT_NE(
+      changes.find("\"summary\":{\"started\":1,\"finished\":1,\"average\":90,\"grades\":[1,0,0,0]"),
+      std::string::npos)
+      << changes;
+  EXPECT_EQ(view.Runs().size(), 1u);
+}
+
+}  // namespace
