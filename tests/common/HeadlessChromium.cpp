@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr auto kStartWait = std::chrono::seconds(30);
 constexpr auto kExitWait = std::chrono::seconds(5);
+constexpr int kIdleMilliseconds = 5;
 
 }  // namespace
 
@@ -132,7 +134,9 @@ bool THeadlessChromium::Receive(std::chrono::steady_clock::time_point deadline,
       return false;
     }
     pollfd fd{fromBrowser_, POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    if (idle_) idle_();
+    const int ready =
+        poll(&fd, 1, idle_ ? std::min<int>(kIdleMilliseconds, left.count()) : left.count());
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     char chunk[65536];
@@ -204,7 +208,8 @@ bool THeadlessChromium::WaitFor(const std::string& script, std::chrono::millisec
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (std::chrono::steady_clock::now() < deadline) {
     if (Evaluate(script).toBool()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (idle_) idle_();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMilliseconds));
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // Debian's chromium, headless, driven through its DevTools pipe (no port is opened):
@@ -36,6 +37,9 @@ class THeadlessChromium {
   QByteArray Screenshot();
 
   const std::string& Error() const { return error_; }
+  // Called every few milliseconds while waiting for chromium: a test serving the page
+  // from its own thread runs its event loop here.
+  void SetIdle(std::function<void()> idle) { idle_ = std::move(idle); }
 
  private:
   QJsonObject Call(const QString& method, const QJsonObject& params, std::chrono::milliseconds wait,
@@ -51,4 +55,5 @@ class THeadlessChromium {
   int nextId_ = 1;
   bool loaded_ = false;
   std::string error_;
+  std::function<void()> idle_;
 };

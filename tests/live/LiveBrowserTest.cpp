@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live page in Debian's chromium, headless, against a live server on loopback with
+// a class of 30 simulated pupils: every seat shown, each answer on the page within a
+// second, names with markup shown as text, the figures those of quizresults, and the
+// controls asking first, working, and refused without the key.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <cstdlib>
+
+#include "tests/common/HeadlessChromium.h"
+#include "tests/journal/ScratchJournal.h"
+#include "tests/live/LiveFixture.h"
+#include "tools/quizresults/Report.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kPupils = 30;
+constexpr int kMarkupPupil = 4;
+constexpr int kFinishing = 6;
+const std::string kMarkupName = "<img src=x onerror=\"document.title='взлом'\"><b>Вася</b> & Co";
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Row(int64_t seat) {
+  return "document.getElementById('seat-" + std::to_string(seat) + "')";
+}
+
+std::string CellText(int64_t seat, const std::string& cell) {
+  return Row(seat) + ".querySelector('." + cell + "').textContent";
+}
+
+class LivePageInABrowser : public testing::Test {
+ protected:
+  // One browser for the suite: chromium takes seconds to start on a busy machine.
+  static void SetUpTestSuite() {
+    if (!THeadlessChromium::Installed()) return;
+    profile_ = new TScratchDir;
+    browser_ = new THeadlessChromium(profile_->Path(), 1400, 1800);
+    browser_->SetIdle([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+  }
+  static void TearDownTestSuite() {
+    delete browser_;
+    delete profile_;
+    browser_ = nullptr;
+    profile_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!THeadlessChromium::Installed())
+      GTEST_SKIP() << THeadlessChromium::kPath << " is not installed";
+    std::vector<std::string> names;
+    for (int i = 0; i < kPupils; ++i) names.push_back("Ученик " + std::to_string(i + 1));
+    names[kMarkupPupil] = kMarkupName;
+    live_ = std::make_unique<TLiveClass>(kPupils, names);
+    ASSERT_FALSE(live_->Url.isEmpty());
+    ASSERT_TRUE(browser_->Open(live_->Url.toStdString())) << browser_->Error();
+    ASSERT_TRUE(browser_->WaitFor(
+        "document.querySelectorAll('#seats tbody tr').length === " + std::to_string(kPupils), 5s))
+        << browser_->Error();
+  }
+
+  bool Holds(const std::string& script, std::chrono::milliseconds wait = 2s) {
+    return browser_->WaitFor(script, wait);
+  }
+  std::string Text(const std::string& script) {
+    return browser_->Evaluate(script).toString().toStdString();
+  }
+  // Clicks an element, then the dialog's answer: "yes" or "no".
+  void ClickAndAnswer(const std::string& element, const char* answer) {
+    browser_->Evaluate(element + ".click()");
+    ASSERT_TRUE(Holds("document.getElementById('confirm').open")) << "no question asked";
+    browser_->Evaluate(std::string("document.getElementById('") + answer + "').click()");
+  }
+  TSeatState State(int pupil) {
+    for (const TSeatView& seat : live_->Class.Room().Snapshot()) {
+      if (seat.Seat == live_->Class.Seat(pupil)) return seat.State;
+    }
+    return TSeatState::Answering;
+  }
+
+  static TScratchDir* profile_;
+  static THeadlessChromium* browser_;
+  std::unique_ptr<TLiveClass> live_;
+};
+
+TScratchDir* LivePageInABrowser::profile_ = nullptr;
+THeadlessChromium* LivePageInABrowser::browser_ = nullptr;
+
+TEST_F(LivePageInABrowser, ShowsEverySeatAndEachAnswerWithinASecond) {
+  // Every seat, in the order pupils joined, a name with markup as its letters.
+  for (int i = 0; i < kPupils; ++i) {
+    EXPECT_EQ(Text(CellText(live_->Class.Seat(i), "pupil")), live_->Class.Name(i)) << i;
+  }
+  EXPECT_EQ(browser_->Evaluate("document.querySelectorAll('#seats img, #seats b').length").toInt(),
+            0);
+  EXPECT_EQ(Text("document.title"), "Класс: наблюдение");
+  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "question")), "1 из 35");
+  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "state")), "отвечает");
+
+  // Each pupil answers in turn; the page shows it within a second.
+  std::chrono::milliseconds slowest{0};
+  for (int i = 0; i < kPupils; ++i) {
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(live_->Class.Answer(i, i % 2 == 0));
+    const int64_t seat = live_->Class.Seat(i);
+    EXPECT_TRUE(Holds(CellText(seat, "question") + " === '2 из 35' && " +
+                          CellText(seat, i % 2 == 0 ? "right" : "wrong") + " === '1'",
+                      1s))
+        << "pupil " << i << " not shown within a second";
+    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - answered));
+  }
+  RecordProperty("slowest_update_ms", static_cast<int>(slowest.count()));
+  std::printf("slowest update of 30: %d ms\n", static_cast<int>(slowest.count()));
+  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "percent")), "2%");
+  EXPECT_NE(Text(CellText(live_->Class.Seat(0), "since")), "—");
+
+  // Some pupils finish, the first with every answer right; the figures are those
+  // quizresults gives of the same journal.
+  for (int round = 1; round < 35; ++round) {
+    for (int i = 0; i < kFinishing; ++i)
+      ASSERT_TRUE(live_->Class.Answer(i, i == 0 || (round * (i + 1)) % 4 != 0));
+  }
+  ASSERT_TRUE(Holds("document.getElementById('finished').textContent === '" +
+                    std::to_string(kFinishing) + "'"));
+  const std::vector<TJournalRecord> journal = JournalRecords(live_->Journal.Path());
+  ASSERT_EQ(journal.size(), static_cast<size_t>(kPupils));
+  int grades[4] = {};
+  int finishedPercents = 0;
+  for (const TReportRow& row : ReportRows(journal, {}, TGradeScale{})) {
+    if (row.Grade == 0) continue;
+    ++grades[5 - row.Grade];
+    finishedPercents += row.Percent;
+  }
+  EXPECT_EQ(Text("document.getElementById('started').textContent"), std::to_string(kPupils));
+  EXPECT_EQ(Text("document.getElementById('average').textContent"),
+            std::to_string(finishedPercents / kFinishing) + "%");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Text("document.querySelector('#grades [data-grade=\"" + std::to_string(5 - i) +
+                   "\"] .count').textContent"),
+              std::to_string(grades[i]))
+        << "grade " << 5 - i;
+  }
+  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "state")), "закончил");
+  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "percent")), "100%");
+  // The hardest question is the one quizresults' report puts first.
+  std::vector<const TJournalRecord*> records;
+  for (const TJournalRecord& record : journal) records.push_back(&record);
+  const std::string hardest = QuestionStats(records).front().Question;
+  EXPECT_EQ(Text("document.querySelector('#hardest li').textContent").rfind(hardest + " (", 0), 0u)
+      << Text("document.querySelector('#hardest li').textContent");
+
+  // The screenshot shows the grid and the grades' bars in their colours.
+  const QImage shot = QImage::fromData(browser_->Screenshot(), "PNG");
+  ASSERT_FALSE(shot.isNull()) << browser_->Error();
+  if (const char* keep = std::getenv("QUIZKIT_KEEP_SCREENSHOT")) shot.save(keep);
+  int fiveBar = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) fiveBar += (shot.pixel(x, y) & 0xFFFFFF) == 0x2e7d32;
+  }
+  EXPECT_GT(fiveBar, 50) << "the bar of the fives is not drawn";
+}
+
+TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
+  TClassRoom& room = live_->Class.Room();
+  // Without the key, or with another, the server refuses and nothing changes.
+  for (const char* headers : {"{}", "{'X-Quizkit-Key': 'ffffffffffffffffffffffffffffffff'}"}) {
+    EXPECT_EQ(browser_
+                  ->Evaluate(std::string("fetch('/live/end', {method: 'POST', headers: ") +
+                             headers + ", body: '{}'}).then(r => r.status)")
+                  .toInt(),
+              403)
+        << headers;
+  }
+  EXPECT_TRUE(room.Accepting());
+  EXPECT_EQ(State(0), TSeatState::Answering);
+
+  // Stop accepting: asked first; "Отмена" leaves it, "Да" does it.
+  ClickAndAnswer("document.getElementById('accept')", "no");
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(room.Accepting());
+  ClickAndAnswer("document.getElementById('accept')", "yes");
+  EXPECT_TRUE(PumpUntil([&] { return !room.Accepting(); }, 2s));
+  EXPECT_TRUE(
+      Holds("document.getElementById('accepting').textContent === 'Новые тесты не принимаются'"));
+  ClickAndAnswer("document.getElementById('accept')", "yes");
+  EXPECT_TRUE(PumpUntil([&] { return room.Accepting(); }, 2s));
+
+  // Let one pupil start again.
+  const int64_t seat = live_->Class.Seat(kMarkupPupil);
+  ASSERT_TRUE(live_->Class.Answer(kMarkupPupil, true));
+  ClickAndAnswer(Row(seat) + ".querySelector('.restart')", "yes");
+  EXPECT_TRUE(Text("document.getElementById('question').textContent").find(kMarkupName) !=
+              std::string::npos)
+      << "the question names the pupil";
+  EXPECT_TRUE(PumpUntil([&] { return State(kMarkupPupil) == TSeatState::Restarted; }, 2s));
+  EXPECT_TRUE(Holds(Row(seat) + ".classList.contains('restarted')"));
+  EXPECT_EQ(State(0), TSeatState::Answering) << "only that pupil";
+
+  // End the session.
+  ClickAndAnswer("document.getElementById('end')", "no");
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_EQ(State(0), TSeatState::Answering);
+  ClickAndAnswer("document.getElementById('end')", "yes");
+  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Left; }, 2s));
+  EXPECT_TRUE(Holds("document.getElementById('accepting').textContent === 'Урок закончен'"));
+  EXPECT_TRUE(Holds(Row(live_->Class.Seat(kPupils - 1)) +
+                    ".querySelector('.state').textContent === 'вышел'"));
+  EXPECT_FALSE(room.Accepting());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
