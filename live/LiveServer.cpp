@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <chrono>
+#include <utility>
 
 #include "tools/quizresults/Report.h"
 
@@ -120,7 +121,11 @@ TLiveServer::TLiveServer(TClassRoom& room, std::string teacherKey, TGradeScale s
   AddRoutes(loopback_);
 }
 
-TLiveServer::~TLiveServer() { room_.SetRecordObserver(nullptr); }
+TLiveServer::~TLiveServer() {
+  room_.SetRecordObserver(nullptr);
+  // A socket closing as it goes must not reach back into the list being destroyed.
+  for (const auto& watcher : watchers_) watcher->disconnect(this);
+}
 
 void TLiveServer::AddRoutes(QHttpServer& http) {
   http.route("/live", QHttpServerRequest::Method::Get,
@@ -214,23 +219,86 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
     return Refused("Запрос не понят", Status::BadRequest);
   }
   const QJsonObject fields = body.object();
+  bool accepting = false;
+  int64_t seat = 0;
   if (what == "accepting") {
     if (!fields["accepting"].isBool()) return Refused("Запрос не понят", Status::BadRequest);
-    if (ended_) return Refused("Урок уже закончен", Status::Conflict);
-    room_.SetAccepting(fields["accepting"].toBool());
+    accepting = fields["accepting"].toBool();
+  } else if (what == "restart") {
+    const QJsonValue number = fields["seat"];
+    if (!number.isDouble() || number.toDouble() != static_cast<double>(number.toInteger())) {
+      return Refused("Запрос не понят", Status::BadRequest);
+    }
+    seat = number.toInteger();
+  }
+  Status status = Status::Ok;
+  const std::string refusal = Act(what, accepting, seat, &status);
+  if (!refusal.empty()) return Refused(refusal.c_str(), status);
+  return JsonReply({{"ok", true}}, Status::Ok);
+}
+
+std::string TLiveServer::Act(const QString& what, bool accepting, int64_t seat,
+                             QHttpServerResponse::StatusCode* status) {
+  using Status = QHttpServerResponse::StatusCode;
+  if (what == "accepting") {
+    if (ended_) {
+      *status = Status::Conflict;
+      return "Урок уже закончен";
+    }
+    room_.SetAccepting(accepting);
   } else if (what == "end") {
     room_.EndSession();
     ended_ = true;
-  } else {
-    const QJsonValue seat = fields["seat"];
-    if (!seat.isDouble() || seat.toDouble() != static_cast<double>(seat.toInteger())) {
-      return Refused("Запрос не понят", Status::BadRequest);
-    }
-    if (!room_.LetStartAgain(seat.toInteger()))
-      return Refused("Нет такого ученика", Status::NotFound);
+  } else if (!room_.LetStartAgain(seat)) {
+    *status = Status::NotFound;
+    return "Нет такого ученика";
   }
   Push();
-  return JsonReply({{"ok", true}}, Status::Ok);
+  return {};
+}
+
+std::string TLiveServer::Command(const std::string& typed) {
+  std::string line = QString::fromStdString(typed).trimmed().toLower().toStdString();
+  if (!pendingCommand_.empty()) {
+    const std::string command = std::exchange(pendingCommand_, {});
+    if (line != "да") return "Отменено.";
+    QHttpServerResponse::StatusCode status{};
+    const std::string refusal =
+        Act(QString::fromStdString(command), pendingAccepting_, pendingSeat_, &status);
+    return refusal.empty() ? "Сделано." : refusal + ".";
+  }
+  if (line == "стоп") {
+    pendingCommand_ = "accepting";
+    pendingAccepting_ = false;
+    return "Не принимать новые тесты? Начатые тесты продолжатся. (да/нет)";
+  }
+  if (line == "приём" || line == "прием") {
+    pendingCommand_ = "accepting";
+    pendingAccepting_ = true;
+    return "Снова принимать новые тесты? (да/нет)";
+  }
+  if (line == "конец") {
+    pendingCommand_ = "end";
+    return "Закончить урок? Незаконченные тесты будут записаны как прерванные, новые не "
+           "начнутся. (да/нет)";
+  }
+  if (line.starts_with("заново")) {
+    bool number = false;
+    const qint64 seat = QString::fromStdString(line.substr(std::string("заново").size()))
+                            .trimmed()
+                            .toLongLong(&number);
+    for (const TSeatView& view : room_.Snapshot()) {
+      if (!number || view.Seat != seat) continue;
+      pendingCommand_ = "restart";
+      pendingSeat_ = seat;
+      return "Разрешить ученику " + view.Pupil + " (" + view.Class + ", " + view.Test +
+             ") начать тест заново? Начатый тест будет записан как начатый заново. (да/нет)";
+    }
+    return "Нет ученика с таким номером: номер стоит в первом столбце страницы наблюдения.";
+  }
+  if (line.empty()) return {};
+  return "Команды: стоп — не принимать новые тесты; приём — снова принимать; конец — "
+         "закончить урок; заново N — разрешить ученику с номером N начать тест заново.";
 }
 
 void TLiveServer::TakeSockets(QHttpServer& http) {

@@ -58,10 +58,20 @@ class TLiveServer : public QObject {
 
   const std::string& TeacherKey() const { return key_; }
 
+  // One line the teacher typed in the server's terminal; the answer to print. The
+  // controls as commands: "стоп" (take no new runs), "приём" (take them again), "конец"
+  // (end the session), "заново N" (let seat N start again), "помощь". Each asks first
+  // and acts on a "да" as the next line; anything else cancels it.
+  std::string Command(const std::string& line);
+
  private:
   QHttpServerResponse Page(const QHttpServerRequest& request) const;
   QHttpServerResponse Report(const QHttpServerRequest& request, bool html);
   QHttpServerResponse Control(const QHttpServerRequest& request, const QString& what);
+  // Acts on a control: "accepting" with accepting, "end", "restart" with seat. An empty
+  // answer when done, else why not (Russian) and the HTTP status for it.
+  std::string Act(const QString& what, bool accepting, int64_t seat,
+                  QHttpServerResponse::StatusCode* status);
   void TakeSockets(QHttpServer& http);
   void Push();
 
@@ -69,6 +79,9 @@ class TLiveServer : public QObject {
   std::string key_;
   TLiveView view_;
   bool ended_ = false;
+  std::string pendingCommand_;  // a typed control waiting for its "да"
+  bool pendingAccepting_ = false;
+  int64_t pendingSeat_ = 0;
   QTimer timer_;
   QHttpServer loopback_;
   quint16 loopbackPort_ = 0;

@@ -25,15 +25,6 @@ constexpr int kMarkupPupil = 4;
 constexpr int kFinishing = 6;
 const std::string kMarkupName = "<img src=x onerror=\"document.title='взлом'\"><b>Вася</b> & Co";
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string Row(int64_t seat) {
   return "document.getElementById('seat-" + std::to_string(seat) + "')";
 }

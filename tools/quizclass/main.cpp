@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,9 @@ int Usage() {
       "  --live-port ПОРТ  порт страницы наблюдения на этом компьютере (по умолчанию\n"
       "                  47816; 0 - любой свободный)\n"
       "  --scale A,B,C   нижние границы процентов для оценок 5, 4 и 3 на странице\n"
-      "                  наблюдения (по умолчанию 86,71,51, как у quizresults)\n",
+      "                  наблюдения (по умолчанию 86,71,51, как у quizresults)\n"
+      "  --live-url-file ФАЙЛ  записать в ФАЙЛ адрес страницы наблюдения\n"
+      "Команды учителя в терминале сервера: стоп, приём, конец, заново N, помощь.\n",
       stderr);
   return kExitUsage;
 }
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   long port = kDefaultPort;
   long livePort = kDefaultLivePort;
   std::string className;
+  std::string liveUrlFile;
   TGradeScale scale;
   bool kitGiven = false;
   for (int k = 1; k < argc; ++k) {
@@ -92,6 +97,8 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       livePort = std::strtol(argv[++k], &end, 10);
       if (!*argv[k] || *end || livePort < 0 || livePort > 65535) return Usage();
+    } else if (arg == "--live-url-file" && k + 1 < argc) {
+      liveUrlFile = argv[++k];
     } else if (arg == "--name" && k + 1 < argc) {
       className = argv[++k];
     } else if (arg == "--scale" && k + 1 < argc) {
@@ -181,6 +188,15 @@ int main(int argc, char** argv) {
       (livePort != 0 && live.ListenOnLoopback(0, &liveError))) {
     std::printf("Наблюдение за классом на этом компьютере: %s\n",
                 live.LoopbackUrl().toUtf8().constData());
+    if (!liveUrlFile.empty()) {
+      const std::string line = live.LoopbackUrl().toStdString() + "\n";
+      std::FILE* file = std::fopen(liveUrlFile.c_str(), "w");
+      if (file == nullptr || std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
+          std::fclose(file) != 0) {
+        std::fprintf(stderr, "quizclass: %s: не удалось записать адрес страницы\n",
+                     liveUrlFile.c_str());
+      }
+    }
   } else {
     std::fprintf(stderr, "quizclass: страница наблюдения на этом компьютере не открыта: %s\n",
                  liveError.toUtf8().constData());
@@ -203,6 +219,27 @@ int main(int argc, char** argv) {
   } else {
     std::printf("Класс в сети: «%s»\n", className.c_str());
   }
+  std::printf("Команды: стоп, приём, конец, заново N, помощь.\n");
   std::fflush(stdout);
+
+  // The teacher's commands, typed in this terminal.
+  QSocketNotifier typed(STDIN_FILENO, QSocketNotifier::Read);
+  std::string typedSoFar;
+  QObject::connect(&typed, &QSocketNotifier::activated, [&live, &typed, &typedSoFar] {
+    char bytes[512];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) {
+      if (n == 0 || errno != EINTR) typed.setEnabled(false);  // no terminal, or it closed
+      return;
+    }
+    typedSoFar.append(bytes, static_cast<size_t>(n));
+    for (size_t end; (end = typedSoFar.find('\n')) != std::string::npos;) {
+      const std::string answer = live.Command(typedSoFar.substr(0, end));
+      typedSoFar.erase(0, end + 1);
+      if (!answer.empty()) std::printf("%s\n", answer.c_str());
+    }
+    if (typedSoFar.size() > sizeof bytes) typedSoFar.clear();  // no command is so long
+    std::fflush(stdout);
+  });
   return app.exec();
 }
