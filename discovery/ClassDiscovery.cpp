@@ -112,6 +112,23 @@ void Browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protoco
 
 }  // namespace
 
+bool AsksForClassOnNetwork(const std::string& setting) {
+  // "сеть", "Сеть" and "СЕТЬ" in UTF-8, then in Windows-1251.
+  static const char* const kForms[] = {"\xD1\x81\xD0\xB5\xD1\x82\xD1\x8C",
+                                       "\xD0\xA1\xD0\xB5\xD1\x82\xD1\x8C",
+                                       "\xD0\xA1\xD0\x95\xD0\xA2\xD0\xAC",
+                                       "\xF1\xE5\xF2\xFC",
+                                       "\xD1\xE5\xF2\xFC",
+                                       "\xD1\xC5\xD2\xDC"};
+  return std::any_of(std::begin(kForms), std::end(kForms),
+                     [&setting](const char* form) { return setting == form; });
+}
+
+std::string ServerAddress(const TFoundClass& found) {
+  const bool ipv6 = found.Address.find(':') != std::string::npos;
+  return (ipv6 ? "[" + found.Address + "]" : found.Address) + ":" + std::to_string(found.Port);
+}
+
 std::string ServiceName(const std::string& className) {
   if (className.size() <= kServiceNameBytes) return className;
   size_t cut = kServiceNameBytes;

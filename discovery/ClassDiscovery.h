@@ -31,6 +31,17 @@ struct TBrowseResult {
 // avahi-daemon (or a system bus) the list is empty and Error says why.
 TBrowseResult BrowseClasses(std::chrono::milliseconds wait);
 
+// The word a kit names its class server with to ask for the class on this network
+// instead of an address: in its CLASS.TXT or in QUIZKIT_CLASS_SERVER.
+constexpr char kClassOnNetwork[] = "сеть";
+
+// Whether a kit's server setting is kClassOnNetwork: any letter case, in UTF-8 or in
+// Windows-1251 (as a teacher's editor may save it).
+bool AsksForClassOnNetwork(const std::string& setting);
+
+// The found server as a kit's server setting names one: "host:port", "[IPv6]:port".
+std::string ServerAddress(const TFoundClass& found);
+
 // The class name as a DNS-SD instance name: at most 63 bytes, cut between letters.
 std::string ServiceName(const std::string& className);
 

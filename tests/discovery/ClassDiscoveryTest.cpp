@@ -43,6 +43,29 @@ TEST(ServiceName, KeepsWhatADnsLabelHolds) {
   }
 }
 
+TEST(ClassOnNetwork, IsAskedForByTheWordInEitherEncoding) {
+  const struct {
+    std::string Setting;
+    bool Asks;
+  } cases[] = {
+      {"сеть", true},
+      {"Сеть", true},
+      {"СЕТЬ", true},
+      {"\xF1\xE5\xF2\xFC", true},  // "сеть" in Windows-1251
+      {"\xD1\xE5\xF2\xFC", true},  // "Сеть"
+      {"192.168.1.5:47815", false},
+      {"сеть2", false},
+      {"", false},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(AsksForClassOnNetwork(row.Setting), row.Asks) << row.Setting;
+}
+
+TEST(ServerAddress, PutsAnIpv6AddressInBrackets) {
+  EXPECT_EQ(ServerAddress({"7Б", "t.local", "192.168.1.5", 47815}), "192.168.1.5:47815");
+  EXPECT_EQ(ServerAddress({"7Б", "t.local", "fe80::1%eth0", 47815}), "[fe80::1%eth0]:47815");
+}
+
 class WithoutDaemon : public testing::Test {
  protected:
   void SetUp() override {
