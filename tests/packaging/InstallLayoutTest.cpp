@@ -58,7 +58,9 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
       {"bin/quizresults", true},
       {"bin/quizclass", true},
       {"bin/quizkit", true},
+      {"bin/quizkit-class", true},
       {"share/applications/quizkit.desktop", false},
+      {"share/applications/quizkit-class.desktop", false},
       {"share/icons/hicolor/64x64/apps/quizkit.png", false},
       {"share/man/man1/quizrun.1.gz", false},
       {"share/man/man1/quizmenu.1.gz", false},
@@ -67,6 +69,7 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
       {"share/man/man1/quizresults.1.gz", false},
       {"share/man/man1/quizclass.1.gz", false},
       {"share/man/man1/quizkit.1.gz", false},
+      {"share/man/man1/quizkit-class.1.gz", false},
       {"share/doc/quizkit/teachers.md", false},
       {"share/doc/quizkit/copyright", false},
       {"share/doc/quizkit/changelog.Debian.gz", false},
@@ -99,6 +102,15 @@ TEST_F(InstallLayout, MenuEntryStartsQuizkitWithItsIcon) {
   for (const char* line :
        {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Компьютерные тесты\n",
         "\nExec=quizkit\n", "\nIcon=quizkit\n", "\nCategories=Education;\n"}) {
+    EXPECT_NE(entry.find(line), std::string::npos) << "no line " << line;
+  }
+}
+
+TEST_F(InstallLayout, TeachersEntryStartsTheClassServerInATerminal) {
+  const std::string entry = ReadFile(Prefix() / "share" / "applications" / "quizkit-class.desktop");
+  for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n",
+                           "\nName=Класс: наблюдение\n", "\nExec=quizkit-class\n",
+                           "\nTerminal=true\n", "\nIcon=quizkit\n", "\nCategories=Education;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << "no line " << line;
   }
 }
