@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <chrono>
+#include <ctime>
 #include <utility>
 
 #include "tools/quizresults/Report.h"
@@ -195,8 +196,11 @@ QHttpServerResponse TLiveServer::Report(const QHttpServerRequest& request, bool 
   for (const TJournalRecord* run : view_.Runs()) records.push_back(*run);
   const std::vector<TReportRow> rows = ReportRows(records, {}, view_.Scale());
   if (html) {
-    QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(FormatHtml(
-                                                                 rows, Filtered(records, {}))));
+    TReportHeading heading;
+    heading.Scale = view_.Scale();
+    heading.Made = std::time(nullptr);
+    const std::string page = FormatHtml(rows, QuestionStats(Filtered(records, {})), heading);
+    QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(page));
     response.setHeader("Cache-Control", "no-store");
     return response;
   }

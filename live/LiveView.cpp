@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/LiveView.h"
 
+#include "platform/JsonString.h"
+
 namespace {
 
 int64_t Milliseconds(std::chrono::system_clock::time_point time) {

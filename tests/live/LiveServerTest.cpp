@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebSocket>
+#include <ctime>
+#include <string>
 
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
@@ -17,6 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using THeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// A page's text without the minute it was made, which two pages made apart may differ in.
+std::string WithoutTimeMade(std::string page) {
+  const std::string mark = "Составлено ";
+  const size_t from = page.find(mark);
+  if (from == std::string::npos) return page;
+  const size_t to = page.find("</p>", from);
+  return page.erase(from, to == std::string::npos ? std::string::npos : to - from);
+}
 
 TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
   TLiveClass live(1);
@@ -240,7 +251,10 @@ TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   ASSERT_EQ(journal.size(), 4u);
   const std::vector<TReportRow> rows = ReportRows(journal, {}, TGradeScale{});
   EXPECT_EQ(csv.Body.toStdString(), FormatCsv(rows));
-  EXPECT_EQ(html.Body.toStdString(), FormatHtml(rows, Filtered(journal, {})));
+  TReportHeading heading;
+  heading.Made = std::time(nullptr);
+  EXPECT_EQ(WithoutTimeMade(html.Body.toStdString()),
+            WithoutTimeMade(FormatHtml(rows, QuestionStats(Filtered(journal, {})), heading)));
 
   EXPECT_EQ(HttpRequest(live.Port(), "GET", "/live/report.csv").Status, 403);
   EXPECT_EQ(HttpRequest(live.Port(), "GET", "/live/report.html?key=x").Status, 403);
