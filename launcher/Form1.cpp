@@ -145,11 +145,20 @@ void TForm1::FormResize() {
   appliedFrame_ = frame;
 }
 
-void TForm1::ClassFormCreate(const std::string& address) {
-  class_ = std::make_unique<TClassJoin>(address);
-  // The launcher opens even when the server cannot be asked: the box says why.
+void TForm1::ClassFormCreate(const std::string& setting) {
+  // The launcher opens even when the server cannot be found or asked: the box says why.
   catalogueOpened_ = true;
   QString failure;
+  classSetting_ = setting;
+  std::string address = setting;
+  if (AsksForClassOnNetwork(setting)) {
+    address = FindClassOnNetwork(this, setup_.ClassSearch, &failure);
+    if (address.empty()) {
+      if (!failure.isEmpty()) ShowError(failure);
+      return;
+    }
+  }
+  class_ = std::make_unique<TClassJoin>(address);
   if (!class_->LoadTests(this, &classTests_, &failure)) {
     if (!failure.isEmpty()) ShowError(failure);
     return;
@@ -176,6 +185,11 @@ void TForm1::ClassRunBtnClick() {
 }
 
 void TForm1::RunBtnClick() {
+  // No class was found on the network at the start: the run button searches again.
+  if (!class_ && AsksForClassOnNetwork(classSetting_)) {
+    ClassFormCreate(classSetting_);
+    return;
+  }
   if (class_) {
     ClassRunBtnClick();
     return;

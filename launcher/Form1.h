@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/class/ClassMessages.h"
+#include "launcher/ClassOnNetwork.h"
 #include "launcher/PupilDialog.h"
 #include "platform/TextEncoding.h"
 
@@ -28,6 +29,7 @@ struct TLauncherSetup {
   std::filesystem::path Directory;   // the current directory: catalogue, banks, tests.dat
   std::filesystem::path RunnerPath;  // the runner to start; empty when none was found
   TErrorBox ErrorBox;                // empty: a real message box
+  TClassSearch ClassSearch;          // empty: the network searched through avahi-daemon
 };
 
 // The launcher's window: the list of tests read from the catalogue and the two
@@ -70,8 +72,9 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The class server's tests in place of the catalogue's, and its run for the pupil.
-  void ClassFormCreate(const std::string& address);
+  // The class server's tests in place of the catalogue's, and its run for the pupil. A
+  // kit that asks for the class on this network has it searched for first.
+  void ClassFormCreate(const std::string& setting);
   void ClassRunBtnClick();
   void ShowError(const QString& text);
   void ReportError(const QString& text);
@@ -89,6 +92,7 @@ class TForm1 : public QWidget {
   bool shown_ = false;
   bool frameFitted_ = false;
   QMargins appliedFrame_;               // the frame of the last layout
+  std::string classSetting_;            // the kit's class server setting; empty without one
   std::unique_ptr<TClassJoin> class_;   // set when the kit names a class server
   std::vector<TClassTest> classTests_;  // the server's tests, parallel to Titles
   TPupil pupil_;                        // the last pupil, when the kit keeps a results journal

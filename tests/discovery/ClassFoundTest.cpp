@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A pupil's launcher finding the real class server with no address, beside the private
+// avahi-daemon that with-private-avahi starts in a namespace of its own: the only class
+// is joined at once and answers with its tests; of two classes the pupil is offered both.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discovery/ClassDiscovery.h"
+#include "kit/class/ClassClient.h"
+#include "kit/class/ClassJson.h"
+#include "launcher/ClassChoice.h"
+#include "tests/common/ScratchDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kStartMs = 10000;
+
+// One quizclass process announcing a class, with a kit and a teacher's home of its own.
+class TAnnouncedServer {
+ public:
+  TAnnouncedServer(const fs::path& root, const QString& className) {
+    const fs::path kit = root / "kit";
+    WriteFile(kit / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
+    WriteFile(kit / "phys.dat", "Вопрос\n2\nда\nнет\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString((root / "teacher").string()));
+    environment.remove("XDG_CONFIG_HOME");
+    environment.remove("QUIZKIT_RESULTS");
+    process_.setProcessEnvironment(environment);
+    process_.start(QUIZCLASS_PATH, {"--listen", "127.0.0.1", "--port", "0", "--name", className,
+                                    QString::fromStdString(kit.string())});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kStartMs && !output_.contains("Команды:")) {
+      process_.waitForReadyRead(200);
+      output_ += QString::fromUtf8(process_.readAllStandardOutput());
+      if (process_.state() == QProcess::NotRunning) break;
+    }
+    const qsizetype at = output_.indexOf("127.0.0.1:");
+    if (at >= 0) Address = output_.mid(at, output_.indexOf('\n', at) - at).trimmed().toStdString();
+    const qsizetype code = output_.indexOf("Код класса: ");
+    if (code >= 0) Code = output_.mid(code + 12, 6).toStdString();
+    Announced = output_.contains("Класс в сети: «" + className + "»");
+  }
+  ~TAnnouncedServer() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  std::string Address;
+  std::string Code;
+  bool Announced = false;
+  const QString& Output() const { return output_; }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+// The launcher's choice once the search finds just these classes, searching again for a
+// few seconds while the daemon takes announcements in and forgets the gone ones.
+TClassChoice ChoiceOnceFound(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  TBrowseResult found;
+  const auto deadline = std::chrono::steady_clock::now() + 8s;
+  for (;;) {
+    found = BrowseClasses(3s);
+    std::vector<std::string> seen;
+    for (const TFoundClass& each : found.Classes) seen.push_back(each.Name);
+    std::sort(seen.begin(), seen.end());
+    if (seen == names || std::chrono::steady_clock::now() >= deadline) break;
+  }
+  return ChooseClass(found);
+}
+
+class ClassFound : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("QUIZKIT_PRIVATE_AVAHI") == nullptr) {
+      GTEST_SKIP() << "needs the daemon of with-private-avahi";
+    }
+  }
+  TScratchDir scratch_;
+  fs::path pins_ = scratch_.Path() / "pupil" / "pins.txt";
+};
+
+TEST_F(ClassFound, TheOnlyClassIsJoinedWithoutAnAddressAndListsItsTests) {
+  TAnnouncedServer server(scratch_.Path() / "one", "7Б");
+  ASSERT_TRUE(server.Announced) << server.Output().toStdString();
+
+  const TClassChoice choice = ChoiceOnceFound({"7Б"});
+  ASSERT_EQ(choice.Kind, TClassChoiceKind::JoinOnly) << choice.Message;
+  // Only loopback exists in this namespace; the port is the server's own.
+  const std::string port = server.Address.substr(server.Address.rfind(':'));
+  EXPECT_TRUE(choice.Address == "127.0.0.1" + port || choice.Address == "[::1]" + port)
+      << choice.Address << " for " << server.Address;
+
+  // The server listens on 127.0.0.1 only; where avahi gave ::1 the pupil side takes the
+  // same server by its IPv4 address.
+  TClassClient pupil(choice.Address.starts_with("[") ? "127.0.0.1" + port : choice.Address, pins_);
+  const TCall call = pupil.Post("/tests", TestsRequestJson(server.Code), 3000);
+  ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+  TTestsReply reply;
+  ASSERT_TRUE(ParseTestsReply(call.Body, &reply));
+  ASSERT_EQ(reply.Tests.size(), 1u);
+  EXPECT_EQ(reply.Tests[0].Title, "Физика");
+}
+
+TEST_F(ClassFound, OfTwoClassesThePupilIsOfferedBoth) {
+  TAnnouncedServer first(scratch_.Path() / "first", "8В");
+  TAnnouncedServer second(scratch_.Path() / "second", "9А");
+  ASSERT_TRUE(first.Announced) << first.Output().toStdString();
+  ASSERT_TRUE(second.Announced) << second.Output().toStdString();
+
+  const TClassChoice choice = ChoiceOnceFound({"8В", "9А"});
+  ASSERT_EQ(choice.Kind, TClassChoiceKind::PupilChooses) << choice.Message;
+  ASSERT_EQ(choice.Labels.size(), 2u);
+  EXPECT_TRUE(choice.Labels[0].starts_with("8В — ")) << choice.Labels[0];
+  EXPECT_TRUE(choice.Labels[1].starts_with("9А — ")) << choice.Labels[1];
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string& server = i == 0 ? first.Address : second.Address;
+    EXPECT_TRUE(choice.Addresses[i].ends_with(server.substr(server.rfind(':'))))
+        << choice.Addresses[i] << " for " << server;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
