@@ -26,13 +26,12 @@
 #include "launcher/Form1.h"
 #include "launcher/PupilDialog.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/launcher/Form1Fixture.h"
+#include "tests/launcher/ModalBox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr auto kSettle = std::chrono::milliseconds(300);
-constexpr int kRunDeadlineMs = 10000;
 
 // Windows-1251: "География", "Арифметика", "БАНКИ\ГЕОГРАФИЯ.DAT".
 const std::string kGeografia = "\xC3\xE5\xEE\xE3\xF0\xE0\xF4\xE8\xFF";
@@ -40,95 +39,11 @@ const std::string kArifmetika = "\xC0\xF0\xE8\xF4\xEC\xE5\xF2\xE8\xEA\xE0";
 const std::string kBanksGeografia =
     "\xC1\xC0\xCD\xCA\xC8\\\xC3\xC5\xCE\xC3\xD0\xC0\xD4\xC8\xDF.DAT";
 
-struct TBox {
-  QString Caption;
-  QString Text;
-  bool operator==(const TBox&) const = default;
-};
-
 // Equal but for the rounding of a style's shading.
 bool Near(const QColor& a, const QColor& b) {
   return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
          std::abs(a.blue() - b.blue()) <= 4;
 }
-
-void PrintTo(const TBox& box, std::ostream* os) {
-  *os << "{" << box.Caption.toStdString() << ": " << box.Text.toStdString() << "}";
-}
-
-// The list as the user sees it.
-int RowCount(const TForm1& form) { return form.List->model()->rowCount(); }
-QString RowText(const TForm1& form, int row) {
-  return form.List->model()->index(row, 0).data().toString();
-}
-int SelectedRow(const TForm1& form) {
-  const QModelIndexList selected = form.List->selectionModel()->selectedIndexes();
-  return selected.isEmpty() ? -1 : selected.first().row();
-}
-void SelectRow(TForm1& form, int row) {
-  form.List->setCurrentIndex(form.List->model()->index(row, 0));
-  if (row < 0) form.List->clearSelection();
-}
-QRect RowRect(const TForm1& form, int row) {
-  return form.List->visualRect(form.List->model()->index(row, 0));
-}
-
-class Form1Test : public ::testing::Test {
- protected:
-  void TearDown() override { form_.reset(); }
-
-  void Write(const fs::path& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const fs::path& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  // Writes the catalogue (unless null) and builds the form on the directory.
-  TForm1& Open(const char* catalogue, fs::path runner = STUB_RUNNER) {
-    if (catalogue) Write("TESTINFO.DAT", catalogue);
-    TLauncherSetup setup;
-    setup.Directory = dir_;
-    setup.RunnerPath = std::move(runner);
-    setup.ErrorBox = [this](const QString& caption, const QString& text) {
-      boxes_.push_back({caption, text});
-    };
-    form_ = std::make_unique<TForm1>(std::move(setup));
-    return *form_;
-  }
-  TForm1& Show(TForm1& form) {
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    return form;
-  }
-
-  // The lines the stub runner wrote: one per start.
-  std::vector<std::string> RunLog() {
-    std::istringstream log(Read("stub-runs.txt"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    return lines;
-  }
-  // The run log once it has at least count lines, and a little longer, so that a
-  // runner started by mistake shows up too.
-  std::vector<std::string> Runs(size_t count) {
-    QElapsedTimer timer;
-    timer.start();
-    while (RunLog().size() < count && timer.elapsed() < kRunDeadlineMs) QTest::qWait(20);
-    QTest::qWait(static_cast<int>(kSettle.count()));
-    return RunLog();
-  }
-  // What a stub runner started in the directory writes for a tests.dat of size bytes.
-  std::string RunLine(size_t size) { return dir_.string() + "\t" + std::to_string(size); }
-
-  TScratchDir scratch_;
-  fs::path dir_ = scratch_.Path();
-  std::vector<TBox> boxes_;
-  std::unique_ptr<TForm1> form_;
-};
 
 TEST_F(Form1Test, DesignProperties) {
   TForm1& form = Open("First\r\nfirst.dat\r\nSecond\r\nsecond.dat\r\n");
@@ -247,22 +162,8 @@ TEST_F(Form1Test, RunCopiesTheSelectedBankAndStartsTheRunner) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// Acts on the pupil box once it is up (it runs a modal loop of its own); fails the
-// test when none comes.
-void PollForPupilBox(const std::function<void(TPupilDialog&)>& act, int tries) {
-  if (auto* box = qobject_cast<TPupilDialog*>(QApplication::activeModalWidget())) {
-    act(*box);
-    return;
-  }
-  if (tries > 200) {
-    ADD_FAILURE() << "no pupil box";
-    return;
-  }
-  QTimer::singleShot(20, [act, tries] { PollForPupilBox(act, tries + 1); });
-}
-
 void WhenPupilAsked(std::function<void(TPupilDialog&)> act) {
-  QTimer::singleShot(20, [act = std::move(act)] { PollForPupilBox(act, 0); });
+  WhenModal<TPupilDialog>(std::move(act));
 }
 
 TEST_F(Form1Test, WithAJournalTheRunAsksWhoTakesTheTestAndTellsTheRunner) {

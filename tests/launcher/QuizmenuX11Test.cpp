@@ -17,52 +17,11 @@
 
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
+#include "tests/launcher/LauncherOnX.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-// Where the launcher draws on an unframed 570 x 406 window: inside the first title
-// and the middle of the run button.
-constexpr int kFirstTitleX = 100;
-constexpr int kFirstTitleY = 20;
-constexpr int kRunButtonX = 144 + 93 / 2;
-constexpr int kRunButtonY = 358 + 33 / 2;
-
-// The standard output of a shell command, without its last line feed.
-std::string Output(const std::string& command) {
-  std::string out = ShellOutput(command);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-// The process running this very program file, 0 when there is none.
-pid_t ProcessOf(const fs::path& program) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-    if (!error && exe == program)
-      return static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
-  }
-  return 0;
-}
-
-std::string VisibleWindowOf(pid_t pid) {
-  const std::string all =
-      Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-  return all.substr(0, all.find('\n'));
-}
 
 class QuizmenuX11Test : public ::testing::Test {
  protected:

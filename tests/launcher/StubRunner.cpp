@@ -3,7 +3,8 @@
 // "stub-runs.txt" in its working directory, with that directory, the size of
 // "tests.dat" as it found it (-1 when missing) and its arguments, tab-separated.
 // Started with a pupil (QUIZKIT_PUPIL set), it also appends to "stub-pupils.txt" the
-// pupil, the class and the test, tab-separated.
+// pupil, the class and the test, tab-separated. Started on a class server's run
+// (QUIZKIT_CLASS_TOKEN set), it appends to "stub-class.txt" the server and the token.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
   if (std::getenv("QUIZKIT_PUPIL") &&
       !Append("stub-pupils.txt", Variable("QUIZKIT_PUPIL") + "\t" + Variable("QUIZKIT_CLASS") +
                                      "\t" + Variable("QUIZKIT_TEST") + "\n")) {
+    return 1;
+  }
+  if (std::getenv("QUIZKIT_CLASS_TOKEN") &&
+      !Append("stub-class.txt",
+              Variable("QUIZKIT_CLASS_SERVER") + "\t" + Variable("QUIZKIT_CLASS_TOKEN") + "\n")) {
     return 1;
   }
   return Append("stub-runs.txt", line) ? 0 : 1;

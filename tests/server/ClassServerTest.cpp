@@ -4,13 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSslSocket>
 #include <QThread>
 #include <algorithm>
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/journal/ScratchJournal.h"
 
@@ -35,41 +35,7 @@ int RightSlot(const TClassScreen& screen) {
                           screen.Answers.begin());
 }
 
-// One quizclass process on 127.0.0.1, with the teacher's home of its own.
-class TServer {
- public:
-  TServer(const fs::path& kit, const fs::path& home) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(home.string()));
-    environment.remove("XDG_CONFIG_HOME");
-    environment.remove("QUIZKIT_RESULTS");
-    process_.setProcessEnvironment(environment);
-    process_.start(QUIZCLASS_PATH,
-                   {"--listen", "127.0.0.1", "--port", "0", QString::fromStdString(kit.string())});
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000 && !output_.contains("Код класса")) {
-      process_.waitForReadyRead(200);
-      output_ += QString::fromUtf8(process_.readAllStandardOutput());
-      if (process_.state() == QProcess::NotRunning) break;
-    }
-    const qsizetype at = output_.indexOf("127.0.0.1:");
-    if (at >= 0) Address = output_.mid(at, output_.indexOf('\n', at) - at).trimmed().toStdString();
-    const qsizetype code = output_.indexOf("Код класса: ");
-    if (code >= 0) Code = output_.mid(code + 12, 6).toStdString();
-  }
-  ~TServer() { Kill(); }
-  void Kill() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  std::string Address;
-  std::string Code;
-
- private:
-  QProcess process_;
-  QString output_;
-};
+using TServer = TClassServerProcess;
 
 class ClassServerTest : public ::testing::Test {
  protected:

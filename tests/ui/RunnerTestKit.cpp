@@ -24,6 +24,24 @@ std::unique_ptr<TMainWindow> TRunnerTestKit::Open() {
   return window;
 }
 
+QImage LocalCanvasOf(const TClassScreen& screen, int hoverSlot) {
+  TRunnerTestKit local;
+  std::string bank = (screen.Question.empty() ? std::string("?") : screen.Question) + "\n" +
+                     std::to_string(screen.Answers.size()) + "\n";
+  for (const std::string& answer : screen.Answers) bank += answer + "\n";
+  local.Kit.WriteBank(bank + "\n");
+  const auto window = local.Open();
+  TTestRun& run = window->Run();
+  run.RunLength = screen.RunLength;
+  run.Finished = screen.Finished ? 1 : 0;
+  run.Answered = screen.Finished ? screen.RunLength - 1 : screen.Answered;
+  run.Correct = screen.Correct;
+  run.Errors = screen.Errors;
+  window->HoverSlot = hoverSlot;
+  window->Paint();
+  return window->Canvas();
+}
+
 TRgb PixelAt(const QImage& image, int x, int y) {
   const QRgb p = image.pixel(x, y);
   return {static_cast<uint8_t>(qRed(p)), static_cast<uint8_t>(qGreen(p)),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/class/ClassMessages.h"
 #include "runner/ui/MainWindow.h"
 #include "tests/common/KitFixture.h"
 #include "tests/common/ScriptedRandom.h"
@@ -24,6 +25,12 @@ struct TRunnerTestKit {
   // The window on the kit; the verdict pause is shortened to nothing.
   std::unique_ptr<TMainWindow> Open();
 };
+
+// What a local run's window shows for the screen a class server sent: a bank of that
+// one question, its answers in the served slot order (the correct one dealt into
+// slot 0, so every slot shows the answer of its own index), and the served counters;
+// with the pointer over a slot, that slot highlighted.
+QImage LocalCanvasOf(const TClassScreen& screen, int hoverSlot = -1);
 
 TRgb PixelAt(const QImage& image, int x, int y);
 // True when some pixel of the rectangle (left, top, width, height) has this colour.

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The launcher in a kit that names a real class server on loopback: the class code
+// asked once (again after a wrong one, saying so), the server's tests listed in place
+// of the kit's catalogue, and a run joined for each pupil, whose name box starts empty
+// every time while the class stays; nothing of a bank reaches the pupil's kit.
+#include <gtest/gtest.h>
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "kit/class/ClassClient.h"
+#include "kit/class/ClassJson.h"
+#include "launcher/PupilDialog.h"
+#include "tests/common/ClassServerProcess.h"
+#include "tests/journal/ScratchJournal.h"
+#include "tests/launcher/Form1Fixture.h"
+#include "tests/launcher/ModalBox.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr char kCodeLabel[] = "Код класса (его называет учитель):";
+// Words of the teacher's banks that must never reach the pupil's machine.
+constexpr char kBankWord[] = "Вопрос учителя";
+constexpr char kRightAnswer[] = "верный ответ";
+
+// A variable of the environment taken away for the test and put back after it.
+class TUnsetVariable {
+ public:
+  explicit TUnsetVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+    unsetenv(name);
+  }
+  ~TUnsetVariable() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+class ClassFormTest : public Form1Test {
+ protected:
+  void SetUp() override {
+    WriteFile(teacherKit_ / "TESTINFO.DAT", "Физика\r\nphys.dat\r\nХимия\r\nchem.dat\r\n");
+    for (const char* bank : {"phys.dat", "chem.dat"}) {
+      WriteFile(teacherKit_ / bank,
+                std::string(kBankWord) + " (" + bank + ")\n2\n" + kRightAnswer + "\nневерный\n\n");
+    }
+    fs::create_directories(teacherKit_ / "results");
+    setenv("XDG_CONFIG_HOME", (others_.Path() / "pupil config").c_str(), 1);
+    server_ = std::make_unique<TClassServerProcess>(teacherKit_, others_.Path() / "home");
+    ASSERT_FALSE(server_->Address.empty()) << "the class server did not start";
+    // The pupil's kit: a catalogue of its own, which the server's list replaces.
+    Write("CLASS.TXT", server_->Address + "\r\n");
+    Write("own.dat", "Свой вопрос\n1\nда\n\n");
+  }
+
+  void TearDown() override {
+    Form1Test::TearDown();
+    server_.reset();
+    if (savedConfig_) {
+      setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+  // Opens the launcher, giving the class code when it is asked for.
+  TForm1& OpenWithCode(const std::string& code) {
+    WhenModal<QInputDialog>([code](QInputDialog& box) {
+      box.setTextValue(QString::fromStdString(code));
+      box.accept();
+    });
+    return Open("Свой тест\r\nown.dat\r\n");
+  }
+
+  // The stub runners' class lines: server and token of each start.
+  std::vector<std::pair<std::string, std::string>> ClassStarts() {
+    std::istringstream log(Read("stub-class.txt"));
+    std::vector<std::pair<std::string, std::string>> starts;
+    for (std::string line; std::getline(log, line);) {
+      const size_t tab = line.find('\t');
+      starts.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return starts;
+  }
+
+  std::optional<std::string> savedConfig_ = [] {
+    const char* value = std::getenv("XDG_CONFIG_HOME");
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }();
+  TUnsetVariable server_variable_{kClassServerVariable};
+  TUnsetVariable results_variable_{"QUIZKIT_RESULTS"};
+  TScratchDir others_;  // the teacher's kit and home, and the pupil's settings
+  fs::path teacherKit_ = others_.Path() / "kit";
+  std::unique_ptr<TClassServerProcess> server_;
+};
+
+TEST_F(ClassFormTest, TheServersTestsAreListedOnceTheCodeIsRightAndAWrongCodeIsTold) {
+  // Cancelled: an empty list, nothing of the kit's own catalogue, no box.
+  WhenModal<QInputDialog>([](QInputDialog& box) { box.reject(); });
+  EXPECT_EQ(RowCount(Open("Свой тест\r\nown.dat\r\n")), 0);
+  EXPECT_TRUE(boxes_.empty());
+
+  // A wrong code is asked again, with the reason above the question; blanks around the
+  // right one do not matter.
+  std::string wrong = server_->Code;
+  wrong[0] = wrong[0] == '1' ? '2' : '1';
+  std::vector<QString> labels;
+  WhenModal<QInputDialog>([&](QInputDialog& box) {
+    labels.push_back(box.labelText());
+    EXPECT_EQ(box.textValue(), "");
+    box.setTextValue(QString::fromStdString(wrong));
+    box.accept();
+    WhenModal<QInputDialog>([&](QInputDialog& again) {
+      labels.push_back(again.labelText());
+      EXPECT_EQ(again.textValue(), "") << "the wrong code was offered again";
+      again.setTextValue(QString::fromStdString(" " + server_->Code + " "));
+      again.accept();
+    });
+  });
+  TForm1& form = Open("Свой тест\r\nown.dat\r\n");
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0], QString::fromUtf8(kCodeLabel));
+  EXPECT_EQ(labels[1], QString::fromUtf8(RefusalText(TRefusal::WrongCode)) + "\n" +
+                           QString::fromUtf8(kCodeLabel));
+  ASSERT_EQ(RowCount(form), 2);
+  EXPECT_EQ(RowText(form, 0), "Физика");
+  EXPECT_EQ(RowText(form, 1), "Химия");
+  EXPECT_EQ(SelectedRow(form), 0);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ClassFormTest, AServerThatCannotBeReachedIsToldAndNothingIsListed) {
+  const std::string address = server_->Address;
+  server_.reset();
+  TForm1& form = OpenWithCode("123456");
+  EXPECT_EQ(RowCount(form), 0);
+  EXPECT_EQ(boxes_,
+            (std::vector<TBox>{{"Ошибка", QString::fromStdString("Нет связи с сервером класса " +
+                                                                 address + ".")}}));
+  form.RunBtnClick();
+  EXPECT_TRUE(Runs(0).empty());
+}
+
+TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
+  TForm1& form = Show(OpenWithCode(server_->Code));
+  ASSERT_EQ(RowCount(form), 2);
+  SelectRow(form, 1);
+  const struct {
+    QString Name;
+    QString Class;
+  } pupils[] = {{"Иванов Пётр", "7Б"}, {"Сидорова Анна", "7Б"}};
+  for (const auto& pupil : pupils) {
+    WhenModal<TPupilDialog>([&](TPupilDialog& box) {
+      EXPECT_EQ(box.TitleLabel->text(), QStringLiteral("Тест: «Химия»"));
+      EXPECT_EQ(box.NameEdit->text(), "") << "the last pupil's name was offered";
+      EXPECT_EQ(box.ClassEdit->text(), &pupil == &pupils[0] ? "" : "7Б");
+      EXPECT_EQ(box.focusWidget(), box.NameEdit);
+      box.NameEdit->insert(pupil.Name);
+      box.ClassEdit->setText(pupil.Class);
+      QTest::keyClick(box.ClassEdit, Qt::Key_Return);
+    });
+    QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  }
+  // Each start got the server and a token of its own, and no tests.dat.
+  const std::vector<std::string> runs = Runs(2);
+  const std::string noTestsDat = dir_.string() + "\t-1";
+  EXPECT_EQ(runs, (std::vector<std::string>{noTestsDat, noTestsDat}));
+  EXPECT_TRUE(boxes_.empty());
+  const auto starts = ClassStarts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_NE(starts[0].second, starts[1].second);
+
+  // Each token acts on its own pupil's run of the test chosen.
+  TClassClient client(server_->Address, PinFilePath());
+  for (const auto& [address, token] : starts) {
+    EXPECT_EQ(address, server_->Address);
+    const TCall call = client.Post("/answer", AnswerRequestJson({token, 0, 0}), kTimeoutMs);
+    EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+  }
+  std::vector<std::string> recorded;
+  for (const TJournalRecord& record : JournalRecords(teacherKit_ / "results")) {
+    EXPECT_EQ(record.Test, "Химия");
+    EXPECT_EQ(record.Class, "7Б");
+    recorded.push_back(record.Pupil);
+  }
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, (std::vector<std::string>{"Иванов Пётр", "Сидорова Анна"}));
+
+  // Nothing of the teacher's banks on the pupil's side.
+  EXPECT_FALSE(fs::exists(dir_ / "tests.dat"));
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = ReadFile(entry.path());
+    EXPECT_EQ(bytes.find(kBankWord), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find(kRightAnswer), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace

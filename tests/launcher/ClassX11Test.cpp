@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole class test on an X server: the teacher's real class server on loopback, the
+// pupil's real launcher and runner in a kit that only names the server, each side with
+// a home of its own. The pupil gives the class code, name and class, and answers all 35
+// questions with the mouse; then the teacher's record holds what the results screen
+// showed, and the pupil's side holds nothing of the bank.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/ClassServerProcess.h"
+#include "tests/common/ScratchDir.h"
+#include "tests/common/ShellOutput.h"
+#include "tests/journal/ScratchJournal.h"
+#include "tests/launcher/LauncherOnX.h"
+#include "tests/ui/RunnerTestKit.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The runner's window on the 1024 x 768 screen: 640 x 480 at (192, 144).
+constexpr QPoint kRunner(192, 144);
+constexpr QRect kVerdictBox(114, 9, 199, 20);
+// The picture buttons along the top are widgets of their own, not on the canvas.
+constexpr QRect kButtons(324, 10, 312, 25);
+constexpr int kExitButtonX = 586;
+constexpr int kExitButtonY = 22;
+// The teacher's bank: these words never reach the pupil's side.
+constexpr char kBankWord[] = "Вопрос учителя";
+constexpr char kRightAnswer[] = "верный ответ";
+constexpr char kPupil[] = "Иванов Пётр";
+constexpr char kClass[] = "7Б";
+
+// The X server's screen, read directly.
+class TXScreen {
+ public:
+  explicit TXScreen(const std::string& display)
+      : connection_(xcb_connect(display.c_str(), nullptr)) {
+    if (!xcb_connection_has_error(connection_))
+      root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  }
+  ~TXScreen() { xcb_disconnect(connection_); }
+  TXScreen(const TXScreen&) = delete;
+  TXScreen& operator=(const TXScreen&) = delete;
+
+  // The pixels of an area of the screen (24-bit, 32 bits a pixel); null on failure.
+  QImage Grab(const QRect& area) const {
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, area.x(),
+                                          area.y(), area.width(), area.height(), ~0u),
+                            nullptr);
+    if (!reply) return {};
+    QImage image;
+    if (xcb_get_image_data_length(reply) == area.width() * area.height() * 4) {
+      image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                     QImage::Format_RGB32)
+                  .copy();
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
+      }
+    }
+    std::free(reply);
+    return image;
+  }
+
+  bool Shows(const QPoint& at, TRgb colour) const {
+    const QImage pixel = Grab(QRect(at, QSize(1, 1)));
+    return !pixel.isNull() && PixelAt(pixel, 0, 0) == colour;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+};
+
+// The verdict the screen shows now: 1 right, 0 wrong, -1 none.
+int VerdictOnScreen(const TXScreen& screen) {
+  const QImage box = screen.Grab(kVerdictBox.translated(kRunner));
+  if (box.isNull()) return -1;
+  const QRect all(QPoint(0, 0), box.size());
+  if (AnyPixel(box, all, {0, 255, 0})) return 1;
+  if (AnyPixel(box, all, {255, 0, 0})) return 0;
+  return -1;
+}
+
+void XDo(const std::string& arguments) { Output("xdotool " + arguments + " 2>/dev/null"); }
+
+class ClassX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("QUIZKIT_X_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+    display_ = display;
+    ::setenv("DISPLAY", display, 1);
+
+    // The teacher: a kit of one test of four-answer questions, and a home.
+    WriteFile(teacherKit_ / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
+    std::string bank;
+    for (int q = 0; q < 5; ++q) {
+      bank += std::string(kBankWord) + " " + std::to_string(q) + "\n4\n" + kRightAnswer +
+              "\nневерный 1\nневерный 2\nневерный 3\n\n";
+    }
+    WriteFile(teacherKit_ / "phys.dat", bank);
+    server_ = std::make_unique<TClassServerProcess>(teacherKit_, teacher_.Path() / "home");
+    ASSERT_FALSE(server_->Address.empty()) << "the class server did not start";
+
+    // The pupil: the runner's pictures, the server's address and the programs.
+    WriteFile(pupil_.Dir() / "CLASS.TXT", server_->Address + "\n");
+    fs::create_directories(pupil_.Dir() / "bin");
+    fs::copy_file(QUIZMENU_PATH, pupil_.Dir() / "bin" / "quizmenu");
+    fs::copy_file(QUIZRUN_PATH, pupil_.Dir() / "bin" / "quizrun");
+    fs::create_directories(pupilHome_.Path());
+  }
+
+  void TearDown() override {
+    if (const pid_t runner = ProcessOf(pupil_.Dir() / "bin" / "quizrun")) ::kill(runner, SIGKILL);
+    if (launcher_ > 0) {
+      ::kill(launcher_, SIGKILL);
+      ::waitpid(launcher_, nullptr, 0);
+    }
+  }
+
+  // The launcher in the pupil's kit, as the pupil's session starts it.
+  void StartLauncher() {
+    launcher_ = ::fork();
+    if (launcher_ == 0) {
+      ::setenv("HOME", pupilHome_.Path().c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      for (const char* name : {"XDG_CONFIG_HOME", "QUIZKIT_CLASS_SERVER", "QUIZKIT_CLASS_TOKEN",
+                               "QUIZKIT_RESULTS", "QUIZKIT_PUPIL", "QUIZKIT_CLASS"}) {
+        ::unsetenv(name);
+      }
+      if (::chdir(pupil_.Dir().c_str()) == 0) {
+        const std::string program = (pupil_.Dir() / "bin" / "quizmenu").string();
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      }
+      ::_exit(127);
+    }
+  }
+
+  // Types into the window, which is given the keyboard first.
+  void Type(const std::string& window, const std::string& keys) {
+    XDo("windowfocus --sync " + window + " " + keys);
+  }
+
+  std::string display_;
+  TScratchDir teacher_;
+  fs::path teacherKit_ = teacher_.Path() / "kit";
+  std::unique_ptr<TClassServerProcess> server_;
+  TKitFixture pupil_;
+  TScratchDir pupilHome_;
+  pid_t launcher_ = 0;
+};
+
+TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecord) {
+  const TXScreen screen(display_);
+  StartLauncher();
+
+  // The class code, asked before the list.
+  std::string codeBox;
+  ASSERT_TRUE(WaitFor([&] { return !(codeBox = VisibleWindowOf(launcher_)).empty(); }))
+      << "the launcher asked for no class code";
+  Type(codeBox, "type --delay 30 " + server_->Code + " key Return");
+
+  // The server's test, listed and selected; run it, as this pupil of this class.
+  std::string launcher;
+  ASSERT_TRUE(WaitFor([&] {
+    return !(launcher = VisibleWindowOf(launcher_, "Компьютерные тесты")).empty() &&
+           launcher != codeBox;
+  })) << "no launcher window";
+  XDo("mousemove --sync --window " + launcher + " " + std::to_string(kRunButtonX) + " " +
+      std::to_string(kRunButtonY) + " click 1");
+  std::string pupilBox;
+  ASSERT_TRUE(WaitFor([&] { return !(pupilBox = VisibleWindowOf(launcher_, "Ученик")).empty(); }))
+      << "the launcher asked for no pupil";
+  Type(pupilBox, "type --delay 30 " + ShellQuoted(kPupil) + " key Tab type --delay 30 " +
+                     ShellQuoted(kClass) + " key Return");
+
+  const fs::path runnerProgram = pupil_.Dir() / "bin" / "quizrun";
+  pid_t runner = 0;
+  ASSERT_TRUE(WaitFor([&] { return (runner = ProcessOf(runnerProgram)) != 0; }))
+      << "no runner started";
+  const TRgb background = TKitFixture::kBackground;
+  ASSERT_TRUE(WaitFor([&] { return screen.Shows(kRunner + QPoint(5, 300), background); }))
+      << "the runner never showed its question";
+
+  // Every question answered with the mouse, on slots in turn; each verdict as the
+  // screen shows it, then its going.
+  int right = 0;
+  int wrong = 0;
+  for (int n = 0; n < kRunLength; ++n) {
+    const QPoint slot = kRunner + SlotCentre(n % 4);
+    XDo("mousemove " + std::to_string(slot.x()) + " " + std::to_string(slot.y()) +
+        " sleep 0.05 click 1");
+    int verdict = -1;
+    ASSERT_TRUE(WaitFor([&] { return (verdict = VerdictOnScreen(screen)) != -1; }, 3s))
+        << "no verdict for answer " << n + 1;
+    (verdict == 1 ? right : wrong) += 1;
+    ASSERT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) == -1; }, 4s))
+        << "the verdict of answer " << n + 1 << " stayed";
+  }
+  ASSERT_EQ(right + wrong, kRunLength);
+
+  // The results screen, away from the pointer; the teacher's record of the run.
+  XDo("mousemove 5 5");
+  const TRgb mark = TKitFixture::kMarks[0];
+  ASSERT_TRUE(WaitFor([&] { return screen.Shows(kRunner + QPoint(22, 105), mark); }, 5s))
+      << "no results screen";
+  const QImage results = screen.Grab(QRect(kRunner, QSize(640, 480)));
+  std::vector<TJournalRecord> records;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        records = JournalRecords(teacherKit_ / "results");
+        return records.size() == 1 && records[0].Status == "finished";
+      },
+      5s))
+      << "no finished record on the teacher's side";
+  const TJournalRecord& record = records[0];
+  EXPECT_EQ(record.Pupil, kPupil);
+  EXPECT_EQ(record.Class, kClass);
+  EXPECT_EQ(record.Test, "Физика");
+  EXPECT_EQ(record.Answers.size(), static_cast<size_t>(kRunLength));
+  EXPECT_EQ(record.Correct, right);
+  EXPECT_EQ(record.Errors, wrong);
+  EXPECT_EQ(record.Percent, right * 100 / kRunLength);
+  // The screen showed the record's figures: it is the results screen of a run with
+  // them, pixel for pixel, but for the buttons.
+  TClassScreen recorded;
+  recorded.RunLength = kRunLength;
+  recorded.Finished = true;
+  recorded.Correct = record.Correct;
+  recorded.Errors = record.Errors;
+  recorded.Percent = record.Percent;
+  QImage expected = LocalCanvasOf(recorded);
+  QImage shown = results;
+  for (QImage* image : {&expected, &shown}) image->convertTo(QImage::Format_RGB32);
+  for (int y = kButtons.top(); y <= kButtons.bottom(); ++y) {
+    for (int x = kButtons.left(); x <= kButtons.right(); ++x)
+      shown.setPixel(x, y, expected.pixel(x, y));
+  }
+  EXPECT_TRUE(shown == expected) << "the results screen is not the record's";
+
+  // The runner's Exit, then the launcher's: both end.
+  XDo("mousemove " + std::to_string(kRunner.x() + kExitButtonX) + " " +
+      std::to_string(kRunner.y() + kExitButtonY) + " sleep 0.2 click 1");
+  EXPECT_TRUE(WaitFor([&] { return ProcessOf(runnerProgram) == 0; }, 10s)) << "the runner stayed";
+  Type(launcher, "key Escape");
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return ::waitpid(launcher_, &status, WNOHANG) == launcher_; }, 10s))
+      << "the launcher stayed";
+  launcher_ = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  records = JournalRecords(teacherKit_ / "results");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Status, "finished");
+  EXPECT_EQ(records[0].Correct, right);
+
+  // Nothing of the bank on the pupil's side: no tests.dat, no file with its texts.
+  for (const fs::path& side : {pupil_.Dir(), pupilHome_.Path()}) {
+    for (const auto& entry : fs::recursive_directory_iterator(side)) {
+      if (!entry.is_regular_file()) continue;
+      EXPECT_NE(QString::fromStdString(entry.path().filename().string()).toLower(), "tests.dat")
+          << entry.path();
+      const std::string bytes = ReadFile(entry.path());
+      EXPECT_EQ(bytes.find(kBankWord), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find(kRightAnswer), std::string::npos) << entry.path();
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The expected screens are drawn here, off the screen; the programs run on the X server.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

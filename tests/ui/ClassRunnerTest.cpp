@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The runner's window on a run of a real class server on loopback: every served screen
+// is the screen a local run of the same question shows, pixel for pixel; each verdict
+// comes within its second and is the server's; a server that goes away keeps the
+// answer waiting, says so on the screen, and grades it once when it is back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+#include <cstdlib>
+#include <optional>
+
+#include "kit/class/ClassJson.h"
+#include "runner/ui/ClassQuestions.h"
+#include "tests/common/ClassServerProcess.h"
+#include "tests/journal/ScratchJournal.h"
+#include "tests/ui/RunnerTestKit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr QRect kVerdictBox(114, 9, 199, 20);
+constexpr TRgb kGreen{0, 255, 0};
+constexpr TRgb kRed{255, 0, 0};
+constexpr char kRightAnswer[] = "верно";
+// The notice's ground (ClassQuestions.cpp).
+constexpr TRgb kNoticeGround{0xFF, 0xF3, 0xB0};
+constexpr char kAwayText[] =
+    "Нет связи с сервером класса. Ответ сохранён и будет отправлен, как только связь "
+    "вернётся. Позовите учителя, если это надолго.";
+
+// What the window showed when its verdict pause began.
+struct TVerdictSeen {
+  qint64 AfterClickMs = 0;
+  int PauseMs = 0;
+  bool Green = false;
+  bool Red = false;
+};
+
+class ClassRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The teacher's kit: questions of two, three and four answers, the right one first.
+    WriteFile(kit_ / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
+    std::string bank;
+    for (int q = 0; q < 6; ++q) {
+      const int answers = 2 + q % 3;
+      bank += "Вопрос " + std::to_string(q) + ": что здесь верно?\n" + std::to_string(answers) +
+              "\n" + kRightAnswer + "\n";
+      for (int a = 1; a < answers; ++a) bank += "неверно " + std::to_string(a) + "\n";
+      bank += "\n";
+    }
+    WriteFile(kit_ / "phys.dat", bank);
+    fs::create_directories(kit_ / "results");
+    // The pupil's pinned certificates, apart from the teacher's home.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) savedConfig_ = config;
+    setenv("XDG_CONFIG_HOME", (scratch_.Path() / "pupil config").c_str(), 1);
+    server_ = std::make_unique<TClassServerProcess>(kit_, scratch_.Path() / "teacher");
+    ASSERT_FALSE(server_->Address.empty()) << "the class server did not start";
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (server_) ::kill(server_->Pid(), SIGCONT);
+    server_.reset();
+    if (savedConfig_) {
+      setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+  TCall Post(const char* path, const std::string& json) {
+    TClassClient client(server_->Address, PinFilePath());
+    return client.Post(path, json, kTimeoutMs);
+  }
+
+  TJoinReply Join(const std::string& pupil) {
+    const TCall call = Post("/join", JoinRequestJson({server_->Code, pupil, "7Б", 0}));
+    TJoinReply reply;
+    EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+    EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
+    return reply;
+  }
+
+  // The run's screen as the server tells it to anyone with the token.
+  TClassScreen ServedScreen(const std::string& token) {
+    const TCall call = Post("/screen", TokenRequestJson({token}));
+    TClassScreen screen;
+    EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+    EXPECT_TRUE(ParseScreen(call.Body, &screen));
+    return screen;
+  }
+
+  // The runner's window on the run, as the program opens it on the launcher's token,
+  // the verdict's pause noted instead of slept.
+  TMainWindow& OpenServed(const std::string& token) {
+    auto source = std::make_unique<TClassQuestions>(server_->Address, token);
+    source_ = source.get();
+    QString failure;
+    EXPECT_TRUE(source->Start(&failure)) << failure.toStdString();
+    window_ = std::make_unique<TMainWindow>(pupil_.Kit.Dir(), &pupil_.Random, std::move(source));
+    window_->Pause = [this](int ms) {
+      const QImage& canvas = window_->Canvas();
+      seen_.push_back({sinceClick_.elapsed(), ms, AnyPixel(canvas, kVerdictBox, kGreen),
+                       AnyPixel(canvas, kVerdictBox, kRed)});
+    };
+    return *window_;
+  }
+
+  // Clicks slot k; returns the answer text it showed.
+  std::string Click(TMainWindow& window, int slot) {
+    const TTestRun& run = window.Run();
+    const std::string shown(run.CurrentQuestion()->Answer(run.AnswerInSlot(slot)));
+    MoveTo(window, SlotCentre(slot));
+    sinceClick_.start();
+    Press(window, SlotCentre(slot));
+    return shown;
+  }
+
+  TScratchDir scratch_;
+  fs::path kit_ = scratch_.Path() / "kit";
+  std::optional<std::string> savedConfig_;
+  std::unique_ptr<TClassServerProcess> server_;
+  TRunnerTestKit pupil_;  // the pupil's kit: pictures only
+  TClassQuestions* source_ = nullptr;
+  std::unique_ptr<TMainWindow> window_;
+  QElapsedTimer sinceClick_;
+  std::vector<TVerdictSeen> seen_;
+};
+
+TEST_F(ClassRunnerTest, AServedRunLooksLikeALocalOneAndEachVerdictIsTheServersWithinItsSecond) {
+  const TJoinReply joined = Join("Иванов Пётр");
+  TMainWindow& window = OpenServed(joined.Token);
+  EXPECT_TRUE(window.Canvas() == LocalCanvasOf(joined.Screen)) << "the first question";
+
+  std::vector<std::string> chosen;
+  for (int n = 0; n < kRunLength; ++n) {
+    ASSERT_FALSE(window.Run().Finished) << "finished after " << n << " answers";
+    chosen.push_back(Click(window, n % window.Run().ShownSlots()));
+    ASSERT_EQ(seen_.size(), static_cast<size_t>(n + 1)) << "no verdict for answer " << n;
+    if (n == 0) {
+      // The pointer stayed on the slot clicked: the next question shows it highlighted.
+      EXPECT_EQ(window.HoverSlot, 0);
+      EXPECT_TRUE(window.Canvas() == LocalCanvasOf(ServedScreen(joined.Token), 0))
+          << "the second question";
+    }
+  }
+  const TClassScreen results = ServedScreen(joined.Token);
+  ASSERT_TRUE(results.Finished);
+  EXPECT_TRUE(window.Canvas() == LocalCanvasOf(results)) << "the results screen";
+
+  // The record on the teacher's side: every answer the one clicked, each verdict on the
+  // screen the record's, shown within its second and staying the rest of it.
+  const auto records = JournalRecords(kit_ / "results");
+  ASSERT_EQ(records.size(), 1u);
+  const TJournalRecord& record = records[0];
+  EXPECT_EQ(record.Status, "finished");
+  EXPECT_EQ(record.Pupil, "Иванов Пётр");
+  EXPECT_EQ(record.Correct, results.Correct);
+  EXPECT_EQ(record.Errors, results.Errors);
+  EXPECT_EQ(record.Correct, window.Run().Correct);
+  EXPECT_EQ(record.Errors, window.Run().Errors);
+  EXPECT_EQ(record.Percent, window.Run().PercentCorrect());
+  ASSERT_EQ(record.Answers.size(), static_cast<size_t>(kRunLength));
+  for (int n = 0; n < kRunLength; ++n) {
+    const TJournalAnswer& answer = record.Answers[n];
+    EXPECT_EQ(answer.Chosen, chosen[n]) << "answer " << n;
+    EXPECT_EQ(answer.Right, chosen[n] == kRightAnswer) << "answer " << n;
+    EXPECT_EQ(seen_[n].Green, answer.Right) << "answer " << n;
+    EXPECT_EQ(seen_[n].Red, !answer.Right) << "answer " << n;
+    EXPECT_LT(seen_[n].AfterClickMs, kVerdictPauseMs) << "answer " << n;
+    EXPECT_LE(seen_[n].PauseMs, kVerdictPauseMs) << "answer " << n;
+    EXPECT_GE(seen_[n].AfterClickMs + seen_[n].PauseMs, kVerdictPauseMs) << "answer " << n;
+  }
+}
+
+TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
+  const TJoinReply joined = Join("Петров");
+  TMainWindow& window = OpenServed(joined.Token);
+  source_->RetryMs = 100;
+  source_->CallTimeoutMs = 300;
+  auto* notice = window.findChild<QLabel*>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisibleTo(&window));
+
+  // The server stops answering (its machine hangs) just before the click; a while
+  // after the notice is due, the test looks at the window and lets the server go on.
+  // Meanwhile the answer has been sent again and again under the same answer id.
+  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+  bool looked = false;
+  QImage during;
+  QString noticeText;
+  QTimer::singleShot(kAwayNoticeMs + 800, [&] {
+    looked = true;
+    during = window.grab().toImage();
+    noticeText = notice->isVisibleTo(&window) ? notice->text() : QString();
+    EXPECT_TRUE(seen_.empty()) << "a verdict without the server";
+    ::kill(server_->Pid(), SIGCONT);
+  });
+  const std::string first = Click(window, 0);
+  ASSERT_TRUE(looked) << "the click returned while the server was away";
+  EXPECT_EQ(noticeText, QString::fromUtf8(kAwayText));
+  EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround))
+      << "the notice is not on the window";
+  ASSERT_EQ(seen_.size(), 1u) << "no verdict once the server was back";
+  EXPECT_FALSE(notice->isVisibleTo(&window)) << "the notice stayed after the server came back";
+  EXPECT_EQ(window.Run().Correct + window.Run().Errors, 1);
+
+  // Counted once, on the server as on the screen; the run goes on.
+  TClassScreen screen = ServedScreen(joined.Token);
+  EXPECT_EQ(screen.Answered, 1);
+  EXPECT_EQ(screen.Correct + screen.Errors, 1);
+  EXPECT_TRUE(window.Canvas() == LocalCanvasOf(screen, window.HoverSlot));
+  const std::string second = Click(window, 1);
+  ASSERT_EQ(seen_.size(), 2u);
+  const auto records = JournalRecords(kit_ / "results");
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].Answers.size(), 2u);
+  EXPECT_EQ(records[0].Answers[0].Chosen, first);
+  EXPECT_EQ(records[0].Answers[1].Chosen, second);
+  EXPECT_EQ(records[0].Correct + records[0].Errors, 2);
+  EXPECT_EQ(seen_[0].Green, records[0].Answers[0].Right);
+}
+
+}  // namespace
