@@ -153,9 +153,14 @@ class ClassX11Test : public ::testing::Test {
     }
   }
 
-  // Types into the window, which is given the keyboard first.
-  void Type(const std::string& window, const std::string& keys) {
-    XDo("windowfocus --sync " + window + " " + keys);
+  // Gives the window the keyboard, then types each text, pressing Tab between them
+  // and Return after the last. (xdotool's type takes the rest of its command line.)
+  void Type(const std::string& window, const std::vector<std::string>& texts) {
+    XDo("windowfocus --sync " + window);
+    for (size_t k = 0; k < texts.size(); ++k) {
+      XDo("type --delay 20 " + ShellQuoted(texts[k]));
+      XDo(k + 1 < texts.size() ? "key Tab" : "key Return");
+    }
   }
 
   std::string display_;
@@ -175,7 +180,7 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
   std::string codeBox;
   ASSERT_TRUE(WaitFor([&] { return !(codeBox = VisibleWindowOf(launcher_)).empty(); }))
       << "the launcher asked for no class code";
-  Type(codeBox, "type --delay 30 " + server_->Code + " key Return");
+  Type(codeBox, {server_->Code});
 
   // The server's test, listed and selected; run it, as this pupil of this class.
   std::string launcher;
@@ -188,8 +193,7 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
   std::string pupilBox;
   ASSERT_TRUE(WaitFor([&] { return !(pupilBox = VisibleWindowOf(launcher_, "Ученик")).empty(); }))
       << "the launcher asked for no pupil";
-  Type(pupilBox, "type --delay 30 " + ShellQuoted(kPupil) + " key Tab type --delay 30 " +
-                     ShellQuoted(kClass) + " key Return");
+  Type(pupilBox, {kPupil, kClass});
 
   const fs::path runnerProgram = pupil_.Dir() / "bin" / "quizrun";
   pid_t runner = 0;
@@ -259,7 +263,7 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
   XDo("mousemove " + std::to_string(kRunner.x() + kExitButtonX) + " " +
       std::to_string(kRunner.y() + kExitButtonY) + " sleep 0.2 click 1");
   EXPECT_TRUE(WaitFor([&] { return ProcessOf(runnerProgram) == 0; }, 10s)) << "the runner stayed";
-  Type(launcher, "key Escape");
+  XDo("windowfocus --sync " + launcher + " key Escape");
   int status = -1;
   EXPECT_TRUE(WaitFor([&] { return ::waitpid(launcher_, &status, WNOHANG) == launcher_; }, 10s))
       << "the launcher stayed";

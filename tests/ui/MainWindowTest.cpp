@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runner/ui/MainWindow.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
-
-#include <sys/stat.h>
 
 #include "platform/BmpPicture.h"
 #include "platform/FailureReport.h"
 #include "runner/ui/MainApp.h"
+#include "runner/ui/MainWindow.h"
 #include "tests/ui/RunnerTestKit.h"
 
 namespace {
@@ -177,9 +175,14 @@ TEST(MainWindow, ProgressBarFor17CorrectAnd18Wrong) {
     int X, Y;
     TRgb Colour;
   } pixels[] = {
-      {7, 460, kGreen},   {132, 460, kGreen},  {132, 471, kGreen},
-      {133, 460, kRed},   {265, 471, kRed},    {266, 465, TKitFixture::kBackground},
-      {6, 465, TKitFixture::kBackground},      {7, 459, TKitFixture::kBackground},
+      {7, 460, kGreen},
+      {132, 460, kGreen},
+      {132, 471, kGreen},
+      {133, 460, kRed},
+      {265, 471, kRed},
+      {266, 465, TKitFixture::kBackground},
+      {6, 465, TKitFixture::kBackground},
+      {7, 459, TKitFixture::kBackground},
       {7, 472, TKitFixture::kBackground},
   };
   for (const auto& p : pixels) EXPECT_EQ(PixelAt(canvas, p.X, p.Y), p.Colour) << p.X << "," << p.Y;

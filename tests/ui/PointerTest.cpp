@@ -166,18 +166,16 @@ TEST(Pointer, InputPostedDuringThePauseIsDroppedButButtonsKeepTheirs) {
     const QPoint slot = SlotCentre(0);
     for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress,
                                     QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
-      QCoreApplication::postEvent(window.get(), new QMouseEvent(type, slot, window->mapToGlobal(slot),
-                                                                Qt::LeftButton, Qt::LeftButton,
-                                                                Qt::NoModifier));
+      QCoreApplication::postEvent(
+          window.get(), new QMouseEvent(type, slot, window->mapToGlobal(slot), Qt::LeftButton,
+                                        Qt::LeftButton, Qt::NoModifier));
     }
     const QPoint inside(5, 5);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QCoreApplication::postEvent(restart, new QMouseEvent(type, inside, restart->mapToGlobal(inside),
-                                                           Qt::LeftButton,
-                                                           type == QEvent::MouseButtonPress
-                                                               ? Qt::LeftButton
-                                                               : Qt::NoButton,
-                                                           Qt::NoModifier));
+      QCoreApplication::postEvent(
+          restart, new QMouseEvent(type, inside, restart->mapToGlobal(inside), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                   Qt::NoModifier));
     }
   };
   MoveTo(*window, SlotCentre(0));
@@ -185,8 +183,8 @@ TEST(Pointer, InputPostedDuringThePauseIsDroppedButButtonsKeepTheirs) {
   EXPECT_EQ(window->Run().Answered, 1);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(pauses, 1);                    // the posted click answered nothing
-  EXPECT_EQ(window->Run().Answered, 0);    // the Restart click went through
+  EXPECT_EQ(pauses, 1);                  // the posted click answered nothing
+  EXPECT_EQ(window->Run().Answered, 0);  // the Restart click went through
   EXPECT_EQ(window->Run().Correct, 0);
 }
 
@@ -234,6 +232,6 @@ TEST(Pointer, HandPointerIsTheHandOnAClearGround) {
   EXPECT_EQ(window->cursor().hotSpot(), QPoint(8, 2));
   EXPECT_EQ(qAlpha(hand.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(hand.pixel(31, 31)), 0);
-  EXPECT_EQ(hand.pixel(8, 2), qRgba(0, 0, 0, 255));      // the fingertip's outline
+  EXPECT_EQ(hand.pixel(8, 2), qRgba(0, 0, 0, 255));        // the fingertip's outline
   EXPECT_EQ(hand.pixel(8, 3), qRgba(255, 255, 255, 255));  // and the finger below it
 }

@@ -289,9 +289,9 @@ TEST(RunnerOnX, ACloseRequestEndsTheRunnerWithStatusZero) {
   const std::string window = runner.Window();
   ASSERT_FALSE(window.empty()) << "no runner window appeared";
   // The background, left of the slots, on the centred window.
-  ASSERT_TRUE(runner.WaitForColour(kit, QPoint(192 + 5, 144 + 300),
-                                   qRgb(TKitFixture::kBackground.R, TKitFixture::kBackground.G,
-                                        TKitFixture::kBackground.B)))
+  ASSERT_TRUE(runner.WaitForColour(
+      kit, QPoint(192 + 5, 144 + 300),
+      qRgb(TKitFixture::kBackground.R, TKitFixture::kBackground.G, TKitFixture::kBackground.B)))
       << "the runner never painted";
   RequestClose(display, window);
   EXPECT_EQ(runner.WaitForExit(), 0);
