@@ -41,8 +41,11 @@ constexpr int kExitButtonY = 22;
 // The teacher's bank: these words never reach the pupil's side.
 constexpr char kBankWord[] = "Вопрос учителя";
 constexpr char kRightAnswer[] = "верный ответ";
-constexpr char kPupil[] = "Иванов Пётр";
-constexpr char kClass[] = "7Б";
+// Typed with the keyboard's own letters: xdotool types others by remapping a key for
+// each, which a loaded machine now and then loses. The Cyrillic names go through the
+// same fields in the launcher's own tests.
+constexpr char kPupil[] = "Ivanov Petr";
+constexpr char kClass[] = "7B";
 
 // The X server's screen, read directly.
 class TXScreen {
