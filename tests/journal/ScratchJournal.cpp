@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kit/journal/RecordParser.h"
 
@@ -25,9 +27,12 @@ std::vector<std::string> FileNames(const fs::path& directory) {
   return names;
 }
 
-std::vector<TJournalRecord> JournalRecords(const fs::path& directory) {
+namespace {
+
+std::vector<TJournalRecord> ReadRecords(const fs::path& directory, bool withTemporary) {
   std::vector<TJournalRecord> records;
   for (const std::string& name : FileNames(directory)) {
+    if (!withTemporary && name.starts_with('.')) continue;
     std::ifstream in(directory / name, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -36,6 +41,24 @@ std::vector<TJournalRecord> JournalRecords(const fs::path& directory) {
     EXPECT_EQ(ParseRecord(bytes.str(), true, &record, &why), TParseResult::Ok)
         << name << ": " << why;
     records.push_back(std::move(record));
+  }
+  return records;
+}
+
+}  // namespace
+
+std::vector<TJournalRecord> JournalRecords(const fs::path& directory) {
+  return ReadRecords(directory, true);
+}
+
+std::vector<TJournalRecord> JournalRecordsOnce(
+    const fs::path& directory,
+    const std::function<bool(const std::vector<TJournalRecord>&)>& ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<TJournalRecord> records = ReadRecords(directory, false);
+  while (!ready(records) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    records = ReadRecords(directory, false);
   }
   return records;
 }

@@ -188,7 +188,9 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   }
   std::vector<std::string> recorded;
-  for (const TJournalRecord& record : JournalRecords(teacherKit_ / "results")) {
+  const auto records = JournalRecordsOnce(teacherKit_ / "results",
+                                          [](const auto& records) { return records.size() == 2; });
+  for (const TJournalRecord& record : records) {
     EXPECT_EQ(record.Test, "Химия");
     EXPECT_EQ(record.Class, "7Б");
     recorded.push_back(record.Pupil);

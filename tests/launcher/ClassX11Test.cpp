@@ -229,14 +229,11 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
   ASSERT_TRUE(WaitFor([&] { return screen.Shows(kRunner + QPoint(22, 105), mark); }, 5s))
       << "no results screen";
   const QImage results = screen.Grab(QRect(kRunner, QSize(640, 480)));
-  std::vector<TJournalRecord> records;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        records = JournalRecords(teacherKit_ / "results");
-        return records.size() == 1 && records[0].Status == "finished";
-      },
-      5s))
-      << "no finished record on the teacher's side";
+  std::vector<TJournalRecord> records = JournalRecordsOnce(
+      teacherKit_ / "results",
+      [](const auto& records) { return records.size() == 1 && records[0].Status == "finished"; });
+  ASSERT_EQ(records.size(), 1u) << "no record on the teacher's side";
+  ASSERT_EQ(records[0].Status, "finished");
   const TJournalRecord& record = records[0];
   EXPECT_EQ(record.Pupil, kPupil);
   EXPECT_EQ(record.Class, kClass);
@@ -272,7 +269,9 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
       << "the launcher stayed";
   launcher_ = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  records = JournalRecords(teacherKit_ / "results");
+  // Leaving the finished run changes nothing of it.
+  std::this_thread::sleep_for(300ms);
+  records = JournalRecordsOnce(teacherKit_ / "results", [](const auto&) { return true; });
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Status, "finished");
   EXPECT_EQ(records[0].Correct, right);

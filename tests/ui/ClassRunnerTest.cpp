@@ -59,13 +59,13 @@ class ClassRunnerTest : public ::testing::Test {
     // The pupil's pinned certificates, apart from the teacher's home.
     if (const char* config = std::getenv("XDG_CONFIG_HOME")) savedConfig_ = config;
     setenv("XDG_CONFIG_HOME", (scratch_.Path() / "pupil config").c_str(), 1);
-    server_ = std::make_unique<TClassServerProcess>(kit_, scratch_.Path() / "teacher");
+    server_ = std::make_unique<TClassServerProcess>(kit_, teacher_);
     ASSERT_FALSE(server_->Address.empty()) << "the class server did not start";
   }
 
   void TearDown() override {
     window_.reset();
-    if (server_) ::kill(server_->Pid(), SIGCONT);
+    if (server_ && server_->Pid() > 0) ::kill(server_->Pid(), SIGCONT);
     server_.reset();
     if (savedConfig_) {
       setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1);
@@ -112,10 +112,17 @@ class ClassRunnerTest : public ::testing::Test {
     return *window_;
   }
 
-  // Clicks slot k; returns the answer text it showed.
-  std::string Click(TMainWindow& window, int slot) {
+  // What the window showed where the pupil clicked.
+  struct TShown {
+    std::string Question;
+    std::string Answer;
+  };
+
+  // Clicks slot k.
+  TShown Click(TMainWindow& window, int slot) {
     const TTestRun& run = window.Run();
-    const std::string shown(run.CurrentQuestion()->Answer(run.AnswerInSlot(slot)));
+    const TShown shown{std::string(run.CurrentQuestion()->Text()),
+                       std::string(run.CurrentQuestion()->Answer(run.AnswerInSlot(slot)))};
     MoveTo(window, SlotCentre(slot));
     sinceClick_.start();
     Press(window, SlotCentre(slot));
@@ -124,6 +131,7 @@ class ClassRunnerTest : public ::testing::Test {
 
   TScratchDir scratch_;
   fs::path kit_ = scratch_.Path() / "kit";
+  fs::path teacher_ = scratch_.Path() / "teacher";  // the teacher's home
   std::optional<std::string> savedConfig_;
   std::unique_ptr<TClassServerProcess> server_;
   TRunnerTestKit pupil_;  // the pupil's kit: pictures only
@@ -141,7 +149,7 @@ TEST_F(ClassRunnerTest, AServedRunLooksLikeALocalOneAndEachVerdictIsTheServersWi
   std::vector<std::string> chosen;
   for (int n = 0; n < kRunLength; ++n) {
     ASSERT_FALSE(window.Run().Finished) << "finished after " << n << " answers";
-    chosen.push_back(Click(window, n % window.Run().ShownSlots()));
+    chosen.push_back(Click(window, n % window.Run().ShownSlots()).Answer);
     ASSERT_EQ(seen_.size(), static_cast<size_t>(n + 1)) << "no verdict for answer " << n;
     if (n == 0) {
       // The pointer stayed on the slot clicked: the next question shows it highlighted.
@@ -156,7 +164,9 @@ TEST_F(ClassRunnerTest, AServedRunLooksLikeALocalOneAndEachVerdictIsTheServersWi
 
   // The record on the teacher's side: every answer the one clicked, each verdict on the
   // screen the record's, shown within its second and staying the rest of it.
-  const auto records = JournalRecords(kit_ / "results");
+  const auto records = JournalRecordsOnce(kit_ / "results", [](const auto& records) {
+    return records.size() == 1 && records[0].Status == "finished";
+  });
   ASSERT_EQ(records.size(), 1u);
   const TJournalRecord& record = records[0];
   EXPECT_EQ(record.Status, "finished");
@@ -180,51 +190,88 @@ TEST_F(ClassRunnerTest, AServedRunLooksLikeALocalOneAndEachVerdictIsTheServersWi
 }
 
 TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
-  const TJoinReply joined = Join("Петров");
-  TMainWindow& window = OpenServed(joined.Token);
-  source_->RetryMs = 100;
-  source_->CallTimeoutMs = 300;
-  auto* notice = window.findChild<QLabel*>();
-  ASSERT_NE(notice, nullptr);
-  EXPECT_FALSE(notice->isVisibleTo(&window));
+  const struct {
+    const char* Name;
+    const char* Pupil;
+    bool Restarted;  // else the server's process hangs, then goes on
+  } ways[] = {
+      {"the server hangs", "Петров", false},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    seen_.clear();
+    const TJoinReply joined = Join(way.Pupil);
+    TMainWindow& window = OpenServed(joined.Token);
+    source_->RetryMs = 100;
+    source_->CallTimeoutMs = 300;
+    auto* notice = window.findChild<QLabel*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisibleTo(&window));
+    const TShown first = Click(window, 0);
 
-  // The server stops answering (its machine hangs) just before the click; a while
-  // after the notice is due, the test looks at the window and lets the server go on.
-  // Meanwhile the answer has been sent again and again under the same answer id.
-  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
-  bool looked = false;
-  QImage during;
-  QString noticeText;
-  QTimer::singleShot(kAwayNoticeMs + 800, [&] {
-    looked = true;
-    during = window.grab().toImage();
-    noticeText = notice->isVisibleTo(&window) ? notice->text() : QString();
-    EXPECT_TRUE(seen_.empty()) << "a verdict without the server";
-    ::kill(server_->Pid(), SIGCONT);
-  });
-  const std::string first = Click(window, 0);
-  ASSERT_TRUE(looked) << "the click returned while the server was away";
-  EXPECT_EQ(noticeText, QString::fromUtf8(kAwayText));
-  EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround))
-      << "the notice is not on the window";
-  ASSERT_EQ(seen_.size(), 1u) << "no verdict once the server was back";
-  EXPECT_FALSE(notice->isVisibleTo(&window)) << "the notice stayed after the server came back";
-  EXPECT_EQ(window.Run().Correct + window.Run().Errors, 1);
+    // The server goes away just before the click; a while after the notice is due, the
+    // test looks at the window and brings the server back. Meanwhile the answer has
+    // been sent again and again under the same answer id.
+    const int port = server_->Port;
+    if (way.Restarted) {
+      server_->Kill();
+    } else {
+      ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+    }
+    bool looked = false;
+    QImage during;
+    QString noticeText;
+    QTimer::singleShot(kAwayNoticeMs + 800, [&] {
+      looked = true;
+      during = window.grab().toImage();
+      noticeText = notice->isVisibleTo(&window) ? notice->text() : QString();
+      EXPECT_EQ(seen_.size(), 1u) << "a verdict without the server";
+      if (way.Restarted) {
+        server_ = std::make_unique<TClassServerProcess>(kit_, teacher_, port);
+      } else {
+        ::kill(server_->Pid(), SIGCONT);
+      }
+    });
+    const TShown second = Click(window, 1);
+    ASSERT_TRUE(looked) << "the click returned while the server was away";
+    EXPECT_EQ(noticeText, QString::fromUtf8(kAwayText));
+    EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround))
+        << "the notice is not on the window";
+    ASSERT_EQ(seen_.size(), 2u) << "no verdict once the server was back";
+    EXPECT_FALSE(notice->isVisibleTo(&window)) << "the notice stayed after the server came back";
+    EXPECT_EQ(window.Run().Correct + window.Run().Errors, 2);
 
-  // Counted once, on the server as on the screen; the run goes on.
-  TClassScreen screen = ServedScreen(joined.Token);
-  EXPECT_EQ(screen.Answered, 1);
-  EXPECT_EQ(screen.Correct + screen.Errors, 1);
-  EXPECT_TRUE(window.Canvas() == LocalCanvasOf(screen, window.HoverSlot));
-  const std::string second = Click(window, 1);
-  ASSERT_EQ(seen_.size(), 2u);
-  const auto records = JournalRecords(kit_ / "results");
-  ASSERT_EQ(records.size(), 1u);
-  ASSERT_EQ(records[0].Answers.size(), 2u);
-  EXPECT_EQ(records[0].Answers[0].Chosen, first);
-  EXPECT_EQ(records[0].Answers[1].Chosen, second);
-  EXPECT_EQ(records[0].Correct + records[0].Errors, 2);
-  EXPECT_EQ(seen_[0].Green, records[0].Answers[0].Right);
+    // Counted once, on the server as on the screen, for the question the pupil saw; the
+    // run goes on.
+    const TClassScreen screen = ServedScreen(joined.Token);
+    EXPECT_EQ(screen.Answered, 2);
+    EXPECT_EQ(screen.Correct + screen.Errors, 2);
+    EXPECT_TRUE(window.Canvas() == LocalCanvasOf(screen, window.HoverSlot));
+    const TShown third = Click(window, 0);
+    ASSERT_EQ(seen_.size(), 3u);
+    std::vector<TJournalRecord> records;
+    const auto ofThisPupil = [&](const std::vector<TJournalRecord>& all) {
+      std::vector<TJournalRecord> mine;
+      for (const TJournalRecord& record : all) {
+        if (record.Pupil == way.Pupil) mine.push_back(record);
+      }
+      return mine;
+    };
+    records = ofThisPupil(JournalRecordsOnce(kit_ / "results", [&](const auto& all) {
+      const auto mine = ofThisPupil(all);
+      return mine.size() == 1 && mine[0].Answers.size() == 3;
+    }));
+    ASSERT_EQ(records.size(), 1u);
+    const TJournalRecord& record = records[0];
+    ASSERT_EQ(record.Answers.size(), 3u);
+    const TShown* shown[] = {&first, &second, &third};
+    for (size_t n = 0; n < 3; ++n) {
+      EXPECT_EQ(record.Answers[n].Question, shown[n]->Question) << "answer " << n;
+      EXPECT_EQ(record.Answers[n].Chosen, shown[n]->Answer) << "answer " << n;
+      EXPECT_EQ(seen_[n].Green, record.Answers[n].Right) << "answer " << n;
+    }
+    EXPECT_EQ(record.Correct + record.Errors, 3);
+  }
 }
 
 }  // namespace
