@@ -101,16 +101,21 @@ TEST_F(LivePageInABrowser, ShowsEverySeatAndEachAnswerWithinASecond) {
   EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "question")), "1 из 35");
   EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "state")), "отвечает");
 
-  // Each pupil answers in turn; the page shows it within a second.
+  // The pupils answer ten at a time, as a class does; the page shows each answer within
+  // a second of it.
+  constexpr int kTogether = 10;
   std::chrono::milliseconds slowest{0};
-  for (int i = 0; i < kPupils; ++i) {
+  for (int first = 0; first < kPupils; first += kTogether) {
     const auto answered = std::chrono::steady_clock::now();
-    ASSERT_TRUE(live_->Class.Answer(i, i % 2 == 0));
-    const int64_t seat = live_->Class.Seat(i);
-    EXPECT_TRUE(Holds(CellText(seat, "question") + " === '2 из 35' && " +
-                          CellText(seat, i % 2 == 0 ? "right" : "wrong") + " === '1'",
-                      1s))
-        << "pupil " << i << " not shown within a second";
+    std::string shown = "true";
+    for (int i = first; i < first + kTogether; ++i) {
+      ASSERT_TRUE(live_->Class.Answer(i, i % 2 == 0));
+      const int64_t seat = live_->Class.Seat(i);
+      shown += " && " + CellText(seat, "question") + " === '2 из 35' && " +
+               CellText(seat, i % 2 == 0 ? "right" : "wrong") + " === '1'";
+    }
+    EXPECT_TRUE(Holds(shown, 1s)) << "pupils " << first << ".." << first + kTogether - 1
+                                  << " not all shown within a second";
     slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - answered));
   }
