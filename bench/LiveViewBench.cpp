@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "tests/common/HeadlessChromium.h"
@@ -36,7 +38,8 @@ class TPace {
  public:
   TPace(TSimulatedClass& pupils) : class_(pupils), next_(kPupils) {
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kPupils; ++i) next_[i] = start + kAnswerEvery * i / kPupils;
+    for (int i = 0; i < kPupils; ++i)
+      next_[i] = start + std::chrono::milliseconds(kAnswerEvery) * i / kPupils;
   }
   // Answers all that are due; the last pupil who answered, or -1.
   int Drive() {
@@ -45,7 +48,12 @@ class TPace {
     for (int i = 0; i < kPupils; ++i) {
       if (next_[i] > now) continue;
       if (class_.Answer(i, (i + answers_) % 3 != 0)) ++answers_;
-      next_[i] += kAnswerEvery;
+      // A pupil held up (while the browser starts) answers once and keeps his place in
+      // the class's pace, not catching up in a burst: each answer must stay on the page
+      // long enough to be seen, and the class stays spread over the two seconds.
+      do {
+        next_[i] += kAnswerEvery;
+      } while (next_[i] <= now);
       last = i;
     }
     return last;
@@ -61,6 +69,9 @@ class TPace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The journal in memory: its writes to the disk are the class server's cost, which the
+  // class load benchmark measures; here they would only hide the live view's.
+  if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 0);
   QCoreApplication app(argc, argv);
   if (!THeadlessChromium::Installed()) {
     std::fprintf(stderr, "bench_liveview: %s is not installed\n", THeadlessChromium::kPath);
@@ -73,15 +84,22 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   };
 
-  // The class unwatched.
-  double cpu = CpuSeconds();
-  long answers = pace.Answers();
-  for (const Clock::time_point end = Clock::now() + kPhase; Clock::now() < end;) {
-    drive();
-    QThread::msleep(2);
-  }
-  const double unwatchedCpu = CpuSeconds() - cpu;
-  const long unwatchedAnswers = pace.Answers() - answers;
+  // The class for one phase, the server's CPU time and answers counted. The browser is a
+  // process of its own: its CPU is not the server's.
+  struct TPhase {
+    double Cpu = 0;
+    long Answers = 0;
+  };
+  auto run = [&] {
+    TPhase phase{CpuSeconds(), pace.Answers()};
+    for (const Clock::time_point end = Clock::now() + kPhase; Clock::now() < end;) {
+      drive();
+      QThread::msleep(2);
+    }
+    return TPhase{CpuSeconds() - phase.Cpu, pace.Answers() - phase.Answers};
+  };
+
+  const TPhase unwatched = run();
 
   // The same class with the page open.
   TScratchDir profile;
@@ -92,8 +110,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_liveview: the page did not open: %s\n", browser.Error().c_str());
     return 1;
   }
-  cpu = CpuSeconds();
-  answers = pace.Answers();
+  const TPhase watched = run();
+
+  // Answers timed to their cells: this process then also drives the browser, so its CPU
+  // is not counted.
   std::vector<double> latencies;
   for (const Clock::time_point end = Clock::now() + kPhase; Clock::now() < end;) {
     int pupil = -1;
@@ -108,24 +128,22 @@ int main(int argc, char** argv) {
                              " .question').textContent === '" + question + "'";
     if (live.Class.Finished(pupil)) continue;
     if (!browser.WaitFor(cell, 3s)) {
-      std::fprintf(stderr, "bench_liveview: not shown: %s %s\n", cell.c_str(), browser.Error().c_str());
+      std::fprintf(stderr, "bench_liveview: not shown: %s %s\n", cell.c_str(),
+                   browser.Error().c_str());
       continue;
     }
     latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - answered).count());
   }
-  const double watchedCpu = CpuSeconds() - cpu;
-  const long watchedAnswers = pace.Answers() - answers;
-
   std::sort(latencies.begin(), latencies.end());
   auto at = [&latencies](double share) {
     return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(share * (latencies.size() - 1))];
   };
   const double seconds = std::chrono::duration<double>(kPhase).count();
   std::printf("pupils %d, answers/s unwatched %.0f, watched %.0f\n", kPupils,
-              unwatchedAnswers / seconds, watchedAnswers / seconds);
+              unwatched.Answers / seconds, watched.Answers / seconds);
   std::printf("server CPU unwatched %.1f%%, watched %.1f%%: the live view %.1f%% of one core\n",
-              100 * unwatchedCpu / seconds, 100 * watchedCpu / seconds,
-              100 * (watchedCpu - unwatchedCpu) / seconds);
+              100 * unwatched.Cpu / seconds, 100 * watched.Cpu / seconds,
+              100 * (watched.Cpu - unwatched.Cpu) / seconds);
   std::printf("answer to cell changed (ms, %zu answers): median %.0f, p95 %.0f, max %.0f\n",
               latencies.size(), at(0.5), at(0.95), at(1.0));
   return 0;
