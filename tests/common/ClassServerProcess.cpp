@@ -5,14 +5,16 @@
 #include <QProcessEnvironment>
 
 TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
-                                         const std::filesystem::path& home, int port) {
+                                         const std::filesystem::path& home, int port,
+                                         const QStringList& options) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("HOME", QString::fromStdString(home.string()));
   environment.remove("XDG_CONFIG_HOME");
   environment.remove("QUIZKIT_RESULTS");
   process_.setProcessEnvironment(environment);
-  process_.start(QUIZCLASS_PATH, {"--listen", "127.0.0.1", "--port", QString::number(port),
-                                  QString::fromStdString(kit.string())});
+  process_.start(QUIZCLASS_PATH,
+                 QStringList{"--listen", "127.0.0.1", "--port", QString::number(port)} + options +
+                     QStringList{QString::fromStdString(kit.string())});
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < 10000 && !output_.contains("Код класса")) {

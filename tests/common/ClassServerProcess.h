@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <string>
 
@@ -13,9 +14,9 @@
 class TClassServerProcess {
  public:
   // Waits at most ten seconds for the server to say where it listens; Address stays
-  // empty when it did not. Port 0: any free port.
+  // empty when it did not. Port 0: any free port. Options go before the kit.
   TClassServerProcess(const std::filesystem::path& kit, const std::filesystem::path& home,
-                      int port = 0);
+                      int port = 0, const QStringList& options = {});
   ~TClassServerProcess();
   TClassServerProcess(const TClassServerProcess&) = delete;
   TClassServerProcess& operator=(const TClassServerProcess&) = delete;

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
 #include "launcher/ClassChoice.h"
+#include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -26,47 +25,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kStartMs = 10000;
-
-// One quizclass process announcing a class, with a kit and a teacher's home of its own.
+// A kit of one test, served by a class server announcing the class by this name.
 class TAnnouncedServer {
  public:
-  TAnnouncedServer(const fs::path& root, const QString& className) {
-    const fs::path kit = root / "kit";
-    WriteFile(kit / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
-    WriteFile(kit / "phys.dat", "Вопрос\n2\nда\nнет\n");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString((root / "teacher").string()));
-    environment.remove("XDG_CONFIG_HOME");
-    environment.remove("QUIZKIT_RESULTS");
-    process_.setProcessEnvironment(environment);
-    process_.start(QUIZCLASS_PATH, {"--listen", "127.0.0.1", "--port", "0", "--name", className,
-                                    QString::fromStdString(kit.string())});
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kStartMs && !output_.contains("Команды:")) {
-      process_.waitForReadyRead(200);
-      output_ += QString::fromUtf8(process_.readAllStandardOutput());
-      if (process_.state() == QProcess::NotRunning) break;
-    }
-    const qsizetype at = output_.indexOf("127.0.0.1:");
-    if (at >= 0) Address = output_.mid(at, output_.indexOf('\n', at) - at).trimmed().toStdString();
-    const qsizetype code = output_.indexOf("Код класса: ");
-    if (code >= 0) Code = output_.mid(code + 12, 6).toStdString();
-    Announced = output_.contains("Класс в сети: «" + className + "»");
-  }
-  ~TAnnouncedServer() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  std::string Address;
-  std::string Code;
-  bool Announced = false;
-  const QString& Output() const { return output_; }
+  TAnnouncedServer(const fs::path& root, const QString& className)
+      : process_(WriteKit(root / "kit"), root / "teacher", 0, {"--name", className}) {}
+  const std::string& Address() const { return process_.Address; }
+  const std::string& Code() const { return process_.Code; }
 
  private:
-  QProcess process_;
-  QString output_;
+  static fs::path WriteKit(const fs::path& kit) {
+    WriteFile(kit / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
+    WriteFile(kit / "phys.dat", "Вопрос\n2\nда\nнет\n");
+    return kit;
+  }
+  TClassServerProcess process_;
 };
 
 // The launcher's choice once the search finds just these classes, searching again for a
@@ -98,19 +71,19 @@ class ClassFound : public testing::Test {
 
 TEST_F(ClassFound, TheOnlyClassIsJoinedWithoutAnAddressAndListsItsTests) {
   TAnnouncedServer server(scratch_.Path() / "one", "7Б");
-  ASSERT_TRUE(server.Announced) << server.Output().toStdString();
+  ASSERT_FALSE(server.Address().empty());
 
   const TClassChoice choice = ChoiceOnceFound({"7Б"});
   ASSERT_EQ(choice.Kind, TClassChoiceKind::JoinOnly) << choice.Message;
   // Only loopback exists in this namespace; the port is the server's own.
-  const std::string port = server.Address.substr(server.Address.rfind(':'));
+  const std::string port = server.Address().substr(server.Address().rfind(':'));
   EXPECT_TRUE(choice.Address == "127.0.0.1" + port || choice.Address == "[::1]" + port)
-      << choice.Address << " for " << server.Address;
+      << choice.Address << " for " << server.Address();
 
   // The server listens on 127.0.0.1 only; where avahi gave ::1 the pupil side takes the
   // same server by its IPv4 address.
   TClassClient pupil(choice.Address.starts_with("[") ? "127.0.0.1" + port : choice.Address, pins_);
-  const TCall call = pupil.Post("/tests", TestsRequestJson(server.Code), 3000);
+  const TCall call = pupil.Post("/tests", TestsRequestJson(server.Code()), 3000);
   ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   TTestsReply reply;
   ASSERT_TRUE(ParseTestsReply(call.Body, &reply));
@@ -121,8 +94,8 @@ TEST_F(ClassFound, TheOnlyClassIsJoinedWithoutAnAddressAndListsItsTests) {
 TEST_F(ClassFound, OfTwoClassesThePupilIsOfferedBoth) {
   TAnnouncedServer first(scratch_.Path() / "first", "8В");
   TAnnouncedServer second(scratch_.Path() / "second", "9А");
-  ASSERT_TRUE(first.Announced) << first.Output().toStdString();
-  ASSERT_TRUE(second.Announced) << second.Output().toStdString();
+  ASSERT_FALSE(first.Address().empty());
+  ASSERT_FALSE(second.Address().empty());
 
   const TClassChoice choice = ChoiceOnceFound({"8В", "9А"});
   ASSERT_EQ(choice.Kind, TClassChoiceKind::PupilChooses) << choice.Message;
@@ -130,7 +103,7 @@ TEST_F(ClassFound, OfTwoClassesThePupilIsOfferedBoth) {
   EXPECT_TRUE(choice.Labels[0].starts_with("8В — ")) << choice.Labels[0];
   EXPECT_TRUE(choice.Labels[1].starts_with("9А — ")) << choice.Labels[1];
   for (size_t i = 0; i < 2; ++i) {
-    const std::string& server = i == 0 ? first.Address : second.Address;
+    const std::string& server = i == 0 ? first.Address() : second.Address();
     EXPECT_TRUE(choice.Addresses[i].ends_with(server.substr(server.rfind(':'))))
         << choice.Addresses[i] << " for " << server;
   }
