@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int kRoundSeconds = 12;
 constexpr int kWarmUpSeconds = 2;
+constexpr int kConnectMs = 30000;
 
 struct TStep {
   int Pupils;
@@ -60,11 +63,14 @@ double ProcessCpuSeconds(qint64 pid) {
          static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Failed requests by what went wrong.
+using TFailures = std::map<std::string, int>;
+
 // One pupil machine: its connection, its run and the answers it has timed.
 class TPupil : public QObject {
  public:
   TPupil(int number, QString host, quint16 port, std::string code, std::vector<double>* latencies,
-         int* failures)
+         TFailures* failures)
       : number_(number),
         host_(std::move(host)),
         port_(port),
@@ -75,7 +81,7 @@ class TPupil : public QObject {
     socket_.bind(QHostAddress(QString("127.0.%1.%2").arg(number / 250).arg(number % 250 + 2)));
     connect(&socket_, &QSslSocket::readyRead, this, [this] { Read(); });
     connect(&socket_, &QSslSocket::disconnected, this, [this] {
-      if (busy_) ++*failures_;
+      if (busy_) ++(*failures_)["connection closed while waiting"];
       busy_ = false;
     });
     socket_.connectToHostEncrypted(host_, port_);
@@ -88,7 +94,8 @@ class TPupil : public QObject {
   void AnswerNow() {
     if (busy_ || token_.empty()) return;
     if (screen_.Finished) {
-      Send("/restart", TokenRequestJson({token_}));
+      // The pupil takes the test again: joining a finished run's test begins a new run.
+      Join();
       return;
     }
     timed_ = true;
@@ -97,11 +104,13 @@ class TPupil : public QObject {
   }
 
   bool Joined() const { return !token_.empty(); }
+  bool Connected() const { return socket_.isEncrypted(); }
 
  private:
   void Send(const char* path, const std::string& body) {
     if (socket_.state() != QAbstractSocket::ConnectedState) {
-      ++*failures_;
+      ++(*failures_)[socket_.state() == QAbstractSocket::UnconnectedState ? "not connected"
+                                                                          : "still connecting"];
       return;
     }
     busy_ = true;
@@ -130,7 +139,7 @@ class TPupil : public QObject {
     if (timed_) latencies_->push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6);
     timed_ = false;
     if (!ok) {
-      ++*failures_;
+      ++(*failures_)["HTTP " + in_.mid(9, 3).toStdString() + " " + body];
       return;
     }
     TJoinReply join;
@@ -141,7 +150,7 @@ class TPupil : public QObject {
     } else if (ParseAnswerReply(body, &answer)) {
       screen_ = answer.Screen;
     } else if (!ParseScreen(body, &screen_)) {
-      ++*failures_;
+      ++(*failures_)["reply not understood"];
     }
   }
 
@@ -150,7 +159,7 @@ class TPupil : public QObject {
   quint16 port_;
   std::string code_;
   std::vector<double>* latencies_;
-  int* failures_;
+  TFailures* failures_;
   QSslSocket socket_;
   QByteArray in_;
   QElapsedTimer clock_;
@@ -161,10 +170,12 @@ class TPupil : public QObject {
   std::minstd_rand random_{42};
 };
 
+// Serves the pupils' sockets for ms, sleeping between events: the load tool shares the
+// machine with the server, so it must not spin.
 void Wait(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -197,8 +208,8 @@ int main(int argc, char** argv) {
   fs::copy(QUIZKIT_DEMO_DIR, scratch / "kit", fs::copy_options::recursive);
   fs::create_directories(scratch / "kit" / "results");
 
-  std::printf("%8s %9s %10s %9s %9s %9s %8s %11s %12s\n", "pupils", "every ms", "answers/s",
-              "p50 ms", "p99 ms", "max ms", "failed", "KB/seat", "CPU us/ans");
+  std::printf("%8s %9s %10s %9s %9s %9s %8s %11s %12s %10s\n", "pupils", "every ms", "answers/s",
+              "p50 ms", "p99 ms", "max ms", "failed", "KB/seat", "CPU us/ans", "connect s");
   for (const TStep& step : steps) {
     // A fresh server each round, so the memory of its seats is its own.
     QProcess server;
@@ -226,33 +237,47 @@ int main(int argc, char** argv) {
     const long rssBefore = ProcessKb(pid, "VmRSS:");
 
     std::vector<double> latencies;
-    int failures = 0;
+    TFailures failures;
     std::vector<std::unique_ptr<TPupil>> pupils;
     for (int k = 0; k < step.Pupils; ++k) {
       pupils.push_back(std::make_unique<TPupil>(k, "127.0.0.1", port, code, &latencies, &failures));
     }
-    Wait(2000);
+    // The whole class connects at once, as after a bell; how long until every
+    // connection is encrypted tells how the server takes a class's handshakes.
+    QElapsedTimer connecting;
+    connecting.start();
+    const auto connected = [&pupils] {
+      return std::count_if(pupils.begin(), pupils.end(),
+                           [](const auto& pupil) { return pupil->Connected(); });
+    };
+    while (connected() < step.Pupils && connecting.elapsed() < kConnectMs) Wait(20);
+    const double connectSeconds = static_cast<double>(connecting.elapsed()) / 1000;
     for (auto& pupil : pupils) pupil->Join();
     Wait(2000);
     // Each pupil answers every interval, the class spread evenly over it.
     std::vector<std::unique_ptr<QTimer>> timers;
     for (int k = 0; k < step.Pupils; ++k) {
       auto timer = std::make_unique<QTimer>();
+      // A coarse timer may be moved by 5 % of its interval to fire with others, which
+      // would send the class in bursts instead of spread evenly.
+      timer->setTimerType(Qt::PreciseTimer);
       timer->setInterval(step.IntervalMs);
       TPupil* pupil = pupils[k].get();
       QObject::connect(timer.get(), &QTimer::timeout, pupil, [pupil] { pupil->AnswerNow(); });
-      QTimer::singleShot(step.IntervalMs * k / step.Pupils, timer.get(),
+      QTimer::singleShot(step.IntervalMs * k / step.Pupils, Qt::PreciseTimer, timer.get(),
                          [t = timer.get()] { t->start(); });
       timers.push_back(std::move(timer));
     }
     Wait(kWarmUpSeconds * 1000);
     latencies.clear();
-    failures = 0;
+    failures.clear();
     const double cpuBefore = ProcessCpuSeconds(pid);
     Wait(kRoundSeconds * 1000);
     const double cpu = ProcessCpuSeconds(pid) - cpuBefore;
     const std::vector<double> measured = latencies;
-    const int failed = failures;
+    int failed = 0;
+    for (const auto& [why, count] : failures) failed += count;
+    const TFailures failedWhy = failures;
     const long rssAfter = ProcessKb(pid, "VmRSS:");
     int joined = 0;
     for (auto& pupil : pupils) joined += pupil->Joined();
@@ -262,12 +287,16 @@ int main(int argc, char** argv) {
     server.waitForFinished(5000);
 
     const double rate = static_cast<double>(measured.size()) / kRoundSeconds;
-    std::printf("%8d %9d %10.0f %9.2f %9.2f %9.2f %8d %11.0f %12.0f\n", step.Pupils,
+    std::printf("%8d %9d %10.0f %9.2f %9.2f %9.2f %8d %11.0f %12.0f %10.2f\n", step.Pupils,
                 step.IntervalMs, rate, Percentile(measured, 0.5), Percentile(measured, 0.99),
                 measured.empty() ? 0 : *std::max_element(measured.begin(), measured.end()),
                 failed + (step.Pupils - joined),
                 static_cast<double>(rssAfter - rssBefore) / std::max(1, step.Pupils),
-                measured.empty() ? 0 : cpu * 1e6 / static_cast<double>(measured.size()));
+                measured.empty() ? 0 : cpu * 1e6 / static_cast<double>(measured.size()),
+                connectSeconds);
+    for (const auto& [why, count] : failedWhy)
+      std::fprintf(stderr, "  failed: %d %s\n", count, why.c_str());
+    if (step.Pupils > joined) std::fprintf(stderr, "  not joined: %d\n", step.Pupils - joined);
     std::fflush(stdout);
   }
   fs::remove_all(scratch);

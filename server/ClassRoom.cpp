@@ -13,10 +13,10 @@
 #include "kit/catalogue/BankChoice.h"
 #include "kit/catalogue/Catalogue.h"
 #include "kit/journal/JournalFile.h"
+#include "kit/journal/RecordParser.h"
 #include "kit/journal/Sha256.h"
 #include "platform/FileLookup.h"
 #include "platform/OutsideFile.h"
-#include "kit/journal/RecordParser.h"
 
 namespace {
 
@@ -134,9 +134,21 @@ bool LoadServedTests(const std::filesystem::path& kitDirectory, std::vector<TSer
 TClassRoom::TClassRoom(std::vector<TServedTest> tests, TOptions options)
     : tests_(std::move(tests)),
       options_(std::move(options)),
-      random_(options_.Random ? *options_.Random : ProcessRandom()) {}
+      random_(options_.Random ? *options_.Random : ProcessRandom()) {
+  if (!options_.JournalDirectory.empty()) {
+    writer_ = std::make_unique<TJournalWriter>(
+        options_.JournalDirectory, [](const std::string&, const std::string& error) {
+          std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
+                       error.c_str());
+        });
+  }
+}
 
 TClassRoom::~TClassRoom() = default;
+
+void TClassRoom::FlushJournal() {
+  if (writer_) writer_->Flush();
+}
 
 TTestsReply TClassRoom::Tests() const {
   TTestsReply reply;
@@ -179,7 +191,7 @@ void TClassRoom::ShowNext(TSeat& seat) {
 }
 
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
-  if (seat.Record.Answers.empty() || options_.JournalDirectory.empty()) return;
+  if (seat.Record.Answers.empty() || !writer_) return;
   const TTestRun& run = *seat.Run;
   seat.Record.Finished = IsoLocalTime(options_.Clock.Wall());
   seat.Record.Status = status;
@@ -187,11 +199,9 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   seat.Record.Errors = run.Errors;
   seat.Record.Answered = run.Correct + run.Errors;
   seat.Record.Percent = run.PercentCorrect();
-  std::string error;
-  if (!WriteRecordFile(options_.JournalDirectory, seat.FileName, RecordJson(seat.Record), &error)) {
-    std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n", error.c_str());
-    return;
-  }
+  // The reply does not wait for the disk: the record is written right after it, behind
+  // it (see TJournalWriter).
+  writer_->Put(seat.FileName, RecordJson(seat.Record));
   if (recordObserver_) recordObserver_(seat.FileName, seat.Record);
 }
 

@@ -32,6 +32,7 @@
 #include "kit/class/ClassMessages.h"
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
+#include "server/JournalWriter.h"
 
 // A test of the kit as the server deals it: its title and its bank as read.
 struct TServedTest {
@@ -128,7 +129,7 @@ class TClassRoom {
   };
 
   using TObserver = std::function<void(const TSeatView&)>;
-  // Told each record just written to the journal; run is the record's file name.
+  // Told each record as it goes to the journal; run is the record's file name.
   using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
 
   TClassRoom(std::vector<TServedTest> tests, TOptions options);
@@ -168,6 +169,10 @@ class TClassRoom {
   // False when there is no such seat.
   bool LetStartAgain(int64_t seat);
 
+  // Returns once every record handed to the journal so far is written. Records are
+  // written behind the replies (TJournalWriter); the destructor writes what is left.
+  void FlushJournal();
+
   const std::string& Code() const { return options_.Code; }
   size_t SeatCount() const { return seats_.size(); }
 
@@ -194,4 +199,5 @@ class TClassRoom {
   bool accepting_ = true;
   int64_t nextSeat_ = 1;
   int serial_ = 0;
+  std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory
 };

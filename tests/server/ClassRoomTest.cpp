@@ -67,6 +67,16 @@ class ClassRoomTest : public ::testing::Test {
     return answered.Reply;
   }
 
+  // The journal as the room has written it so far.
+  std::vector<TJournalRecord> Records(TClassRoom& room) {
+    room.FlushJournal();
+    return JournalRecords(journal_.Path());
+  }
+  std::map<std::string, std::string> Files(TClassRoom& room) {
+    room.FlushJournal();
+    return DirectoryFiles(journal_.Path());
+  }
+
   TScratchDir journal_;
   TScriptedRandom random_;
   std::chrono::steady_clock::time_point steady_ = std::chrono::steady_clock::time_point{} + 1h;
@@ -94,7 +104,7 @@ TEST_F(ClassRoomTest, JoinRefusals) {
     EXPECT_EQ(room->Join(c.Request, "host").Refusal, c.Expected) << c.Name;
   }
   EXPECT_EQ(room->SeatCount(), 0u);
-  EXPECT_TRUE(DirectoryFiles(journal_.Path()).empty());
+  EXPECT_TRUE(Files(*room).empty());
 }
 
 TEST_F(ClassRoomTest, TestsOfferedAreThoseWithQuestions) {
@@ -119,7 +129,7 @@ TEST_F(ClassRoomTest, AWholeRunIsGradedAndRecordedAfterEveryAnswer) {
     const TAnswerReply reply = AnswerOk(*room, joined.Token, screen, right);
     EXPECT_EQ(reply.Right, right) << k;
     screen = reply.Screen;
-    const auto records = JournalRecords(journal_.Path());
+    const auto records = Records(*room);
     ASSERT_EQ(records.size(), 1u) << "one file per run, written again after each answer";
     EXPECT_EQ(records[0].Answers.size(), static_cast<size_t>(k + 1));
     EXPECT_EQ(records[0].Status, k < 34 ? kStatusAnswering : kStatusFinished) << k;
@@ -130,7 +140,7 @@ TEST_F(ClassRoomTest, AWholeRunIsGradedAndRecordedAfterEveryAnswer) {
   EXPECT_EQ(screen.Percent, 65);
   EXPECT_TRUE(screen.Question.empty());
   EXPECT_TRUE(screen.Answers.empty());
-  const TJournalRecord record = JournalRecords(journal_.Path())[0];
+  const TJournalRecord record = Records(*room)[0];
   EXPECT_EQ(record.Pupil, "Иванов Пётр");
   EXPECT_EQ(record.Class, "7Б");
   EXPECT_EQ(record.Test, "Физика");
@@ -157,7 +167,7 @@ TEST_F(ClassRoomTest, AnAnswerSentTwiceCountsOnce) {
   EXPECT_EQ(again.Reply.Screen.Correct, 0);
   EXPECT_EQ(again.Reply.Screen.Question, first.Screen.Question);
   EXPECT_EQ(again.Reply.Screen.Answers, first.Screen.Answers);
-  EXPECT_EQ(JournalRecords(journal_.Path())[0].Answers.size(), 1u);
+  EXPECT_EQ(Records(*room)[0].Answers.size(), 1u);
 }
 
 TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
@@ -182,7 +192,7 @@ TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   ASSERT_TRUE(screen.Ok());
   EXPECT_EQ(screen.Reply.Answered, 0);
   EXPECT_EQ(screen.Reply.Errors, 0);
-  EXPECT_TRUE(DirectoryFiles(journal_.Path()).empty());
+  EXPECT_TRUE(Files(*room).empty());
 }
 
 TEST_F(ClassRoomTest, APupilJoiningAgainContinuesAtTheSameQuestion) {
@@ -226,6 +236,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;
     for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
+    room->FlushJournal();
     file = FileNames(journal_.Path())[0];
   }
   auto room = Open();
@@ -240,8 +251,9 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   // Joining again gives the same run, and its record goes on in the same file.
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
   AnswerOk(*room, token, screen.Reply, true);
+  room->FlushJournal();
   EXPECT_EQ(FileNames(journal_.Path()).size(), 2u);
-  const auto records = JournalRecords(journal_.Path());
+  const auto records = Records(*room);
   const auto ivanov = std::find_if(records.begin(), records.end(),
                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
   ASSERT_NE(ivanov, records.end());
@@ -281,7 +293,7 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_EQ(room->Join({kCode, "Новиков", "7Б", 0}, "h").Refusal, TRefusal::NotAccepting);
   EXPECT_EQ(room->Screen({c.Token}).Refusal, TRefusal::UnknownToken);
   std::map<std::string, std::string> statuses;
-  for (const TJournalRecord& r : JournalRecords(journal_.Path())) {
+  for (const TJournalRecord& r : Records(*room)) {
     statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
   }
   EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:1", kStatusRestarted},

@@ -37,6 +37,20 @@ int RightSlot(const TClassScreen& screen) {
 
 using TServer = TClassServerProcess;
 
+// Waits (at most a few seconds) until the journal's one record holds this many answers:
+// the server writes a record just after its reply, so a test that kills the server kills
+// it after the record it means to resume from.
+bool RecordHolds(const fs::path& journal, size_t answers) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 5000) {
+    const auto records = JournalRecords(journal);
+    if (records.size() == 1 && records[0].Answers.size() == answers) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
 class ClassServerTest : public ::testing::Test {
  protected:
   ClassServerTest() {
@@ -91,6 +105,7 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
   }
   // The server is killed and started again: the run goes on with the same token.
   const std::string code = server->Code;
+  ASSERT_TRUE(RecordHolds(kit_ / "results", 4));
   server->Kill();
   server = std::make_unique<TServer>(kit_, teacher_);
   ASSERT_FALSE(server->Address.empty());
@@ -103,6 +118,7 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
   EXPECT_EQ(screen.Correct, 4);
   while (!screen.Finished) screen = Answer(pupil, token, screen);
   EXPECT_EQ(screen.Correct, 35);
+  ASSERT_TRUE(RecordHolds(kit_ / "results", 35));
   const auto records = JournalRecords(kit_ / "results");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Status, "finished");

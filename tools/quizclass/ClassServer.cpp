@@ -65,6 +65,8 @@ bool TClassServer::Listen(const QList<QHostAddress>& addresses, quint16 port, QS
   for (const QHostAddress& address : addresses) {
     auto* server = new QSslServer(this);
     server->setSslConfiguration(tls_);
+    server->setListenBacklogSize(kListenBacklog);
+    server->setMaxPendingConnections(kMaxPendingConnections);
     connect(server, &QSslServer::startedEncryptionHandshake, this,
             [this](QSslSocket* socket) { Guard(socket); });
     if (!server->listen(address, port_ ? port_ : port)) {

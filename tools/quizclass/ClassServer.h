@@ -17,6 +17,11 @@ class QSslSocket;
 constexpr qint64 kMaxRequestBytes = 96 * 1024;
 // Connections open at once; one more is closed at once.
 constexpr int kMaxConnections = 2000;
+// Connections the system holds for the server before it takes them, and connections the
+// server has taken whose handshake is not yet through: a whole class connects at once
+// after a bell, and a connection dropped from a full queue waits a second to try again.
+constexpr int kListenBacklog = 1024;
+constexpr int kMaxPendingConnections = 1024;
 // A connection that sends nothing for this long is closed.
 constexpr int kIdleMilliseconds = 120 * 1000;
 
