@@ -132,6 +132,7 @@ TEST_F(LivePageInABrowser, ShowsEverySeatAndEachAnswerWithinASecond) {
   }
   ASSERT_TRUE(Holds("document.getElementById('finished').textContent === '" +
                     std::to_string(kFinishing) + "'"));
+  live_->Class.Room().FlushJournal();
   const std::vector<TJournalRecord> journal = JournalRecords(live_->Journal.Path());
   ASSERT_EQ(journal.size(), static_cast<size_t>(kPupils));
   int grades[4] = {};

@@ -247,6 +247,7 @@ TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   ASSERT_EQ(csv.Status, 200);
   ASSERT_EQ(html.Status, 200);
 
+  live.Class.Room().FlushJournal();
   std::vector<TJournalRecord> journal = JournalRecords(live.Journal.Path());
   ASSERT_EQ(journal.size(), 4u);
   const std::vector<TReportRow> rows = ReportRows(journal, {}, TGradeScale{});

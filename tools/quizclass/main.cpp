@@ -2,12 +2,14 @@
 // quizclass: the teacher's class server. Serves the kit's tests to pupils' machines over
 // HTTPS, grades their answers and keeps every run in the kit's results journal.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,14 @@ int Usage() {
       "Команды учителя в терминале сервера: стоп, приём, конец, заново N, помощь.\n",
       stderr);
   return kExitUsage;
+}
+
+// The write end of the pipe a stopping signal is told through.
+int stopWrite = -1;
+
+void Stop(int) {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = write(stopWrite, &byte, 1);
 }
 
 std::string HostName() {
@@ -241,5 +251,20 @@ int main(int argc, char** argv) {
     if (typedSoFar.size() > sizeof bytes) typedSoFar.clear();  // no command is so long
     std::fflush(stdout);
   });
+
+  // Ctrl+C, or the system shutting down: the server ends as if its loop had, so the
+  // journal records still waiting behind the replies are written before it goes.
+  int stopPipe[2];
+  if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    stopWrite = stopPipe[1];
+    struct sigaction action {};
+    action.sa_handler = Stop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    auto* stop = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  }
   return app.exec();
 }
