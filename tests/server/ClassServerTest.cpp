@@ -37,18 +37,13 @@ int RightSlot(const TClassScreen& screen) {
 
 using TServer = TClassServerProcess;
 
-// Waits (at most a few seconds) until the journal's one record holds this many answers:
-// the server writes a record just after its reply, so a test that kills the server kills
-// it after the record it means to resume from.
+// The journal once its one record holds this many answers: the server writes a record
+// just after its reply, and a test that kills the server kills it after that record.
 bool RecordHolds(const fs::path& journal, size_t answers) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 5000) {
-    const auto records = JournalRecords(journal);
-    if (records.size() == 1 && records[0].Answers.size() == answers) return true;
-    QThread::msleep(10);
-  }
-  return false;
+  const auto records = JournalRecordsOnce(journal, [answers](const auto& records) {
+    return records.size() == 1 && records[0].Answers.size() == answers;
+  });
+  return records.size() == 1 && records[0].Answers.size() == answers;
 }
 
 class ClassServerTest : public ::testing::Test {
