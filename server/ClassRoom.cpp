@@ -336,8 +336,8 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
   return out;
 }
 
-TOutcome<TClassScreen> TClassRoom::Restart(const TTokenRequest& request) {
-  TOutcome<TClassScreen> out;
+TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
+  TOutcome<TJoinReply> out;
   TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
   if (!seat) return out;
   if (!accepting_) {
@@ -347,7 +347,9 @@ TOutcome<TClassScreen> TClassRoom::Restart(const TTokenRequest& request) {
   if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
   byToken_.erase(TokenOf(*seat));
   BeginRun(*seat);
-  out.Reply = ScreenOf(*seat);
+  out.Reply.Token = TokenOf(*seat);
+  out.Reply.Title = tests_[seat->TestIndex].Title;
+  out.Reply.Screen = ScreenOf(*seat);
   Changed(*seat);
   return out;
 }

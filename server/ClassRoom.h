@@ -152,8 +152,9 @@ class TClassRoom {
   TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
   // The run's screen now.
   TOutcome<TClassScreen> Screen(const TTokenRequest& request);
-  // The pupil's restart button: the run so far recorded as restarted, a new run begun.
-  TOutcome<TClassScreen> Restart(const TTokenRequest& request);
+  // The pupil's restart button: the run so far recorded as restarted, a new run begun,
+  // with a token of its own (the old one acts no more).
+  TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
 

@@ -111,9 +111,11 @@ void TClassQuestions::Advance(TTestRun& run) { Show(run, next_); }
 
 void TClassQuestions::Restart(TTestRun& run) {
   const auto body = CallUntilAnswered("/restart", TokenRequestJson({token_}));
-  TClassScreen screen;
-  if (!body || !ParseScreen(*body, &screen)) return;
-  Show(run, screen);
+  TJoinReply reply;
+  if (!body || !ParseJoinReply(*body, &reply)) return;
+  // The new run has a token of its own: the old one acts no more.
+  token_ = reply.Token;
+  Show(run, reply.Screen);
 }
 
 void TClassQuestions::Leave(const TTestRun&) {

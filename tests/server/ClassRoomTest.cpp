@@ -272,13 +272,16 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   AnswerOk(*room, b.Token, b.Screen, true);
   AnswerOk(*room, c.Token, c.Screen, true);
 
-  // The pupil's restart button: a new run at once, with a new token.
+  // The pupil's restart button: a new run at once, with a new token, which the reply
+  // gives the pupil's runner.
   const auto restarted = room->Restart({a.Token});
   ASSERT_TRUE(restarted.Ok());
-  EXPECT_EQ(restarted.Reply.Answered, 0);
+  EXPECT_EQ(restarted.Reply.Screen.Answered, 0);
   EXPECT_EQ(room->Screen({a.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_TRUE(room->Screen({restarted.Reply.Token}).Ok());
   const TJoinReply a2 = JoinOk(*room, "Иванов");
   EXPECT_NE(a2.Token, a.Token);
+  EXPECT_EQ(a2.Token, restarted.Reply.Token);
 
   // The teacher lets Petrov start again: his next join begins a new run.
   const int64_t petrovSeat = room->Snapshot()[1].Seat;

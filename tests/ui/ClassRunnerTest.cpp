@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 #include "kit/class/ClassJson.h"
@@ -221,6 +223,8 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     bool looked = false;
     QImage during;
     QString noticeText;
+    bool noticeEarly = false;
+    QTimer::singleShot(kAwayNoticeMs / 2, [&] { noticeEarly = notice->isVisibleTo(&window); });
     QTimer::singleShot(kAwayNoticeMs + 800, [&] {
       looked = true;
       during = window.grab().toImage();
@@ -234,6 +238,7 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     });
     const TShown second = Click(window, 1);
     ASSERT_TRUE(looked) << "the click returned while the server was away";
+    EXPECT_FALSE(noticeEarly) << "the server was said to be away at once";
     EXPECT_EQ(noticeText, QString::fromUtf8(kAwayText));
     EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround))
         << "the notice is not on the window";
@@ -272,6 +277,41 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     }
     EXPECT_EQ(record.Correct + record.Errors, 3);
   }
+}
+
+TEST_F(ClassRunnerTest, TheRestartButtonBeginsANewServedRunAndClosingTheWindowLeavesIt) {
+  const TJoinReply joined = Join("Кузнецова");
+  TMainWindow& window = OpenServed(joined.Token);
+  Click(window, 0);
+  Click(window, 1);
+  window.CmRestart();
+  QCoreApplication::processEvents();
+  // The new run, as the pupil joining again would find it: a token of its own, and on
+  // the window from its first question.
+  const TJoinReply again = Join("Кузнецова");
+  EXPECT_NE(again.Token, joined.Token);
+  EXPECT_EQ(again.Screen.Answered, 0);
+  EXPECT_EQ(again.Screen.Correct + again.Screen.Errors, 0);
+  EXPECT_TRUE(window.Canvas() == LocalCanvasOf(again.Screen, window.HoverSlot));
+  // The window answers on the new run.
+  Click(window, 0);
+  ASSERT_EQ(seen_.size(), 3u) << "no verdict in the new run";
+  auto* notice = window.findChild<QLabel*>();
+  EXPECT_FALSE(notice && notice->isVisibleTo(&window)) << notice->text().toStdString();
+  window_.reset();
+
+  // The first run recorded as restarted with its two answers, the second as left with
+  // its one.
+  const auto records = JournalRecordsOnce(kit_ / "results", [](const auto& records) {
+    return records.size() == 2 && (records[0].Status == "exited" || records[1].Status == "exited");
+  });
+  ASSERT_EQ(records.size(), 2u);
+  std::map<std::string, size_t> answersByStatus;
+  for (const TJournalRecord& record : records) {
+    EXPECT_EQ(record.Pupil, "Кузнецова");
+    answersByStatus[record.Status] = record.Answers.size();
+  }
+  EXPECT_EQ(answersByStatus, (std::map<std::string, size_t>{{"restarted", 2}, {"exited", 1}}));
 }
 
 }  // namespace

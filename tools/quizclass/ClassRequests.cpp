@@ -53,6 +53,6 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   TTokenRequest request;
   if (!Known(path) || !ParseTokenRequest(body, &request)) return Refused(TRefusal::BadRequest);
   if (path == "/screen") return Reply(room_.Screen(request), ScreenJson);
-  if (path == "/restart") return Reply(room_.Restart(request), ScreenJson);
+  if (path == "/restart") return Reply(room_.Restart(request), JoinReplyJson);
   return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
 }

@@ -15,7 +15,7 @@
 //   POST /join     join request    -> join reply
 //   POST /answer   answer request  -> answer reply
 //   POST /screen   token request   -> screen
-//   POST /restart  token request   -> screen
+//   POST /restart  token request   -> join reply (the new run, with its own token)
 //   POST /leave    token request   -> {}
 //
 // Anything else, or a body that is not the path's message, is refused. Joins and test
