@@ -130,14 +130,21 @@ TCall TClassClient::Post(const char* path, const std::string& json, int timeoutM
     }
     return true;
   };
-  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&, reply](const QList<QSslError>&) {
-    if (check()) reply->ignoreSslErrors();
-  });
-  QObject::connect(reply, &QNetworkReply::encrypted, reply, [&] { check(); });
+  const QMetaObject::Connection onErrors = QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                                                            [&, reply](const QList<QSslError>&) {
+                                                              if (check()) reply->ignoreSslErrors();
+                                                            });
+  const QMetaObject::Connection onEncrypted =
+      QObject::connect(reply, &QNetworkReply::encrypted, reply, [&] { check(); });
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, [reply] { reply->abort(); });
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // A reply given up on may still signal later (a handshake held up by a server that
+  // hung goes on once it is back), and it is deleted only when the caller's own loop
+  // runs again: nothing may then reach the handlers above, which use this call's locals.
+  QObject::disconnect(onErrors);
+  QObject::disconnect(onEncrypted);
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QByteArray body = reply->isOpen() ? reply->read(kMaxMessageBytes + 1) : QByteArray();
