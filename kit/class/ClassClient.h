@@ -8,7 +8,8 @@
 #include "kit/class/ClassMessages.h"
 
 // Where a kit names its class server: this variable, else the first line of this file
-// in the kit directory (any letter case), "host:port" or "[IPv6]:port".
+// in the kit directory (any letter case), "host:port" or "[IPv6]:port", or the word
+// that asks the launcher to find the class on the network (discovery/ClassDiscovery.h).
 constexpr char kClassServerVariable[] = "QUIZKIT_CLASS_SERVER";
 constexpr char kClassFileName[] = "CLASS.TXT";
 // What the launcher hands the runner in class mode: the run's token.
