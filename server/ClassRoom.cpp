@@ -199,6 +199,10 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   seat.Record.Errors = run.Errors;
   seat.Record.Answered = run.Correct + run.Errors;
   seat.Record.Percent = run.PercentCorrect();
+  // The question on screen goes with the record, so a server started again shows it.
+  const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
+  seat.Record.ShownQuestion = showing ? run.Current : -1;
+  seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
   // The reply does not wait for the disk: the record is written right after it, behind
   // it (see TJournalWriter).
   writer_->Put(seat.FileName, RecordJson(seat.Record));
@@ -312,6 +316,7 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   answer.Right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(std::move(answer));
   run.AdvanceRun();
+  ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();
   if (run.Finished) {
     // The results stay on the pupil's screen; the token still answers for them.
@@ -320,7 +325,6 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   } else {
     WriteRecord(*seat, kStatusAnswering);
   }
-  ShowNext(*seat);
   out.Reply.Right = seat->Record.Answers.back().Right;
   out.Reply.Screen = ScreenOf(*seat);
   Changed(*seat);
@@ -501,11 +505,24 @@ int TClassRoom::ResumeFromJournal() {
     run.Answered =
         std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
     if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength) run.Finished = 1;
+    // The question that was on screen, as it was, when the record tells it of this very
+    // bank; else (a record of an older server, or a bank changed since) a new one.
+    const bool sameBank = record.BankSha256 == test->BankSha256;
+    const int32_t shown = record.ShownQuestion;
+    const int32_t correctSlot = record.ShownSlot;
     seat.Record = std::move(record);
     seat.Open = true;
     seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
     seat.Heard = options_.Clock.Steady();
     byToken_[TokenOf(seat)] = &seat;
+    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank.size())) {
+      run.Current = shown;
+      if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
+        run.Bank[shown].CorrectSlot = correctSlot;
+        seat.Shown = options_.Clock.Steady();
+        continue;
+      }
+    }
     ShowNext(seat);
   }
   return resumed;

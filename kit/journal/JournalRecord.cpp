@@ -42,6 +42,16 @@ std::string RecordJson(const TJournalRecord& record) {
   field(kKeyCorrect, std::to_string(record.Correct));
   field(kKeyErrors, std::to_string(record.Errors));
   field(kKeyPercent, std::to_string(record.Percent));
+  const auto optional = [&out](TOptionalRecordKey key, int32_t value) {
+    if (value < 0) return;
+    out += "  \"";
+    out += kOptionalRecordKeys[key];
+    out += "\": ";
+    out += std::to_string(value);
+    out += ",\n";
+  };
+  optional(kKeyShownQuestion, record.ShownQuestion);
+  optional(kKeyShownSlot, record.ShownSlot);
   out += "  \"";
   out += kRecordKeys[kKeyAnswers];
   out += "\": [";

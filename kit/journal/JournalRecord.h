@@ -33,6 +33,10 @@ struct TJournalRecord {
   int32_t Correct = 0;
   int32_t Errors = 0;
   int32_t Percent = 0;  // as the results screen shows it
+  // The class server's question on screen and its correct answer's slot (the optional
+  // keys of RecordFormat.h); -1 when none.
+  int32_t ShownQuestion = -1;
+  int32_t ShownSlot = -1;
   std::vector<TJournalAnswer> Answers;
 };
 

@@ -14,8 +14,9 @@
 //   answer  = "{" member *("," member) "}"     every answer key once
 //
 // A file may start with a byte-order mark. Numbers are JSON numbers: "version",
-// "bank_size", "answered", "correct", "errors" and "percent" whole; "seconds" may
-// have a fraction. "right" is true or false; every other key holds a string.
+// "bank_size", "answered", "correct", "errors", "percent" and the optional keys whole;
+// "seconds" may have a fraction. "right" is true or false; every other key holds a
+// string.
 
 // The version this program writes and the only one it reads.
 constexpr int kRecordVersion = 1;
@@ -43,6 +44,17 @@ enum TRecordKey : int {
 inline constexpr std::string_view kRecordKeys[kRecordKeyCount] = {
     "version", "pupil",    "class",  "test",     "user",    "host",   "bank_sha256", "bank_size",
     "started", "finished", "status", "answered", "correct", "errors", "percent",     "answers"};
+
+// Keys a record may hold besides those above, each at most once, written (before
+// "answers") only when they have a value. A reader that does not know them skips them,
+// as it skips any other key, and one that does takes a value that is not a whole
+// number from 0 as none. They hold the class server's question on screen while its run
+// is being answered, so that a server started again shows the pupil the very question
+// with its answers in the same slots: the question's place in the bank and the slot of
+// its correct answer, both from 0.
+enum TOptionalRecordKey : int { kKeyShownQuestion, kKeyShownSlot, kOptionalRecordKeyCount };
+inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {"shown_question",
+                                                                                  "shown_slot"};
 
 // The keys of one answer, in the order they are written.
 enum TAnswerKey : int {

@@ -362,6 +362,18 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
   return true;
 }
 
+// An optional key's value: a whole number from 0 into value; any other value is skipped,
+// as a reader that does not know the key would, and leaves value as it was.
+bool ParseOptional(TParser& p, int32_t* value) {
+  const char c = p.Peek();
+  if (c != '-' && (c < '0' || c > '9')) return p.Skip();
+  double number = 0;
+  bool integer = false;
+  if (!p.Number(&number, &integer)) return false;
+  if (integer && number >= 0 && number <= INT32_MAX) *value = static_cast<int32_t>(number);
+  return true;
+}
+
 bool ParseInt32(TParser& p, int32_t* value) {
   int64_t number = 0;
   if (!p.Integer(&number)) return false;
@@ -452,7 +464,17 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
           }
           break;
         default:
-          ok = p.Skip();
+          switch (KeyIndex(kOptionalRecordKeys, key)) {
+            case kKeyShownQuestion:
+              ok = ParseOptional(p, &record->ShownQuestion);
+              break;
+            case kKeyShownSlot:
+              ok = ParseOptional(p, &record->ShownSlot);
+              break;
+            default:
+              ok = p.Skip();
+              break;
+          }
           break;
       }
       if (!ok) return broken();

@@ -91,6 +91,47 @@ TEST(JournalRecord, TheReportReadsBackWhatTheRunnerWrites) {
   EXPECT_EQ(read.Correct, 30);
 }
 
+TEST(JournalRecord, TheServersQuestionOnScreenIsWrittenOnlyWhenThereIsOne) {
+  TJournalRecord written = SampleRecord();
+  EXPECT_EQ(RecordJson(written).find("shown"), std::string::npos) << "a runner's record as before";
+  written.ShownQuestion = 7;
+  written.ShownSlot = 2;
+  const std::string json = RecordJson(written);
+  EXPECT_NE(json.find("  \"percent\": 85,\n  \"shown_question\": 7,\n  \"shown_slot\": 2,\n  "
+                      "\"answers\""),
+            std::string::npos)
+      << json;
+  TJournalRecord read;
+  std::string why;
+  ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.ShownQuestion, 7);
+  EXPECT_EQ(read.ShownSlot, 2);
+  ASSERT_EQ(ParseRecord(RecordJson(SampleRecord()), true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.ShownQuestion, -1);
+  EXPECT_EQ(read.ShownSlot, -1);
+}
+
+TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordStillReads) {
+  const std::string json = RecordJson(SampleRecord());
+  const size_t answers = json.find("  \"answers\"");
+  const struct {
+    const char* Value;
+    int32_t Read;
+  } cases[] = {{"0", 0},    {"12", 12},         {"-1", -1},    {"1.5", -1},
+               {"1e3", -1}, {"3000000000", -1}, {"\"4\"", -1}, {"null", -1},
+               {"[4]", -1}, {"{\"a\": 4}", -1}, {"true", -1},  {"2147483647", 2147483647}};
+  for (const auto& c : cases) {
+    const std::string changed = json.substr(0, answers) + "  \"shown_question\": " + c.Value +
+                                ",\n  \"shown_slot\": " + c.Value + ",\n" + json.substr(answers);
+    TJournalRecord read;
+    std::string why;
+    ASSERT_EQ(ParseRecord(changed, true, &read, &why), TParseResult::Ok) << c.Value << ": " << why;
+    EXPECT_EQ(read.ShownQuestion, c.Read) << c.Value;
+    EXPECT_EQ(read.ShownSlot, c.Read) << c.Value;
+    EXPECT_EQ(read.Answers.size(), 2u) << c.Value;
+  }
+}
+
 TEST(JournalRecord, TextsAreReadWholeAndCutWithinTheirLimits) {
   const std::string longName(kMaxNameLetters, 'x');
   const std::string cutName = std::string(kMaxNameLetters - 1, 'x') + "…";
@@ -109,9 +150,9 @@ TEST(JournalRecord, TextsAreReadWholeAndCutWithinTheirLimits) {
        std::string(kMaxTextLetters - 1, 'q') + "…"},
       {"Cyrillic cut by letters", letters, "?",
        [] {
-    std::string s;
-    for (size_t i = 0; i + 1 < kMaxNameLetters; ++i) s += "Ж";
-    return s + "…";
+         std::string s;
+         for (size_t i = 0; i + 1 < kMaxNameLetters; ++i) s += "Ж";
+         return s + "…";
        }(),
        "?"},
       {"sixty megabytes", std::string(60 << 20, 'x'), "?", cutName, "?"},

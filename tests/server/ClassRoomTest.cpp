@@ -36,13 +36,13 @@ int WrongSlot(const TClassScreen& screen) { return RightSlot(screen) == 0 ? 1 : 
 // A class room over a scratch journal, with a clock the test moves.
 class ClassRoomTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TClassRoom> Open() {
+  std::unique_ptr<TClassRoom> Open(TRandomSource* random = nullptr) {
     TClassRoom::TOptions options;
     options.JournalDirectory = journal_.Path();
     options.Code = kCode;
     options.Secret = "secret";
     options.Host = "teacher";
-    options.Random = &random_;
+    options.Random = random ? random : &random_;
     options.Clock.Steady = [this] { return steady_; };
     std::vector<TServedTest> tests;
     tests.push_back(MakeTest("Физика", 10));
@@ -226,12 +226,20 @@ TEST_F(ClassRoomTest, ATokenActsOnlyOnItsOwnRun) {
 TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   std::string token;
   std::string file;
+  TClassScreen shown;
+  // The first server draws from varied numbers, the one started again only zeros: a
+  // question drawn anew would be the bank's first with "да" in the first slot.
+  std::deque<int32_t> varied;
+  for (int32_t k = 0; k < 200; ++k) varied.push_back(k * 7 + 3);
+  TScriptedRandom first(varied);
   {
-    auto room = Open();
+    auto room = Open(&first);
     const TJoinReply joined = JoinOk(*room, "Иванов");
     token = joined.Token;
     TClassScreen screen = joined.Screen;
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
+    shown = screen;
+    ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 0);
     JoinOk(*room, "Петров");  // no answer yet: nothing to resume
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;
@@ -241,12 +249,15 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   }
   auto room = Open();
   EXPECT_EQ(room->ResumeFromJournal(), 1);
-  // The runner still holds its token and goes on with it.
+  // The runner still holds its token and goes on with it, at the very question it
+  // showed, its answers in the same slots.
   const auto screen = room->Screen({token});
   ASSERT_TRUE(screen.Ok());
   EXPECT_EQ(screen.Reply.Answered, 3);
   EXPECT_EQ(screen.Reply.Correct, 2);
   EXPECT_EQ(screen.Reply.Errors, 1);
+  EXPECT_EQ(screen.Reply.Question, shown.Question);
+  EXPECT_EQ(screen.Reply.Answers, shown.Answers);
   EXPECT_EQ(screen.Reply.Answers.size(), 4u);
   // Joining again gives the same run, and its record goes on in the same file.
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
@@ -259,6 +270,8 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   ASSERT_NE(ivanov, records.end());
   EXPECT_EQ(ivanov->Answers.size(), 4u);
   EXPECT_EQ(ivanov->Correct, 3);
+  EXPECT_EQ(ivanov->Answers[3].Question, shown.Question);
+  EXPECT_EQ(ivanov->Answers[3].Chosen, "да");
   // The finished run is not taken up again: the pupil begins a new one.
   EXPECT_EQ(JoinOk(*room, "Сидоров", 2).Screen.Answered, 0);
 }

@@ -20,11 +20,12 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 
-// A kit of one test of three questions; the right answer is "да".
+// A kit of one test of thirty questions of three answers; the right answer is "да". So
+// many that a question drawn anew is seldom the one that was on screen.
 void WriteKit(const fs::path& kit) {
   WriteFile(kit / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
   std::string bank;
-  for (int q = 0; q < 3; ++q) {
+  for (int q = 0; q < 30; ++q) {
     bank += "Вопрос " + std::to_string(q) + "\n3\nда\nнет\nне знаю\n\n";
   }
   WriteFile(kit / "phys.dat", bank);
@@ -98,7 +99,9 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
     EXPECT_EQ(again.Screen.Question, screen.Question);
     EXPECT_EQ(again.Screen.Answers, screen.Answers);
   }
-  // The server is killed and started again: the run goes on with the same token.
+  // The server is killed and started again: the run goes on with the same token, at
+  // the very question the pupil saw, its answers in the same slots.
+  const TClassScreen before = screen;
   const std::string code = server->Code;
   ASSERT_TRUE(RecordHolds(kit_ / "results", 4));
   server->Kill();
@@ -111,6 +114,17 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
   ASSERT_TRUE(ParseScreen(call.Body, &screen));
   EXPECT_EQ(screen.Answered, 4);
   EXPECT_EQ(screen.Correct, 4);
+  EXPECT_EQ(screen.Question, before.Question);
+  EXPECT_EQ(screen.Answers, before.Answers);
+  // Its answer counts once, even sent again after a lost reply.
+  screen = Answer(pupil, token, screen);
+  call = pupil.Post("/answer", AnswerRequestJson({token, 4, RightSlot(before)}), kTimeoutMs);
+  ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+  TAnswerReply again;
+  ASSERT_TRUE(ParseAnswerReply(call.Body, &again));
+  EXPECT_TRUE(again.Right);
+  EXPECT_EQ(again.Screen.Answered, 5);
+  EXPECT_EQ(again.Screen.Correct, 5);
   while (!screen.Finished) screen = Answer(pupil, token, screen);
   EXPECT_EQ(screen.Correct, 35);
   ASSERT_TRUE(RecordHolds(kit_ / "results", 35));
@@ -118,6 +132,8 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Status, "finished");
   EXPECT_EQ(records[0].Answers.size(), 35u);
+  EXPECT_EQ(records[0].Answers[4].Question, before.Question);
+  EXPECT_EQ(records[0].Answers[4].Chosen, "да");
 }
 
 TEST_F(ClassServerTest, HostileRequestsAreRefusedAndTheServerGoesOn) {

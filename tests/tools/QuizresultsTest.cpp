@@ -71,6 +71,29 @@ TEST(Quizresults, WritesCsvWithFiltersAndScale) {
   EXPECT_TRUE(fs::exists(kit.Path() / "none.csv"));
 }
 
+TEST(Quizresults, RecordsWithTheClassServersQuestionOnScreenReportAsBefore) {
+  TScratchDir kit;
+  WriteFixedJournal(kit.Path() / "old");
+  WriteFixedJournal(kit.Path() / "new");
+  for (const auto& entry : fs::directory_iterator(kit.Path() / "new")) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = ReadFile(entry.path());
+    const size_t open = bytes.find('{');
+    if (open == std::string::npos) continue;
+    bytes.insert(open + 1, "\"shown_question\": 3, \"shown_slot\": 1,");
+    // Written when the record was, or the report would say it was changed since.
+    const fs::file_time_type written = fs::last_write_time(entry.path());
+    WriteFile(entry.path(), bytes);
+    fs::last_write_time(entry.path(), written);
+  }
+  const TRun before = RunQuizresults(kit.Path(), "--csv old.csv old");
+  const TRun after = RunQuizresults(kit.Path(), "--csv new.csv new");
+  EXPECT_EQ(after.Status, before.Status);
+  EXPECT_EQ(after.Out, before.Out);
+  EXPECT_EQ(ReadFile(kit.Path() / "new.csv"), ReadFile(kit.Path() / "old.csv"));
+  EXPECT_FALSE(ReadFile(kit.Path() / "old.csv").empty());
+}
+
 TEST(Quizresults, BadUsageAndUnreadableFolders) {
   TScratchDir kit;
   fs::create_directory(kit.Path() / "results");
