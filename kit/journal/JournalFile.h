@@ -24,32 +24,14 @@ std::string RecordFileName(std::chrono::system_clock::time_point time, std::stri
 // The host as a record's file name holds it.
 std::string RecordHostPart(std::string_view host);
 
+// This machine's name, as gethostname gives it; empty when it cannot be had.
+std::string ThisHostName();
+
 // Writes the bytes as directory/name through a temporary file in the same directory
 // ("." + name + kTemporarySuffix) renamed into place, so a reader sees the whole record
 // or none. The file gets kRecordFileMode whatever the umask. False with the system's
 // reason in error when anything fails; no temporary file is then left behind. A writer
 // killed between the writing and the renaming leaves its temporary file, which
-// RecoverLeftoverRecords deals with.
+// RecoverLeftoverRecords (JournalLeftovers.h) deals with.
 bool WriteRecordFile(const std::filesystem::path& directory, const std::string& name,
                      std::string_view bytes, std::string* error);
-
-// A temporary record that a writer left behind.
-struct TLeftoverRecord {
-  std::filesystem::path Temporary;
-  std::filesystem::path Record;  // the name it was written for
-  bool Recovered = false;        // renamed into place
-  std::string Why;               // when not recovered: why, in Russian
-};
-
-// A temporary record is left alone while its writer may still be at work: for this
-// long after it was last written, and, from this machine, while its process lives.
-constexpr int kLeftoverAgeSeconds = 60;
-
-// Finishes what killed writers left undone: every temporary record of the directory
-// that is old enough and whose process is gone (for a record of another machine, which
-// cannot be asked, its age alone tells) and that holds a whole record is renamed into
-// the place it was written for, since the run it records really happened. One that is
-// broken (the writer was killed while writing) or whose place is taken is left as it
-// is and listed with why; so is one the directory does not let this user rename.
-// Lists nothing when the directory cannot be listed. Never overwrites a record.
-std::vector<TLeftoverRecord> RecoverLeftoverRecords(const std::filesystem::path& directory);

@@ -8,43 +8,48 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <optional>
-#include <string>
 
 #include "kit/journal/JournalFile.h"
+#include "kit/journal/RecordParser.h"
 #include "platform/OutsideFile.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = ".";
+// The writer of a record name "STAMP-HOST-PID-SERIAL-TAG.json": its host part and
+// process id; none for a name of another shape.
+struct TWriter {
+  std::string_view Host;
+  long long Pid = 0;
+};
 
-// The writer's process id in a record name "STAMP-HOST-PID-SERIAL-TAG.json" whose host
-// is this one; none for another host or a name of another shape.
-std::optional<long long> ProcessOfRecord(std::string_view name, std::string_view host) {
+bool AllDigits(std::string_view text, bool hex) {
+  return !text.empty() &&
+         text.find_first_not_of(hex ? "0123456789abcdef" : "0123456789") == std::string_view::npos;
+}
+
+std::optional<TWriter> WriterOfRecord(std::string_view name) {
+  // "20240514T070307Z": the length of a record name's time.
+  constexpr size_t kStampLength = 16;
   if (!name.ends_with(kRecordExtension)) return std::nullopt;
-  name.remove_suffix(std::string_view(kRecordExtension).size());
+  name.remove_suffix(std::strlen(kRecordExtension));
   // From the right: the tag, the serial, the process id; the host may hold dashes.
-  size_t end = name.size();
   std::string_view fields[3];
   for (std::string_view& field : fields) {
-    if (end == 0) return std::nullopt;
-    const size_t dash = name.rfind('-', end - 1);
+    const size_t dash = name.rfind('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    field = name.substr(dash + 1, end - dash - 1);
-    end = dash;
+    field = name.substr(dash + 1);
+    name = name.substr(0, dash);
   }
-  const size_t stampEnd = name.find('-');
-  if (stampEnd == std::string_view::npos || stampEnd >= end) return std::nullopt;
-  if (name.substr(stampEnd + 1, end - stampEnd - 1) != host) return std::nullopt;
-  const std::string_view pid = fields[2];
-  if (pid.empty() || pid.size() > 12) return std::nullopt;
-  long long value = 0;
-  for (const char c : pid) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+  if (!AllDigits(fields[0], true) || !AllDigits(fields[1], false) || !AllDigits(fields[2], false) ||
+      fields[2].size() > 9) {
+    return std::nullopt;
   }
-  return value;
+  if (name.size() <= kStampLength + 1 || name[kStampLength] != '-') return std::nullopt;
+  return TWriter{name.substr(kStampLength + 1), std::stoll(std::string(fields[2]))};
 }
 
 bool ProcessGone(long long pid) {
@@ -53,50 +58,73 @@ bool ProcessGone(long long pid) {
 }
 
 // A record ends with the closing brace of its object: a write cut short does not.
-bool Complete(const std::string& bytes) {
-  size_t end = bytes.find_last_not_of(" \t\r\n");
-  return !bytes.empty() && bytes[0] == '{' && end != std::string::npos && bytes[end] == '}';
+bool CutShort(const std::string& bytes) {
+  const size_t end = bytes.find_last_not_of(" \t\r\n");
+  return end == std::string::npos || bytes[end] != '}';
 }
 
 // Renames without ever replacing a record of the same name.
-bool RenameIntoPlace(const std::string& from, const std::string& to) {
+bool RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without that rename: a link, then the temporary name goes.
+  // A file system without that rename: a link fails on an existing name as well.
   if (link(from.c_str(), to.c_str()) != 0) return false;
   unlink(from.c_str());
   return true;
 }
 
+// Whether the temporary record is one to deal with now: in scope, old enough, and
+// with its writer gone.
+bool Abandoned(const fs::path& path, const TWriter& writer, const std::string& thisHost,
+               const TLeftoverScope& scope) {
+  const bool ours = writer.Host == thisHost;
+  if (!ours && !scope.OtherHosts) return false;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
+  if (scope.Now - changed <= kLeftoverAge) return false;
+  return !ours || ProcessGone(writer.Pid);
+}
+
 }  // namespace
 
-TLeftovers RestoreLeftoverRecords(const std::filesystem::path& directory, std::string_view host,
-                                  std::chrono::system_clock::time_point now) {
-  TLeftovers done;
-  const std::string thisHost = RecordHostPart(host);
+std::vector<TLeftoverRecord> RecoverLeftoverRecords(const fs::path& directory,
+                                                    const TLeftoverScope& scope) {
+  std::vector<TLeftoverRecord> leftovers;
+  const std::string thisHost = RecordHostPart(scope.Host);
   std::error_code error;
-  std::filesystem::directory_iterator entries(directory, error);
-  if (error) return done;
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+  fs::directory_iterator entries(directory, error);
+  if (error) return leftovers;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
     if (error) break;
     const std::string file = entries->path().filename().string();
-    if (!file.starts_with(kTemporaryPrefix) || !file.ends_with(kTemporarySuffix)) continue;
-    const std::string name =
-        file.substr(1, file.size() - 1 - std::string_view(kTemporarySuffix).size());
-    const std::optional<long long> pid = ProcessOfRecord(name, thisHost);
-    if (!pid) continue;
-    const std::string path = entries->path().string();
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
-    if (now - changed <= kLeftoverAge || !ProcessGone(*pid)) continue;
-    const TFileRead read = ReadOutsideFile(path, kMaxRecordBytes);
-    if (!read.Ok()) continue;
-    if (!Complete(read.Bytes)) {
-      if (unlink(path.c_str()) == 0) ++done.Removed;
-      continue;
+    if (!file.starts_with(".") || !file.ends_with(kTemporarySuffix)) continue;
+    const std::string name = file.substr(1, file.size() - 1 - std::strlen(kTemporarySuffix));
+    const std::optional<TWriter> writer = WriterOfRecord(name);
+    if (!writer || !Abandoned(entries->path(), *writer, thisHost, scope)) continue;
+
+    TLeftoverRecord leftover;
+    leftover.Temporary = entries->path();
+    leftover.Record = directory / name;
+    const TFileRead read = ReadOutsideFile(leftover.Temporary, kMaxRecordBytes);
+    TJournalRecord record;
+    std::string why;
+    if (!read.Ok()) {
+      leftover.Why = FileErrorWords(read.Error);
+    } else if (ParseRecord(read.Bytes, false, &record, &why) != TParseResult::Ok) {
+      if (scope.RemoveCutShort && CutShort(read.Bytes) && unlink(leftover.Temporary.c_str()) == 0) {
+        leftover.Removed = true;
+      } else {
+        leftover.Why = "запись не дописана: " + why;
+      }
+    } else if (!RenameWithoutReplacing(leftover.Temporary, leftover.Record)) {
+      leftover.Why = errno == EEXIST
+                         ? std::string("запись с таким именем уже есть")
+                         : std::string("не удалось переименовать: ") + std::strerror(errno);
+    } else {
+      leftover.Recovered = true;
     }
-    if (RenameIntoPlace(path, (directory / name).string())) ++done.Restored;
+    leftovers.push_back(std::move(leftover));
   }
-  return done;
+  return leftovers;
 }

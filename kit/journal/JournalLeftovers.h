@@ -3,27 +3,45 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// A runner killed between writing a record and renaming it into place leaves the
-// temporary ".NAME.json.tmp" (WriteRecordFile) that no report reads. The writer
-// syncs the whole record before the rename, so such a file mostly holds a complete
-// record: the pupil's answers.
+// A writer killed between writing a record and renaming it into place leaves the
+// temporary "." + name + kTemporarySuffix (WriteRecordFile) that no report reads. The
+// writer syncs the whole record before the rename, so such a file mostly holds a
+// whole record: a run that really happened.
 
-// How long a temporary record may be in the making; one older is left over.
+// A temporary record is left alone while its writer may still be at work: for this long
+// after it was last written, and, from this machine, while its process lives.
 constexpr std::chrono::seconds kLeftoverAge{60};
 
-// What RestoreLeftoverRecords did.
-struct TLeftovers {
-  int Restored = 0;  // complete records renamed into place
-  int Removed = 0;   // partial ones removed, as their writer would have
+// Which temporary records to look at, and what becomes of one cut short.
+struct TLeftoverScope {
+  std::string Host;  // this machine, as gethostname gives it
+  std::chrono::system_clock::time_point Now;
+  // Also those of other machines in a shared folder; as their processes cannot be
+  // asked, their age alone tells.
+  bool OtherHosts = false;
+  // Remove one cut short before its closing brace, as its writer would have.
+  bool RemoveCutShort = false;
 };
 
-// Deals with the temporary records in directory written on this host (as
-// RecordFileName names it) whose process is gone and that were last changed more than
-// kLeftoverAge before now: a complete one is renamed to its record name, unless a
-// record of that name exists; a partial one (cut off before its closing brace) is
-// removed. Other files, links, and records of other hosts or of running processes are
-// left alone. Quiet: a file that cannot be read or renamed stays as it is.
-TLeftovers RestoreLeftoverRecords(const std::filesystem::path& directory, std::string_view host,
-                                  std::chrono::system_clock::time_point now);
+// A temporary record found, and what was done with it.
+struct TLeftoverRecord {
+  std::filesystem::path Temporary;
+  std::filesystem::path Record;  // the name it was written for
+  bool Recovered = false;        // renamed into place
+  bool Removed = false;          // cut short, and removed
+  std::string Why;               // when left as it is: why, in Russian
+};
+
+// Finishes what killed writers left undone: every temporary record of the directory in
+// scope that is older than kLeftoverAge and whose process is gone, and that holds a
+// whole record, is renamed into the place it was written for. One that holds no whole
+// record, whose place is taken or that cannot be renamed is left as it is, with why;
+// one cut short is removed where the scope says so. Links, other files and records of
+// running processes are not touched nor listed. Never overwrites a record; lists
+// nothing when the directory cannot be listed.
+std::vector<TLeftoverRecord> RecoverLeftoverRecords(const std::filesystem::path& directory,
+                                                    const TLeftoverScope& scope);

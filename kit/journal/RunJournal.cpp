@@ -27,12 +27,6 @@ std::string UserName() {
   return Environment("USER");
 }
 
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
-
 // One line on standard error for the first failure of the process, none after it.
 void SayCannotWrite(const std::string& reason) {
   static bool said = false;
@@ -59,7 +53,9 @@ TRunJournal::TRunJournal(const std::filesystem::path& kitDirectory)
     : directory_(FindJournalDirectory(kitDirectory, std::getenv(kResultsVariable))) {
   if (!On()) return;
   // Records of runners of this machine killed before they were renamed into place.
-  RestoreLeftoverRecords(directory_, HostName(), std::chrono::system_clock::now());
+  RecoverLeftoverRecords(
+      directory_,
+      {.Host = ThisHostName(), .Now = std::chrono::system_clock::now(), .RemoveCutShort = true});
   ReadEnvironment();
 }
 
@@ -75,7 +71,7 @@ void TRunJournal::ReadEnvironment() {
   record_.Class = Environment(kClassVariable);
   record_.Test = Environment(kTestVariable);
   record_.User = UserName();
-  record_.Host = HostName();
+  record_.Host = ThisHostName();
   Begin();
 }
 

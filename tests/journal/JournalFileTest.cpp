@@ -10,6 +10,7 @@
 #include <set>
 
 #include "kit/journal/JournalFile.h"
+#include "kit/journal/JournalLeftovers.h"
 #include "kit/journal/JournalRecord.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/journal/ScratchJournal.h"
@@ -134,7 +135,9 @@ TEST(JournalFile, LeftoverTemporaryRecordsOfGoneWritersAreRenamedIntoPlace) {
     const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(c.AgeSeconds);
     fs::last_write_time(temporary, when);
 
-    const std::vector<TLeftoverRecord> leftovers = RecoverLeftoverRecords(dir.Path());
+    // As the report looks: the records of every machine of a shared folder.
+    const std::vector<TLeftoverRecord> leftovers = RecoverLeftoverRecords(
+        dir.Path(), {.Host = host, .Now = std::chrono::system_clock::now(), .OtherHosts = true});
     const bool listed = c.Listed;
     ASSERT_EQ(leftovers.size(), listed ? 1u : 0u) << c.Name;
     EXPECT_EQ(fs::exists(temporary), !c.Recovered) << c.Name;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Temporary records a killed runner left behind: complete ones of this host whose
-// writer is gone are renamed into place, partial ones removed, everything else kept.
+// Temporary records a killed runner left behind, as the runner deals with them at its
+// start: whole ones of this host whose writer is gone are renamed into place, ones cut
+// short removed, everything else kept.
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
+#include "kit/journal/JournalRecord.h"
 #include "kit/journal/RunJournal.h"
 #include "tests/journal/ScratchJournal.h"
 
@@ -23,7 +25,28 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kHost[] = "class-pc.7";
-constexpr char kRecord[] = "{\n  \"pupil\": \"Иванов\",\n  \"answered\": 3\n}\n";
+
+// A whole record, as the runner writes it.
+std::string RecordBytes() {
+  TJournalRecord record;
+  record.Pupil = "Иванов";
+  record.Status = kStatusExited;
+  record.Answered = 1;
+  record.Answers.push_back({"q", "a", "b", true, 1});
+  return RecordJson(record);
+}
+
+// The runner's own look at its journal folder.
+std::vector<TLeftoverRecord> RecoverAsRunner(const fs::path& dir,
+                                             std::chrono::system_clock::time_point now) {
+  return RecoverLeftoverRecords(dir, {.Host = kHost, .Now = now, .RemoveCutShort = true});
+}
+
+int Count(const std::vector<TLeftoverRecord>& leftovers, bool TLeftoverRecord::*what) {
+  int count = 0;
+  for (const TLeftoverRecord& leftover : leftovers) count += leftover.*what ? 1 : 0;
+  return count;
+}
 
 // A process id that was in use a moment ago and is not now.
 pid_t GonePid() {
@@ -56,29 +79,31 @@ TEST(JournalLeftovers, CompleteRecordsOfGoneWritersComeBackPartialOnesGoTheRestS
     std::chrono::seconds Age;
     const char* Expect;  // "restored", "removed" or "kept"
   };
+  const std::string whole = RecordBytes();
   const TRow rows[] = {
-      {"complete, writer gone", name(gone, 1), kRecord, 600s, "restored"},
-      {"complete, CRLF after the brace", name(gone, 2), "{\"a\": 1}\r\n", 90s, "restored"},
-      {"cut short", name(gone, 3), "{\n  \"pupil\": \"Ива", 600s, "removed"},
+      {"complete, writer gone", name(gone, 1), whole, 600s, "restored"},
+      {"complete, CRLF after the brace", name(gone, 2), whole + "\r\n", 90s, "restored"},
+      {"cut short", name(gone, 3), whole.substr(0, whole.size() / 2), 600s, "removed"},
       {"empty", name(gone, 4), "", 600s, "removed"},
-      {"under a minute old", name(gone, 5), kRecord, 10s, "kept"},
-      {"writer still running", name(getppid(), 6), kRecord, 600s, "kept"},
-      {"another host", name(gone, 7, "other-pc"), kRecord, 600s, "kept"},
-      {"a host whose name holds this one", name(gone, 8, "x-class-pc.7"), kRecord, 600s, "kept"},
-      {"not a record's name", "notes.json", kRecord, 600s, "kept"},
+      {"ends with a brace, but no record", name(gone, 11), "{\"a\": 1}\n", 600s, "kept"},
+      {"under a minute old", name(gone, 5), whole, 10s, "kept"},
+      {"writer still running", name(getppid(), 6), whole, 600s, "kept"},
+      {"another host", name(gone, 7, "other-pc"), whole, 600s, "kept"},
+      {"a host whose name holds this one", name(gone, 8, "x-class-pc.7"), whole, 600s, "kept"},
+      {"not a record's name", "notes.json", whole, 600s, "kept"},
   };
   for (const TRow& row : rows) WriteFile(dir / ("." + row.Name + ".tmp"), row.Bytes, row.Age);
   // A record already in place under the name is never replaced.
   const std::string taken = name(gone, 9);
-  WriteFile(dir / ("." + taken + ".tmp"), kRecord, 600s);
+  WriteFile(dir / ("." + taken + ".tmp"), RecordBytes(), 600s);
   WriteFile(dir / taken, "{\"first\": true}\n", 600s);
   // A link is not a record, whatever it points at.
   const std::string linked = name(gone, 10);
   fs::create_symlink(dir / taken, dir / ("." + linked + ".tmp"));
 
-  const TLeftovers done = RestoreLeftoverRecords(dir, kHost, now);
-  EXPECT_EQ(done.Restored, 2);
-  EXPECT_EQ(done.Removed, 2);
+  const std::vector<TLeftoverRecord> done = RecoverAsRunner(dir, now);
+  EXPECT_EQ(Count(done, &TLeftoverRecord::Recovered), 2);
+  EXPECT_EQ(Count(done, &TLeftoverRecord::Removed), 2);
   for (const TRow& row : rows) {
     const fs::path temporary = dir / ("." + row.Name + ".tmp");
     const std::string expect = row.Expect;
@@ -94,8 +119,8 @@ TEST(JournalLeftovers, CompleteRecordsOfGoneWritersComeBackPartialOnesGoTheRestS
   EXPECT_FALSE(fs::exists(dir / linked));
 
   // A second look finds nothing more to do.
-  const TLeftovers again = RestoreLeftoverRecords(dir, kHost, now);
-  EXPECT_EQ(again.Restored + again.Removed, 0);
+  const std::vector<TLeftoverRecord> again = RecoverAsRunner(dir, now);
+  EXPECT_EQ(Count(again, &TLeftoverRecord::Recovered) + Count(again, &TLeftoverRecord::Removed), 0);
 }
 
 // The runner's journal looks for them as it starts, in the kit's own journal folder.
@@ -107,7 +132,7 @@ TEST(JournalLeftovers, TheRunnersJournalRestoresThemAtStart) {
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
   const std::string name =
       RecordFileName(std::chrono::system_clock::now() - 5min, host, GonePid(), 1, 7);
-  WriteFile(results / ("." + name + ".tmp"), kRecord, 300s);
+  WriteFile(results / ("." + name + ".tmp"), RecordBytes(), 300s);
   unsetenv(kResultsVariable);
   const TRunJournal journal(scratch.Path());
   ASSERT_TRUE(journal.On());
@@ -116,9 +141,7 @@ TEST(JournalLeftovers, TheRunnersJournalRestoresThemAtStart) {
 
 TEST(JournalLeftovers, AMissingDirectoryIsNoMatter) {
   const TScratchDir scratch;
-  const TLeftovers done =
-      RestoreLeftoverRecords(scratch.Path() / "none", kHost, std::chrono::system_clock::now());
-  EXPECT_EQ(done.Restored + done.Removed, 0);
+  EXPECT_TRUE(RecoverAsRunner(scratch.Path() / "none", std::chrono::system_clock::now()).empty());
 }
 
 }  // namespace

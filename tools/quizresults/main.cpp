@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quizresults: the report of a results journal, as a table, a CSV file, a spreadsheet
 // or a web page; and the set-up of a journal folder that keeps pupils from each other.
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
+#include "kit/journal/JournalLeftovers.h"
 #include "tools/quizresults/ReadRecords.h"
 #include "tools/quizresults/Report.h"
 #include "tools/quizresults/ResultsXlsx.h"
@@ -148,7 +150,9 @@ int main(int argc, char** argv) {
 
   bool skippedAny = false;
   // Runs whose writer was killed before it renamed the record: the record is whole.
-  for (const TLeftoverRecord& leftover : RecoverLeftoverRecords(directory)) {
+  const TLeftoverScope scope{
+      .Host = ThisHostName(), .Now = std::chrono::system_clock::now(), .OtherHosts = true};
+  for (const TLeftoverRecord& leftover : RecoverLeftoverRecords(directory, scope)) {
     if (leftover.Recovered) {
       std::cerr << "quizresults: " << leftover.Record.string()
                 << ": запись, оставленная прерванной программой под временным именем, "
