@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/ProcessTimes.h"
 
 namespace {
 
@@ -217,14 +217,7 @@ class TScreenWatch {
 
 // Starts the program in the directory on the X server the watch is on.
 pid_t Start(const char* program, const char* dir) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) environment.emplace_back(*e);
-  }
-  environment.push_back("QT_QPA_PLATFORM=xcb");
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  TXEnvironment environment;
   char* argv[] = {const_cast<char*>(program), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -232,7 +225,7 @@ pid_t Start(const char* program, const char* dir) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int failed = ::posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  const int failed = ::posix_spawn(&pid, program, &actions, nullptr, argv, environment.Pointers());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) Fail("cannot start the program");
   return pid;

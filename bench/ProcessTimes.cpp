@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 
 extern char** environ;
 
@@ -53,4 +54,17 @@ void RunInterleaved(std::vector<TTimedCommand>* commands, int rounds) {
       command.Cpu.push_back(time.CpuSeconds);
     }
   }
+}
+
+TXEnvironment::TXEnvironment(const char* display) {
+  const auto replaced = [display](std::string_view entry) {
+    return entry.starts_with("QT_QPA_PLATFORM=") || (display && entry.starts_with("DISPLAY="));
+  };
+  for (char** e = environ; *e; ++e) {
+    if (!replaced(*e)) entries_.emplace_back(*e);
+  }
+  if (display) entries_.push_back(std::string("DISPLAY=") + display);
+  entries_.push_back("QT_QPA_PLATFORM=xcb");
+  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
 }

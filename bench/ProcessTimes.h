@@ -29,3 +29,16 @@ struct TTimedCommand {
 // Runs each command once untimed, then `rounds` times interleaved (the order turning
 // each round, so none is always first), keeping every time.
 void RunInterleaved(std::vector<TTimedCommand>* commands, int rounds);
+
+// This process's environment for a program to be shown on an X server through Qt's own
+// X connection (QT_QPA_PLATFORM=xcb), on the given display where one is named.
+class TXEnvironment {
+ public:
+  explicit TXEnvironment(const char* display = nullptr);
+  // The environment as execve and posix_spawn take it; valid while this lives.
+  char** Pointers() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};

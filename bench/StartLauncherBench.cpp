@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the launcher on a catalogue of 10,000 tests is to take at most 1.5 times
 // as long as on a catalogue of one, and the runner at most 1.3 times as long as a bare
-// Qt window: from the program start until the X server maps its window. Needs an X server of its own (QUIZKIT_X_DISPLAY, else DISPLAY), on which
-// nothing else maps windows meanwhile.
+// Qt window: from the program start until the X server maps its window. Needs an X server of its
+// own (QUIZKIT_X_DISPLAY, else DISPLAY), on which nothing else maps windows meanwhile.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 #include "bench/BenchKits.h"
+#include "bench/ProcessTimes.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +31,6 @@ const char* Display() {
   if (!display || !*display) display = std::getenv("DISPLAY");
   return display && *display ? display : nullptr;
 }
-
 
 // Waits for the next window to be mapped on the screen; false after the timeout.
 bool WaitForMap(xcb_connection_t* connection) {
@@ -81,18 +79,7 @@ void TimeUntilMapped(benchmark::State& state, const char* program, const fs::pat
     return;
   }
   const char* display = Display();
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0 &&
-        std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) {
-      environment.emplace_back(*e);
-    }
-  }
-  environment.push_back(std::string("DISPLAY=") + display);
-  environment.push_back("QT_QPA_PLATFORM=xcb");
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  TXEnvironment environment(display);
   char* argv[] = {const_cast<char*>(program), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -101,7 +88,7 @@ void TimeUntilMapped(benchmark::State& state, const char* program, const fs::pat
   for (auto _ : state) {
     Drain(connection);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) {
+    if (::posix_spawn(&pid, program, &actions, nullptr, argv, environment.Pointers()) != 0) {
       state.SkipWithError("cannot start the program");
       break;
     }
@@ -127,10 +114,12 @@ void BM_StartLauncher(benchmark::State& state) {
 // The runner on the demo kit against a bare Qt window: its window is to be mapped within
 // 1.3 times the bare one's time.
 void BM_StartRunner(benchmark::State& state) {
-  const fs::path kit = fs::temp_directory_path() / ("startrunner-bench-" + std::to_string(::getpid()));
+  const fs::path kit =
+      fs::temp_directory_path() / ("startrunner-bench-" + std::to_string(::getpid()));
   fs::create_directories(kit);
   for (const fs::directory_entry& entry : fs::directory_iterator(QUIZKIT_DEMO_DIR)) {
-    if (entry.path().extension() == ".bmp") fs::copy_file(entry.path(), kit / entry.path().filename());
+    if (entry.path().extension() == ".bmp")
+      fs::copy_file(entry.path(), kit / entry.path().filename());
   }
   fs::copy_file(fs::path(QUIZKIT_DEMO_DIR) / "geograf.dat", kit / "tests.dat");
   // Another build of the runner may be compared: QUIZKIT_BENCH_QUIZRUN names it.
