@@ -91,7 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(loaded.Failure != kFailureNotBmp, "the loader reads what the check passed");
   }
   if (loaded.Failure == 0) {
-    Require(loaded.Image.format() == QImage::Format_RGB32, "a loaded picture is RGB32");
+    const QImage& image = loaded.Image;
+    Require(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Indexed8,
+            "a loaded picture is RGB32 or indexed");
+    if (image.format() == QImage::Format_Indexed8) {
+      // Uncompressed, so no bigger than its file: every pixel's index has its colour.
+      for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+          Require(line[x] < image.colorCount(), "an indexed pixel has its colour");
+        }
+      }
+    }
     Require(qint64{loaded.Image.width()} * loaded.Image.height() <= kMaxPixels,
             "a loaded picture is at most 64 megapixels");
     Require(loaded.ColorTable == checked.ColorTable, "the loader keeps the checked table");

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -238,35 +239,36 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
 
 // Uncompressed pictures of 1, 4 or 8 bits per pixel, the kit's own kind, are decoded
 // here: Qt's reader would first load every image format plugin, which costs a pupil
-// more time at start-up than the pictures themselves. An index past the colour table
-// gives black.
+// more time at start-up than the pictures themselves. They stay indexed, a quarter of
+// the memory a screen format takes: fresh memory is what a start costs most. An index
+// past the colour table gives black.
 QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVector<QRgb>& table) {
   const int width = layout.Size.width();
   const int rows = layout.Size.height();
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.Bpp + 31) / 32 * 4;
   const int bpp = static_cast<int>(layout.Bpp);
   const unsigned mask = (1u << bpp) - 1;
-  // Every index a pixel can hold, its colour looked up once.
-  QRgb colours[256];
+  QVector<QRgb> colours(static_cast<qsizetype>(mask) + 1);
   for (unsigned index = 0; index <= mask; ++index) {
     colours[index] = index < static_cast<unsigned>(table.size()) ? table[index] : qRgb(0, 0, 0);
   }
-  QImage image(layout.Size, QImage::Format_RGB32);
+  QImage image(layout.Size, QImage::Format_Indexed8);
   if (image.isNull()) return image;
+  image.setColorTable(colours);
   for (int y = 0; y < rows; ++y) {
     const int fileRow = layout.Height < 0 ? y : rows - 1 - y;
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout.PixelOffset +
                      stride * static_cast<std::uint64_t>(fileRow);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    auto* out = image.scanLine(y);
     if (bpp == 8) {
-      for (int x = 0; x < width; ++x) out[x] = colours[in[x]];
+      std::memcpy(out, in, static_cast<size_t>(width));
       continue;
     }
     // Pixels from the high bits of each byte down, byte after byte.
     int x = 0;
     for (const std::uint8_t* byte = in; x < width; ++byte) {
       for (int shift = 8 - bpp; shift >= 0 && x < width; shift -= bpp) {
-        out[x++] = colours[(*byte >> shift) & mask];
+        out[x++] = static_cast<std::uint8_t>((*byte >> shift) & mask);
       }
     }
   }

@@ -15,7 +15,9 @@ constexpr unsigned kFailureNoColorTable = 32739;  // empty colour table, or not 
 
 // What reading a picture gave: the image, or the failure number and its reason.
 struct TPictureResult {
-  QImage Image;              // in a screen format (ARGB32 or RGB32); null on failure
+  // Pictures of 1, 4 or 8 bits per pixel stay indexed (Indexed8, a colour for every
+  // index); others come in a screen format (RGB32). Null on failure.
+  QImage Image;
   QVector<QRgb> ColorTable;  // the file's colour table, entry by entry
   unsigned Failure = 0;      // 0, kFailureNotBmp or kFailureNoColorTable
   std::string Reason;        // the failure in words (Russian, UTF-8), empty on success
@@ -35,7 +37,7 @@ struct TPictureLimit {
 // On success Image stays null and ColorTable holds the table; on failure it is empty.
 TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit = {});
 
-// Reads a BMP file and decodes it with its colour table honoured, as RGB32. Missing or
+// Reads a BMP file and decodes it with its colour table honoured. Missing or
 // unreadable files, directories, devices and files over 512 MB give kFailureNotBmp; files
 // that fail CheckBmp its number (nothing over the limit is decoded); a picture the
 // decoder cannot read kFailureNoColorTable.

@@ -73,7 +73,10 @@ QFont MatchFace(const QString& face) {
     }
     font.setBold(true);
   }
+  // Letter by letter, as the screens always set them: no kerning and no shaping, which
+  // would also cost a pupil a shaping plan for every size at start-up.
   font.setKerning(false);
+  font.setStyleStrategy(QFont::PreferNoShaping);
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }

@@ -82,7 +82,6 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   setAttribute(Qt::WA_OpaquePaintEvent);
   installEventFilter(this);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-  canvas_ = QImage(size(), QImage::Format_RGB32);
   Paint();
 }
 

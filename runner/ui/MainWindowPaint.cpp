@@ -65,8 +65,10 @@ void TMainWindow::PrepareScreen() {
 }
 
 void TMainWindow::DrawScreen() {
+  // The canvas starts as the background in the screen's format: converted straight into
+  // it, with no second copy of a whole screen to fill first.
+  canvas_ = Background.convertToFormat(QImage::Format_RGB32);
   QPainter painter(&canvas_);
-  painter.drawImage(0, 0, Background);
   painter.setPen(kBlue);
   DrawText(painter, ScreenFont(kCounterHeight), QString::fromStdString(run_->CounterText()),
            kCounterBox, kCounterFlags);

@@ -166,7 +166,10 @@ TEST_F(BmpFileTest, DecodesEveryAcceptedFormWithItsColourTable) {
     const TPictureResult result = LoadBytes(WriteBmp(c.Bmp));
     ASSERT_EQ(result.Failure, 0u) << c.Name << ": " << result.Reason;
     EXPECT_TRUE(result.Reason.empty()) << c.Name;
-    EXPECT_EQ(result.Image.format(), QImage::Format_RGB32) << c.Name;
+    // The kit's own kind stays indexed, a quarter of the memory; the rest is for the screen.
+    const bool indexed = c.Bmp.Bpp <= 8 && c.Bmp.Compression == 0;
+    EXPECT_EQ(result.Image.format(), indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32)
+        << c.Name;
     EXPECT_EQ(PixelsOf(result.Image), c.Expected) << c.Name;
     EXPECT_EQ(std::vector<QRgb>(result.ColorTable.begin(), result.ColorTable.end()), c.Bmp.Table)
         << c.Name;
