@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/StartProgram.h"
 
-#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "platform/RetryingIo.h"
+#include <QCoreApplication>
+#include <QSocketNotifier>
 
 extern char** environ;
 
 namespace {
 
-// The environment the program gets, built before the fork: after it, in a process
-// with threads, only the plainest calls are safe.
+// The environment the program gets: the launcher's, with extra added or replacing.
 std::vector<std::string> BuildEnvironment(const TEnvironment& extra) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
@@ -32,15 +30,26 @@ std::vector<std::string> BuildEnvironment(const TEnvironment& extra) {
   return entries;
 }
 
-bool ReadAll(int fd, void* data, size_t count) {
-  auto* bytes = static_cast<char*>(data);
-  while (count > 0) {
-    const ssize_t got = ReadRetrying(fd, bytes, count);
-    if (got <= 0) return false;
-    bytes += got;
-    count -= static_cast<size_t>(got);
+// Collects a started program's end as soon as it comes, so that none stays behind as
+// a zombie while the launcher runs; the launcher itself never waits for it.
+void ReapWhenEnded(pid_t pid) {
+  // Programs whose end could not be watched for: collected at the next start.
+  static std::vector<pid_t> unwatched;
+  std::erase_if(unwatched, [](pid_t child) { return ::waitpid(child, nullptr, WNOHANG) != 0; });
+  // Through the system call: the C library of this release declares it for C alone.
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0 || !QCoreApplication::instance()) {
+    if (fd >= 0) ::close(fd);
+    unwatched.push_back(pid);
+    return;
   }
-  return true;
+  auto* ended = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(ended, &QSocketNotifier::activated, ended, [ended, pid, fd] {
+    ::waitpid(pid, nullptr, WNOHANG);
+    ended->setEnabled(false);
+    ::close(fd);
+    ended->deleteLater();
+  });
 }
 
 }  // namespace
@@ -64,38 +73,21 @@ bool StartProgram(const std::filesystem::path& program,
   std::string name = program.filename().string();
   char* argv[] = {name.data(), nullptr};
 
-  // The grandchild reports a failed start through this pipe; a start closes it.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    // The runner is the grandchild: its parent ends at once, so the launcher never
-    // leaves a finished runner behind as a zombie and never waits for one.
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild < 0) ::_exit(1);
-    if (grandchild > 0) ::_exit(0);
-    int error = 0;
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-      error = errno;
-    } else {
-      ::execve(path.c_str(), argv, envp.data());
-      error = errno;
-    }
-    [[maybe_unused]] const ssize_t ignored = ::write(report[1], &error, sizeof error);
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  const bool failed = ReadAll(report[0], &error, sizeof error);
-  ::close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !failed;
+  // Spawned, not forked: a fork would first copy the whole launcher's memory map, for
+  // nothing but an exec. The program leads a session of its own, as a started program
+  // does.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  if (!directory.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t child = 0;
+  // A missing program, a program that cannot be run or a missing directory fails here.
+  const int error = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, envp.data());
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return false;
+  ReapWhenEnded(child);
+  return true;
 }
