@@ -3,9 +3,9 @@
 
 #include <QGuiApplication>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "kit/screen/ScreenLayout.h"
 #include "kit/screen/ScreenTable.h"
@@ -14,9 +14,9 @@
 namespace {
 
 constexpr const char* kSlotNames[kSlotCount] = {"А", "Б", "В", "Г"};
-// The runner's face sets its letters at their own whole-pixel advances, without
-// kerning; a letter the face lacks comes from another face, and shaping may still
-// widen a word a little beyond its letters' advances.
+// The runner's face sets its letters at their own whole-pixel advances, without kerning
+// or shaping; a letter the face lacks comes from another face. A pixel more for each
+// letter keeps a bound from the letters alone above what the runner lays out.
 constexpr int kLetterSlack = 1;
 constexpr int kUnknownWidth = -1;
 // A control character's width in a sum of widths: more than any box holds, however
@@ -42,33 +42,10 @@ void MakeApplication() {
 
 std::string LinesWord(int lines) { return CountWord(lines, "строку", "строки", "строк"); }
 
-// Whether any byte is below 0x20, eight bytes at a time: a byte below it borrows into
-// its own top bit, which is clear. The last bytes are read as one word that overlaps
-// the ones before, or as two halves that may overlap: no loop a byte at a time.
+// Whether any byte is a control character, which no letter's width bounds.
 bool HasControlByte(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  const auto below = [](uint64_t word) { return (word - kOnes * 0x20) & ~word & (kOnes * 0x80); };
-  const char* const data = bytes.data();
-  const size_t n = bytes.size();
-  if (n >= 8) {
-    uint64_t word;
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&word, data + i, 8);
-      if (below(word)) return true;
-    }
-    std::memcpy(&word, data + n - 8, 8);
-    return below(word) != 0;
-  }
-  if (n >= 4) {
-    uint32_t low, high;
-    std::memcpy(&low, data, 4);
-    std::memcpy(&high, data + n - 4, 4);
-    return below(low | uint64_t{high} << 32) != 0;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(data[i]) < 0x20) return true;
-  }
-  return false;
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 // Greedy word wrapping at `width` of n letters whose widths unit(i) gives, a space's
@@ -180,20 +157,9 @@ int TLayoutCheck::LinesBound(const TMeasure& measure, std::string_view bytes, in
       lines != 0 && !HasControlByte(bytes)) {
     return lines;
   }
-  // Four sums side by side: each addition need not wait for the one before.
-  const auto& widths = measure.Cp1251BoundWidths;
-  const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  int64_t sums[4] = {};
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    sums[0] += widths[data[i]];
-    sums[1] += widths[data[i + 1]];
-    sums[2] += widths[data[i + 2]];
-    sums[3] += widths[data[i + 3]];
-  }
-  for (; i < n; ++i) sums[0] += widths[data[i]];
-  return bound(sums[0] + sums[1] + sums[2] + sums[3]);
+  int64_t sum = 0;
+  for (const char c : bytes) sum += measure.Cp1251BoundWidths[static_cast<unsigned char>(c)];
+  return bound(sum);
 }
 
 int TLayoutCheck::LinesOf(TMeasure& measure, std::string_view bytes, TTextEncoding encoding,
