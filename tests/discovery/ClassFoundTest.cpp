@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A pupil's launcher finding the real class server with no address, beside the private
 // avahi-daemon that with-private-avahi starts in a namespace of its own: the only class
-// is joined at once and answers with its tests; of two classes the pupil is offered both.
+// is joined at once and answers with its tests, in the launcher's own window too; of two
+// classes the pupil is offered both.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QInputDialog>
+#include <QListView>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -16,8 +19,10 @@
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
 #include "launcher/ClassChoice.h"
+#include "launcher/Form1.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
+#include "tests/launcher/ModalBox.h"
 
 namespace fs = std::filesystem;
 
@@ -109,10 +114,45 @@ TEST_F(ClassFound, OfTwoClassesThePupilIsOfferedBoth) {
   }
 }
 
+TEST_F(ClassFound, TheLauncherOfAKitThatAsksForTheClassOnThisNetworkListsItsTests) {
+  TAnnouncedServer server(scratch_.Path() / "one", "7Б");
+  ASSERT_FALSE(server.Address().empty());
+  ASSERT_EQ(ChoiceOnceFound({"7Б"}).Kind, TClassChoiceKind::JoinOnly) << "announced";
+
+  const fs::path kit = scratch_.Path() / "pupil kit";
+  WriteFile(kit / "CLASS.TXT", "сеть\n");
+  // The pupil's certificate pins in the scratch directory.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = config != nullptr ? config : "";
+  setenv("XDG_CONFIG_HOME", (scratch_.Path() / "pupil").c_str(), 1);
+  unsetenv(kClassServerVariable);
+  TLauncherSetup setup;
+  setup.Directory = kit;
+  std::vector<QString> boxes;
+  setup.ErrorBox = [&boxes](const QString&, const QString& text) { boxes.push_back(text); };
+  int asked = 0;
+  WhenModal<QInputDialog>([&](QInputDialog& box) {
+    ++asked;
+    box.setTextValue(QString::fromStdString(server.Code()));
+    box.accept();
+  });
+  TForm1 form(std::move(setup));
+  if (savedConfig.empty()) {
+    unsetenv("XDG_CONFIG_HOME");
+  } else {
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  }
+  EXPECT_EQ(asked, 1) << "the class code, and no choice among one class";
+  for (const QString& box : boxes) ADD_FAILURE() << box.toStdString();
+  ASSERT_EQ(form.List->model()->rowCount(), 1);
+  EXPECT_EQ(form.List->model()->index(0, 0).data().toString(), "Физика");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
