@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/grading/Grading.h"
 #include "kit/journal/JournalRecord.h"
-#include "tools/quizresults/Grading.h"
 
 // A question of the session that pupils got wrong.
 struct THardQuestion {

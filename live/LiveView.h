@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/grading/Grading.h"
 #include "kit/journal/JournalRecord.h"
 #include "live/LiveSummary.h"
 #include "server/ClassRoom.h"
-#include "tools/quizresults/Grading.h"
 
 // How many of the hardest questions the page lists.
 constexpr size_t kHardestShown = 5;

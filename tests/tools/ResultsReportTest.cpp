@@ -7,10 +7,10 @@
 #include <limits>
 #include <set>
 
+#include "kit/grading/Grading.h"
 #include "kit/journal/RecordParser.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
-#include "tools/quizresults/Grading.h"
 #include "tools/quizresults/ReadRecords.h"
 #include "tools/quizresults/Report.h"
 #include "tools/quizresults/ShownText.h"
@@ -189,8 +189,10 @@ TEST(ShownText, ControlsAndReorderingAreShownAndNothingActs) {
       {"a\tb\nc\r\nd", "a b c  d"},
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"del\x7f", "del\\x7f"},
-      {"c1\xC2\x9B", "c1\\x9b"},                          // U+009B, the 8-bit CSI
-      {"evil\xE2\x80\xAE" "fdp.exe", "evil\\u202efdp.exe"},  // right-to-left override
+      {"c1\xC2\x9B", "c1\\x9b"},  // U+009B, the 8-bit CSI
+      {"evil\xE2\x80\xAE"
+       "fdp.exe",
+       "evil\\u202efdp.exe"},  // right-to-left override
       {"iso\xE2\x81\xA6x\xE2\x81\xA9", "iso\\u2066x\\u2069"},
       {"line\xE2\x80\xA8sep", "line sep"},
       {"broken\xC3(", "broken\xEF\xBF\xBD("},

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "discovery/ClassDiscovery.h"
+#include "kit/grading/Grading.h"
 #include "kit/journal/JournalDirectory.h"
 #include "live/LiveServer.h"
 #include "server/ClassRoom.h"
 #include "server/ServerIdentity.h"
 #include "tools/quizclass/ClassServer.h"
-#include "tools/quizresults/Grading.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/grading/Grading.h"
 #include "kit/journal/JournalRecord.h"
-#include "tools/quizresults/Grading.h"
 
 // Which records a report takes; an empty field takes all.
 struct TRecordFilter {

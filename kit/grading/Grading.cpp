@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/quizresults/Grading.h"
+#include "kit/grading/Grading.h"
 
 #include <charconv>
 
