@@ -71,9 +71,11 @@ void TMainWindow::AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point) {
   roundTrip.start();
   const std::optional<bool> correct = source_->Score(*run_, HoverSlot);
   if (!correct) return;
-  // The verdict's second covers the way to the server and back.
+  // The verdict's second covers the way to the server and back. An answer that waited
+  // longer (the server was away) still has its verdict seen for the whole second.
   const int pause = PauseMs;
-  PauseMs = std::max<int>(0, pause - static_cast<int>(roundTrip.elapsed()));
+  const auto waited = static_cast<int>(roundTrip.elapsed());
+  PauseMs = waited < pause ? pause - waited : pause;
   FlashVerdict(*correct);
   PauseMs = pause;
   source_->Advance(*run_);

@@ -101,7 +101,10 @@ int VerdictOnScreen(const TXScreen& screen) {
   return -1;
 }
 
-void XDo(const std::string& arguments) { Output("xdotool " + arguments + " 2>/dev/null"); }
+// Runs xdotool, for ten seconds at most (a --sync waits for the X server's word).
+void XDo(const std::string& arguments) {
+  Output("timeout 10 xdotool " + arguments + " 2>/dev/null");
+}
 
 class ClassX11Test : public ::testing::Test {
  protected:

@@ -243,6 +243,7 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround))
         << "the notice is not on the window";
     ASSERT_EQ(seen_.size(), 2u) << "no verdict once the server was back";
+    EXPECT_EQ(seen_[1].PauseMs, kVerdictPauseMs) << "the verdict after the wait was not seen";
     EXPECT_FALSE(notice->isVisibleTo(&window)) << "the notice stayed after the server came back";
     EXPECT_EQ(window.Run().Correct + window.Run().Errors, 2);
 
