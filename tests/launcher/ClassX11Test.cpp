@@ -194,7 +194,9 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
     return !(launcher = VisibleWindowOf(launcher_, "Компьютерные тесты")).empty() &&
            launcher != codeBox;
   })) << "no launcher window";
-  XDo("mousemove --sync --window " + launcher + " " + std::to_string(kRunButtonX) + " " +
+  // Without --sync: the pointer may stand there already, left by another test, and
+  // xdotool would then wait for a move that never comes.
+  XDo("mousemove --window " + launcher + " " + std::to_string(kRunButtonX) + " " +
       std::to_string(kRunButtonY) + " click 1");
   std::string pupilBox;
   ASSERT_TRUE(WaitFor([&] { return !(pupilBox = VisibleWindowOf(launcher_, "Ученик")).empty(); }))
