@@ -5,11 +5,22 @@
 // with p99 within 50 ms.
 //
 //   bench_classload [PUPILS,INTERVAL_MS ...]   default: 30,2000 300,2000 300,1000
-//                                              300,500 300,250 600,250
+//                                              300,750 300,500 300,250
+//
+// Each step starts a fresh server, connects the whole class at once, joins every pupil
+// and then has each answer every INTERVAL_MS, the class spread evenly over it, for 12 s
+// after 2 s of warming up. One line a step: answers a second, the verdict's latency
+// (p50, p99, max), failed requests (their causes on standard error), the growth of the
+// server's resident memory per seat, the server's CPU time (all its threads) per answer,
+// and how long the whole class took to connect. The targets: 300 pupils every 2 s with
+// p99 within 20 ms and nothing failed, at most 1 MB a seat.
 //
 // Each pupil machine has an address of its own (127.0.0.2, 127.0.0.3, ...), as in a
 // class. The pupils' requests are written out by hand: the load tool only replays the
-// messages, the server's own HTTP library parses them.
+// messages, the server's own HTTP library parses them. The tool runs on the server's
+// machine, in one thread that sleeps between events; on two cores it takes about as
+// much CPU as the server, so the figures are the pair's, and the load average of the
+// machine belongs beside them.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -200,7 +211,7 @@ int main(int argc, char** argv) {
     steps.push_back({pupils, interval});
   }
   if (steps.empty())
-    steps = {{30, 2000}, {300, 2000}, {300, 1000}, {300, 500}, {300, 250}, {600, 250}};
+    steps = {{30, 2000}, {300, 2000}, {300, 1000}, {300, 750}, {300, 500}, {300, 250}};
 
   const fs::path scratch =
       fs::temp_directory_path() / ("quizkit-classload-" + std::to_string(getpid()));

@@ -23,6 +23,8 @@ namespace {
 // The longest name and class a pupil may give, in bytes of UTF-8.
 constexpr size_t kMaxPupilBytes = 120;
 constexpr size_t kMaxClassBytes = 40;
+// The user the server's records name.
+constexpr char kServerUser[] = "quizclass";
 // A record file larger than this is not one the server wrote.
 constexpr std::uint64_t kMaxSessionRecordBytes = 4 << 20;
 
@@ -272,7 +274,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       made->Record.Test = tests_[request.Test].Title;
       made->Record.BankSha256 = tests_[request.Test].BankSha256;
       made->Record.BankSize = tests_[request.Test].BankSize;
-      made->Record.User = "quizclass";
+      made->Record.User = kServerUser;
       seat = made.get();
       seats_.emplace(key, std::move(made));
     } else if (seat->Open) {
@@ -462,6 +464,29 @@ bool TClassRoom::LetStartAgain(int64_t id) {
   return false;
 }
 
+// A server killed while writing a record leaves its temporary file, which would stop
+// every later write of the record. A whole one holds the run's newest record: it goes
+// into place. One cut short goes.
+void TClassRoom::TakeLeftover(const std::filesystem::path& path, TJournalRecord* record) {
+  const std::filesystem::path leftover =
+      path.parent_path() / ("." + path.filename().string() + kTemporarySuffix);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(leftover, error))) return;
+  const TFileRead file = ReadOutsideFile(leftover, kMaxSessionRecordBytes);
+  TJournalRecord newer;
+  std::string why;
+  if (file.Ok() && ParseRecord(file.Bytes, true, &newer, &why) == TParseResult::Ok &&
+      newer.User == kServerUser && newer.Pupil == record->Pupil && newer.Test == record->Test &&
+      newer.Answers.size() >= record->Answers.size()) {
+    std::filesystem::rename(leftover, path, error);
+    if (!error) {
+      *record = std::move(newer);
+      return;
+    }
+  }
+  std::filesystem::remove(leftover, error);
+}
+
 int TClassRoom::ResumeFromJournal() {
   if (options_.JournalDirectory.empty()) return 0;
   std::error_code error;
@@ -480,6 +505,7 @@ int TClassRoom::ResumeFromJournal() {
     TJournalRecord record;
     std::string why;
     if (ParseRecord(file.Bytes, true, &record, &why) != TParseResult::Ok) continue;
+    if (record.User == kServerUser) TakeLeftover(path, &record);
     if (record.Status != kStatusAnswering || record.Answers.empty()) continue;
     const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
       return t.Title == record.Test && !t.Bank.empty();

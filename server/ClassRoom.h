@@ -185,6 +185,7 @@ class TClassRoom {
   void ShowNext(TSeat& seat);
   void WriteRecord(TSeat& seat, const char* status);
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
+  void TakeLeftover(const std::filesystem::path& path, TJournalRecord* record);
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;

@@ -276,6 +276,49 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   EXPECT_EQ(JoinOk(*room, "Сидоров", 2).Screen.Answered, 0);
 }
 
+TEST_F(ClassRoomTest, AServerKilledWhileWritingARecordResumesFromWhatItWrote) {
+  std::string token;
+  std::string name;
+  std::string three;
+  std::string four;
+  {
+    auto room = Open();
+    const TJoinReply joined = JoinOk(*room, "Иванов");
+    token = joined.Token;
+    TClassScreen screen = joined.Screen;
+    for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, true).Screen;
+    room->FlushJournal();
+    name = FileNames(journal_.Path())[0];
+    three = ReadFile(journal_.Path() / name);
+    AnswerOk(*room, token, screen, false);
+    room->FlushJournal();
+    four = ReadFile(journal_.Path() / name);
+  }
+  // The record of three answers in place, and the temporary file of the next one, left
+  // whole (killed before the renaming) or cut short (killed while writing).
+  const std::filesystem::path temporary = journal_.Path() / ("." + name + kTemporarySuffix);
+  const struct {
+    const char* Name;
+    std::string Leftover;
+    int32_t Answered;
+  } cases[] = {{"whole", four, 4}, {"cut short", four.substr(0, four.size() / 2), 3}};
+  for (const auto& c : cases) {
+    WriteFile(journal_.Path() / name, three);
+    WriteFile(temporary, c.Leftover);
+    auto room = Open();
+    EXPECT_EQ(room->ResumeFromJournal(), 1) << c.Name;
+    const auto screen = room->Screen({token});
+    ASSERT_TRUE(screen.Ok()) << c.Name;
+    EXPECT_EQ(screen.Reply.Answered, c.Answered) << c.Name;
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << c.Name;
+    // The record is written again after the next answer.
+    AnswerOk(*room, token, screen.Reply, true);
+    const auto records = Records(*room);
+    ASSERT_EQ(records.size(), 1u) << c.Name;
+    EXPECT_EQ(records[0].Answers.size(), static_cast<size_t>(c.Answered + 1)) << c.Name;
+  }
+}
+
 TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   auto room = Open();
   const TJoinReply a = JoinOk(*room, "Иванов");
