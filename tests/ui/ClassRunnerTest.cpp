@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -198,6 +199,7 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     bool Restarted;  // else the server's process hangs, then goes on
   } ways[] = {
       {"the server hangs", "Петров", false},
+      {"the server is killed and started again", "Сидоров", true},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.Name);
@@ -216,6 +218,13 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     // been sent again and again under the same answer id.
     const int port = server_->Port;
     if (way.Restarted) {
+      // Killed once the first answer is in its journal (it writes just after the reply),
+      // to take the run up from there.
+      JournalRecordsOnce(kit_ / "results", [&](const auto& all) {
+        return std::any_of(all.begin(), all.end(), [&](const TJournalRecord& record) {
+          return record.Pupil == way.Pupil && record.Answers.size() == 1;
+        });
+      });
       server_->Kill();
     } else {
       ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
