@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/common/ClassServerProcess.h"
 
+#include <sys/prctl.h>
+
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <csignal>
 
 TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
                                          const std::filesystem::path& home, int port,
@@ -12,6 +15,8 @@ TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
   environment.remove("XDG_CONFIG_HOME");
   environment.remove("QUIZKIT_RESULTS");
   process_.setProcessEnvironment(environment);
+  // A test that dies (a crash, a sanitizer's abort) takes its server with it.
+  process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   process_.start(QUIZCLASS_PATH,
                  QStringList{"--listen", "127.0.0.1", "--port", QString::number(port)} + options +
                      QStringList{QString::fromStdString(kit.string())});
