@@ -97,8 +97,8 @@ TFileOpen OpenOutsideFile(const std::filesystem::path& path) {
     open.Error = TFileError::NotPlainFile;
     return open;
   }
-  // Reads of a regular file never block; the flag only served the opening.
-  ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
+  // Reads of a regular file never block: the flag, which only served the opening, may
+  // stay, and a school's year of records is spared two calls a file.
   open.File = TOpenedFile(file.Release(), static_cast<std::uint64_t>(info.st_size));
   return open;
 }
@@ -119,7 +119,8 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
   // The size is a hint only: the file may grow or shrink while it is read.
   std::string& bytes = read.Bytes;
   const auto size = static_cast<size_t>(open.File.Size());
-  bytes.resize(size);
+  // A byte more than the size: a file that did not grow reads short, and that ends it.
+  bytes.resize(size + 1);
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
@@ -148,7 +149,14 @@ TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBy
     if (got <= 0) break;
     const size_t start = filled;
     filled += static_cast<size_t>(got);
+    if (filled > maxBytes) {
+      bytes.clear();
+      read.Error = TFileError::TooLarge;
+      return read;
+    }
     if (stopAfter >= 0 && std::memchr(bytes.data() + start, stopAfter, filled - start)) break;
+    // A regular file reads short only at its end.
+    if (static_cast<size_t>(got) < want) break;
   }
   bytes.resize(filled);
   return read;
