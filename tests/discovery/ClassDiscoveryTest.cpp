@@ -53,7 +53,7 @@ TEST(ClassOnNetwork, IsAskedForByTheWordInEitherEncoding) {
       {"СЕТЬ", true},
       {"\xF1\xE5\xF2\xFC", true},  // "сеть" in Windows-1251
       {"\xD1\xE5\xF2\xFC", true},  // "Сеть"
-      {"192.168.1.5:47815", false},
+      {"127.0.0.5:47815", false},
       {"сеть2", false},
       {"", false},
   };
@@ -62,7 +62,7 @@ TEST(ClassOnNetwork, IsAskedForByTheWordInEitherEncoding) {
 }
 
 TEST(ServerAddress, PutsAnIpv6AddressInBrackets) {
-  EXPECT_EQ(ServerAddress({"7Б", "t.local", "192.168.1.5", 47815}), "192.168.1.5:47815");
+  EXPECT_EQ(ServerAddress({"7Б", "t.local", "127.0.0.5", 47815}), "127.0.0.5:47815");
   EXPECT_EQ(ServerAddress({"7Б", "t.local", "fe80::1%eth0", 47815}), "[fe80::1%eth0]:47815");
 }
 

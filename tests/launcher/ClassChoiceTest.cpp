@@ -7,8 +7,8 @@
 namespace {
 
 TEST(ClassChoice, NoneOneOrSeveral) {
-  const TFoundClass a{"7Б", "teacher.local", "192.168.1.5", 47815};
-  const TFoundClass b{"9А", "room12.local", "192.168.1.7", 47815};
+  const TFoundClass a{"7Б", "teacher.local", "127.0.0.5", 47815};
+  const TFoundClass b{"9А", "room12.local", "127.0.0.7", 47815};
   const TFoundClass v6{"10В", "lab.local", "fe80::1%eth0", 8443};
   const struct {
     const char* Name;
@@ -22,7 +22,7 @@ TEST(ClassChoice, NoneOneOrSeveral) {
       {"one class is joined at once",
        {{a}, ""},
        TClassChoiceKind::JoinOnly,
-       "192.168.1.5:47815",
+       "127.0.0.5:47815",
        {},
        {}},
       {"one on IPv6", {{v6}, ""}, TClassChoiceKind::JoinOnly, "[fe80::1%eth0]:8443", {}, {}},
@@ -31,36 +31,36 @@ TEST(ClassChoice, NoneOneOrSeveral) {
        TClassChoiceKind::PupilChooses,
        "",
        {"7Б — teacher.local", "9А — room12.local"},
-       {"192.168.1.5:47815", "192.168.1.7:47815"}},
+       {"127.0.0.5:47815", "127.0.0.7:47815"}},
       {"one class on two hosts: told apart by the host",
-       {{a, {"7Б", "room12.local", "192.168.1.7", 47815}}, ""},
+       {{a, {"7Б", "room12.local", "127.0.0.7", 47815}}, ""},
        TClassChoiceKind::PupilChooses,
        "",
        {"7Б — teacher.local", "7Б — room12.local"},
-       {"192.168.1.5:47815", "192.168.1.7:47815"}},
+       {"127.0.0.5:47815", "127.0.0.7:47815"}},
       {"one class twice on one host: told apart by the port",
-       {{a, {"7Б", "teacher.local", "192.168.1.5", 8001}}, ""},
+       {{a, {"7Б", "teacher.local", "127.0.0.5", 8001}}, ""},
        TClassChoiceKind::PupilChooses,
        "",
        {"7Б — teacher.local:47815", "7Б — teacher.local:8001"},
-       {"192.168.1.5:47815", "192.168.1.5:8001"}},
+       {"127.0.0.5:47815", "127.0.0.5:8001"}},
       // Anyone on the network may announce a class: what it sends is shown, never acted on.
       {"controls and reordering marks are written out",
        {{a,
          {"9\x1b[2J\xE2\x80\xAE"
           "A",
-          "x\ny.local", "10.0.0.1", 1}},
+          "x\ny.local", "127.0.1.1", 1}},
         ""},
        TClassChoiceKind::PupilChooses,
        "",
        {"7Б — teacher.local", "9\\x1b[2J\\u202eA — x y.local"},
-       {"192.168.1.5:47815", "10.0.0.1:1"}},
+       {"127.0.0.5:47815", "127.0.1.1:1"}},
       {"a long name is cut",
-       {{a, {std::string(200, 'z'), "h.local", "10.0.0.2", 2}}, ""},
+       {{a, {std::string(200, 'z'), "h.local", "127.0.1.2", 2}}, ""},
        TClassChoiceKind::PupilChooses,
        "",
        {"7Б — teacher.local", std::string(59, 'z') + "… — h.local"},
-       {"192.168.1.5:47815", "10.0.0.2:2"}},
+       {"127.0.0.5:47815", "127.0.1.2:2"}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.Name);
