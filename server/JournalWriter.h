@@ -17,6 +17,10 @@
 // reader sees a whole record or the one before). A record handed over again before its
 // last version was written replaces that version: a busy disk writes a run's latest
 // record once rather than every version in turn. Owns the thread; not the directory.
+// Why a thread: a record costs the disk about 8 ms (sync and rename), and written on
+// the server's only thread it held up every reply behind it; a class of 30 answering
+// every 2 s waited up to 127 ms for a verdict (p99), 300 pupils up to 2.7 s, against
+// 6.5 ms and 12 ms with the writer apart.
 class TJournalWriter {
  public:
   // Told (on the writing thread) of a record that could not be written, with the reason.
