@@ -5,7 +5,6 @@
 // classes the pupil is offered both.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QInputDialog>
 #include <QListView>
 #include <algorithm>
@@ -149,10 +148,3 @@ TEST_F(ClassFound, TheLauncherOfAKitThatAsksForTheClassOnThisNetworkListsItsTest
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -463,11 +463,3 @@ TEST_F(Form1Test, FailedHandOffIsReportedAndStartsNoRunner) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside ctest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
