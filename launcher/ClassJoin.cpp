@@ -33,12 +33,8 @@ bool TClassJoin::LoadTests(QWidget* parent, std::vector<TClassTest>* tests, QStr
       continue;
     }
     TTestsReply reply;
-    if (call.Result == TCallResult::Ok && !ParseTestsReply(call.Body, &reply)) {
-      *failure = CallFailureText({TCallResult::BadReply, {}, {}}, Address());
-      return false;
-    }
-    if (call.Result != TCallResult::Ok) {
-      *failure = CallFailureText(call, Address());
+    if (call.Result != TCallResult::Ok || !ParseTestsReply(call.Body, &reply)) {
+      *failure = ReplyFailureText(call, Address());
       return false;
     }
     *tests = std::move(reply.Tests);
@@ -55,8 +51,7 @@ bool TClassJoin::Join(QWidget* parent, const TClassTest& test, TPupil* last,
   const TCall call = client_.Post("/join", JoinRequestJson(request), kCallTimeoutMs);
   TJoinReply reply;
   if (call.Result != TCallResult::Ok || !ParseJoinReply(call.Body, &reply)) {
-    *failure = CallFailureText(
-        call.Result == TCallResult::Ok ? TCall{TCallResult::BadReply, {}, {}} : call, Address());
+    *failure = ReplyFailureText(call, Address());
     return false;
   }
   *environment = {{kClassServerVariable, Address()}, {kClassTokenVariable, reply.Token}};

@@ -102,6 +102,11 @@ QString CallFailureText(const TCall& call, const std::string& address) {
   return {};
 }
 
+QString ReplyFailureText(const TCall& call, const std::string& address) {
+  return CallFailureText(
+      call.Result == TCallResult::Ok ? TCall{TCallResult::BadReply, {}, {}} : call, address);
+}
+
 struct TClassClient::TState {
   QNetworkAccessManager Network;
 };

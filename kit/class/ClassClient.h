@@ -38,6 +38,9 @@ struct TCall {
 
 // The Russian message for a call that failed, for the pupil's screen.
 QString CallFailureText(const TCall& call, const std::string& address);
+// The same for a call whose reply could not be read: its own failure, or, where the call
+// went well, a reply that is not the server's.
+QString ReplyFailureText(const TCall& call, const std::string& address);
 
 // A pupil machine's link to its class server: JSON over HTTPS on one kept-alive
 // connection. The server's certificate is pinned at the first contact (its fingerprint

@@ -44,12 +44,8 @@ TClassQuestions::TClassQuestions(std::string address, std::string token)
 
 bool TClassQuestions::Start(QString* failure) {
   const TCall call = client_.Post("/screen", TokenRequestJson({token_}), 5000);
-  if (call.Result == TCallResult::Ok && !ParseScreen(call.Body, &screen_)) {
-    *failure = CallFailureText({TCallResult::BadReply, {}, {}}, client_.Address());
-    return false;
-  }
-  if (call.Result != TCallResult::Ok) {
-    *failure = CallFailureText(call, client_.Address());
+  if (call.Result != TCallResult::Ok || !ParseScreen(call.Body, &screen_)) {
+    *failure = ReplyFailureText(call, client_.Address());
     return false;
   }
   return true;
