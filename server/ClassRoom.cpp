@@ -469,7 +469,7 @@ bool TClassRoom::LetStartAgain(int64_t id) {
 // into place. One cut short goes.
 void TClassRoom::TakeLeftover(const std::filesystem::path& path, TJournalRecord* record) {
   const std::filesystem::path leftover =
-      path.parent_path() / ("." + path.filename().string() + kTemporarySuffix);
+      path.parent_path() / TemporaryRecordName(path.filename().string());
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(leftover, error))) return;
   const TFileRead file = ReadOutsideFile(leftover, kMaxSessionRecordBytes);

@@ -10,16 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string TemporaryName(std::string_view recordName) {
-  std::string name = ".";
-  name.append(recordName).append(kTemporarySuffix);
-  return name;
-}
-
-}  // namespace
-
 std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
   std::tm local{};
@@ -32,6 +22,12 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
   std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', magnitude / 60 % 100,
                 magnitude % 60);
   return std::string(text) + zone;
+}
+
+std::string TemporaryRecordName(std::string_view name) {
+  std::string temporary = ".";
+  temporary.append(name).append(kTemporarySuffix);
+  return temporary;
 }
 
 std::string ThisHostName() {
@@ -66,6 +62,6 @@ std::string RecordFileName(std::chrono::system_clock::time_point time, std::stri
 
 bool WriteRecordFile(const fs::path& directory, const std::string& name, std::string_view bytes,
                      std::string* error) {
-  return WriteFileReplacing(directory / name, directory / TemporaryName(name), bytes,
+  return WriteFileReplacing(directory / name, directory / TemporaryRecordName(name), bytes,
                             kRecordFileMode, error);
 }

@@ -27,6 +27,9 @@ std::string RecordHostPart(std::string_view host);
 // This machine's name, as gethostname gives it; empty when it cannot be had.
 std::string ThisHostName();
 
+// The temporary name a record is written under before it is renamed to name.
+std::string TemporaryRecordName(std::string_view name);
+
 // Writes the bytes as directory/name through a temporary file in the same directory
 // ("." + name + kTemporarySuffix) renamed into place, so a reader sees the whole record
 // or none. The file gets kRecordFileMode whatever the umask. False with the system's
