@@ -100,10 +100,21 @@ QFont FontByCellHeight(const QString& face, int cellHeight) {
   if (const auto it = gFonts->constFind(key); it != gFonts->constEnd()) return *it;
 
   QFont font = MatchFace(face);
-  // Cells grow with the size: the largest size that fits is found counting down.
-  int size = qMax(cellHeight, 1);
-  font.setPixelSize(size);
-  while (size > 1 && CellHeight(font) > cellHeight) font.setPixelSize(--size);
+  const auto cellAt = [&font](int size) {
+    font.setPixelSize(size);
+    return CellHeight(font);
+  };
+  // Cells grow with the size. When the height itself is too big, its cell gives the
+  // ratio of cell to size and with it a guess a size or so off; the guess is then moved
+  // to the largest size that fits. Every size tried costs a font engine.
+  const int top = qMax(cellHeight, 1);
+  int size = top;
+  if (const int topCell = cellAt(top); topCell > cellHeight) {
+    size = qMax(1, top * cellHeight / topCell);
+    while (size > 1 && cellAt(size) > cellHeight) --size;
+    while (size + 1 < top && cellAt(size + 1) <= cellHeight) ++size;
+    font.setPixelSize(size);
+  }
   gFonts->insert(key, font);
   return font;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "kit/screen/ScreenLayout.h"
+#include "platform/FontWarmUp.h"
 #include "platform/GraphicalSession.h"
 #include "runner/ui/ClassQuestions.h"
 #include "runner/ui/MainWindow.h"
@@ -30,6 +32,9 @@ TMainApp::TMainApp(const char* name, int& argc, char** argv) : Name(name) {
   if (!QCoreApplication::instance()) {
     TGraphicalStart start(kWindowClass, qtArgc_, qtArgv_);
     application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
+    // The font database fills while the window reads its pictures and deals the first
+    // question; the first letters drawn wait only for what is left of it.
+    fontWarmUp_ = std::make_unique<TFontWarmUp>(QString::fromUtf8(kFace));
   }
   QApplication::setApplicationName(QString::fromUtf8(kWindowClass));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kKitName));
@@ -61,6 +66,7 @@ int TMainApp::Run() {
   try {
     InitApplication();
     InitMainWindow();
+    fontWarmUp_.reset();
   } catch (const TPlatformFailure& failure) {
     return ReportRunnerFailure(failure);
   }
