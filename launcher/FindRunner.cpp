@@ -16,9 +16,10 @@ bool IsExecutableFile(const fs::path& path) {
 
 }  // namespace
 
-fs::path FindRunner(const fs::path& launcherDirectory, std::string_view pathVariable) {
+fs::path FindRunner(const fs::path& launcherDirectory, std::string_view pathVariable,
+                    std::string_view name) {
   if (launcherDirectory.is_absolute()) {
-    const fs::path beside = launcherDirectory / kRunnerName;
+    const fs::path beside = launcherDirectory / name;
     if (IsExecutableFile(beside)) return beside;
   }
   while (!pathVariable.empty()) {
@@ -27,7 +28,7 @@ fs::path FindRunner(const fs::path& launcherDirectory, std::string_view pathVari
     pathVariable =
         colon == std::string_view::npos ? std::string_view() : pathVariable.substr(colon + 1);
     if (!directory.is_absolute()) continue;
-    const fs::path candidate = directory / kRunnerName;
+    const fs::path candidate = directory / name;
     if (IsExecutableFile(candidate)) return candidate;
   }
   return {};

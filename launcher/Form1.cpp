@@ -43,6 +43,7 @@ constexpr char kCannotOpenCatalogue[] = "Не удалось открыть фа
 constexpr char kCannotOpenBank[] = "Не удалось открыть файл %1";
 constexpr char kCannotWriteTests[] = "Не удалось записать файл tests.dat";
 constexpr char kCannotStartRunner[] = "Не удалось запустить программу quizrun";
+constexpr char kCannotStartClassRunner[] = "Не удалось запустить программу quizrun-class";
 constexpr char kNoFileName[] = "List index out of bounds (%1)";
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
@@ -178,9 +179,9 @@ void TForm1::ClassRunBtnClick() {
     if (!failure.isEmpty()) ShowError(failure);
     return;
   }
-  if (setup_.RunnerPath.empty() ||
-      !StartProgram(setup_.RunnerPath, setup_.Directory, environment)) {
-    ShowError(QString::fromUtf8(kCannotStartRunner));
+  if (setup_.ClassRunnerPath.empty() ||
+      !StartProgram(setup_.ClassRunnerPath, setup_.Directory, environment)) {
+    ShowError(QString::fromUtf8(kCannotStartClassRunner));
   }
 }
 

@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
   // A launcher killed while copying left its temporary copy behind.
   RemoveStaleCopies(setup.Directory, kTestsFileName);
   const char* path = std::getenv("PATH");
-  setup.RunnerPath =
-      FindRunner(QCoreApplication::applicationDirPath().toStdString(), path ? path : "");
+  const std::string launcherDirectory = QCoreApplication::applicationDirPath().toStdString();
+  setup.RunnerPath = FindRunner(launcherDirectory, path ? path : "");
+  setup.ClassRunnerPath = FindRunner(launcherDirectory, path ? path : "", kClassRunnerName);
 
   TForm1 form(std::move(setup));
   if (!form.CatalogueOpened()) return kExitNoCatalogue;

@@ -3,12 +3,9 @@
 
 #include <QMessageBox>
 
-#include <cstdlib>
-
 #include "kit/screen/ScreenLayout.h"
 #include "platform/FontWarmUp.h"
 #include "platform/GraphicalSession.h"
-#include "runner/ui/ClassQuestions.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
 #include "runner/ui/SessionEnd.h"
@@ -19,8 +16,8 @@ namespace {
 // taskbar or window switcher shows for its untitled window.
 constexpr char kWindowClass[] = "quizrun";
 constexpr char kKitName[] = "Компьютерные тесты";
-// The exit status when the class server's run cannot be shown.
-constexpr int kClassFailure = 1;
+// The exit status when the questions cannot be had from where they come.
+constexpr int kSourceFailure = 1;
 
 }  // namespace
 
@@ -45,6 +42,8 @@ TMainApp::~TMainApp() = default;
 // The picture buttons are our own widgets: there is no library to enable.
 void TMainApp::InitApplication() {}
 
+std::unique_ptr<TQuestionSource> TMainApp::MakeSource(QString*) { return nullptr; }
+
 void TMainApp::InitMainWindow() {
   mainWindow_ = std::make_unique<TMainWindow>(".", nullptr, std::move(source_));
 }
@@ -53,15 +52,11 @@ int TMainApp::Run() {
   TSessionEnd sessionEnd([this] {
     if (mainWindow_) mainWindow_->SessionEnding();
   });
-  // Started by the launcher on a run of the class server: the run's screen comes first.
-  if (const char* token = std::getenv(kClassTokenVariable); token && *token) {
-    auto source = std::make_unique<TClassQuestions>(FindClassServer("."), token);
-    QString failure;
-    if (!source->Start(&failure)) {
-      QMessageBox::critical(nullptr, QString::fromUtf8(kKitName), failure);
-      return kClassFailure;
-    }
-    source_ = std::move(source);
+  QString failure;
+  source_ = MakeSource(&failure);
+  if (!failure.isEmpty()) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(kKitName), failure);
+    return kSourceFailure;
   }
   try {
     InitApplication();

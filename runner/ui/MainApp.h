@@ -29,6 +29,10 @@ class TMainApp {
  protected:
   virtual void InitApplication();
   virtual void InitMainWindow();
+  // Where the questions come from when not from the kit's bank ("tests.dat"): null for
+  // the bank. Runs before the window is made; a failure's text is shown in a box and
+  // ends the run.
+  virtual std::unique_ptr<TQuestionSource> MakeSource(QString* failure);
 
  private:
   // What Qt gets instead of the command line; it must outlive the application.
@@ -38,7 +42,7 @@ class TMainApp {
   std::unique_ptr<QApplication> application_;  // null when one already exists
   // Fills the font database while the window reads its pictures; ends once it is built.
   std::unique_ptr<TFontWarmUp> fontWarmUp_;
-  std::unique_ptr<TQuestionSource> source_;    // a class server's run, when started on one
+  std::unique_ptr<TQuestionSource> source_;    // from MakeSource, until the window takes it
   std::unique_ptr<TMainWindow> mainWindow_;
   int endingSignal_ = 0;
 };

@@ -73,13 +73,14 @@ class ClassFormTest : public Form1Test {
     }
   }
 
-  // Opens the launcher, giving the class code when it is asked for.
-  TForm1& OpenWithCode(const std::string& code) {
+  // Opens the launcher, giving the class code when it is asked for. Only the class
+  // runner is there: a run of the class must start it, not the kit's runner.
+  TForm1& OpenWithCode(const std::string& code, fs::path classRunner = STUB_RUNNER) {
     WhenModal<QInputDialog>([code](QInputDialog& box) {
       box.setTextValue(QString::fromStdString(code));
       box.accept();
     });
-    return Open("Свой тест\r\nown.dat\r\n");
+    return Open("Свой тест\r\nown.dat\r\n", fs::path(), std::move(classRunner));
   }
 
   // The stub runners' class lines: server and token of each start.
@@ -206,6 +207,20 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
     EXPECT_EQ(bytes.find(kBankWord), std::string::npos) << entry.path();
     EXPECT_EQ(bytes.find(kRightAnswer), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(ClassFormTest, ARunWithoutTheClassRunnerSaysWhichProgramCouldNotStart) {
+  TForm1& form = Show(OpenWithCode(server_->Code, fs::path()));
+  ASSERT_EQ(RowCount(form), 2);
+  WhenModal<TPupilDialog>([](TPupilDialog& box) {
+    box.NameEdit->insert(QStringLiteral("Иванов Пётр"));
+    box.ClassEdit->setText(QStringLiteral("7Б"));
+    QTest::keyClick(box.ClassEdit, Qt::Key_Return);
+  });
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  EXPECT_EQ(boxes_, (std::vector<TBox>{
+                        {"Ошибка", QStringLiteral("Не удалось запустить программу quizrun-class")}}));
+  EXPECT_TRUE(Runs(0).empty());
 }
 
 }  // namespace

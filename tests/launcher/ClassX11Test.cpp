@@ -130,11 +130,14 @@ class ClassX11Test : public ::testing::Test {
     fs::create_directories(pupil_.Dir() / "bin");
     fs::copy_file(QUIZMENU_PATH, pupil_.Dir() / "bin" / "quizmenu");
     fs::copy_file(QUIZRUN_PATH, pupil_.Dir() / "bin" / "quizrun");
+    fs::copy_file(QUIZRUN_CLASS_PATH, pupil_.Dir() / "bin" / "quizrun-class");
     fs::create_directories(pupilHome_.Path());
   }
 
   void TearDown() override {
-    if (const pid_t runner = ProcessOf(pupil_.Dir() / "bin" / "quizrun")) ::kill(runner, SIGKILL);
+    if (const pid_t runner = ProcessOf(pupil_.Dir() / "bin" / "quizrun-class")) {
+      ::kill(runner, SIGKILL);
+    }
     if (launcher_ > 0) {
       ::kill(launcher_, SIGKILL);
       ::waitpid(launcher_, nullptr, 0);
@@ -203,7 +206,7 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
       << "the launcher asked for no pupil";
   Type(pupilBox, {kPupil, kClass});
 
-  const fs::path runnerProgram = pupil_.Dir() / "bin" / "quizrun";
+  const fs::path runnerProgram = pupil_.Dir() / "bin" / "quizrun-class";
   pid_t runner = 0;
   ASSERT_TRUE(WaitFor([&] { return (runner = ProcessOf(runnerProgram)) != 0; }))
       << "no runner started";

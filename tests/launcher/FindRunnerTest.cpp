@@ -55,4 +55,16 @@ TEST_F(FindRunnerTest, BesideTheLauncherThenAbsolutePathEntries) {
   for (const auto& c : cases) EXPECT_EQ(FindRunner(c.Launcher, c.Path), c.Found) << c.Name;
 }
 
+TEST_F(FindRunnerTest, TheClassRunnerByItsOwnName) {
+  const std::string d = dir_.string();
+  // Beside the launcher stands the kit's runner only: it is never taken for the other.
+  EXPECT_EQ(FindRunner(dir_ / "bin", "", kClassRunnerName), fs::path());
+  Program("path2/quizrun-class", true);
+  EXPECT_EQ(FindRunner(dir_ / "bin", d + "/path2", kClassRunnerName),
+            dir_ / "path2/quizrun-class");
+  Program("bin/quizrun-class", true);
+  EXPECT_EQ(FindRunner(dir_ / "bin", d + "/path2", kClassRunnerName), dir_ / "bin/quizrun-class");
+  EXPECT_EQ(FindRunner(dir_ / "bin", d + "/path2"), dir_ / "bin/quizrun");
+}
+
 }  // namespace

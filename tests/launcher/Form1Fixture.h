@@ -68,11 +68,13 @@ class Form1Test : public ::testing::Test {
   }
 
   // Writes the catalogue (unless null) and builds the form on the directory.
-  TForm1& Open(const char* catalogue, fs::path runner = STUB_RUNNER) {
+  TForm1& Open(const char* catalogue, fs::path runner = STUB_RUNNER,
+               fs::path classRunner = STUB_RUNNER) {
     if (catalogue) Write("TESTINFO.DAT", catalogue);
     TLauncherSetup setup;
     setup.Directory = dir_;
     setup.RunnerPath = std::move(runner);
+    setup.ClassRunnerPath = std::move(classRunner);
     setup.ErrorBox = [this](const QString& caption, const QString& text) {
       boxes_.push_back({caption, text});
     };

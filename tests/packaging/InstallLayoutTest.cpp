@@ -52,6 +52,7 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
   };
   const TRow rows[] = {
       {"bin/quizrun", true},
+      {"bin/quizrun-class", true},
       {"bin/quizmenu", true},
       {"bin/quizcheck", true},
       {"bin/quizconvert", true},
@@ -63,6 +64,7 @@ TEST_F(InstallLayout, PutsEveryFileInItsPlace) {
       {"share/applications/quizkit-class.desktop", false},
       {"share/icons/hicolor/64x64/apps/quizkit.png", false},
       {"share/man/man1/quizrun.1.gz", false},
+      {"share/man/man1/quizrun-class.1.gz", false},
       {"share/man/man1/quizmenu.1.gz", false},
       {"share/man/man1/quizcheck.1.gz", false},
       {"share/man/man1/quizconvert.1.gz", false},

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "kit/class/ClassJson.h"
-#include "runner/ui/ClassQuestions.h"
+#include "runner/class/ClassQuestions.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/ui/RunnerTestKit.h"

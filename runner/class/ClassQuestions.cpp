@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runner/ui/ClassQuestions.h"
+#include "runner/class/ClassQuestions.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
