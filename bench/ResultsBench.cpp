@@ -57,6 +57,9 @@ const fs::path& Journal() {
       const std::string name = "r" + std::to_string(n) + kRecordExtension;
       std::ofstream(made / name, std::ios::binary) << RecordJson(SampleRecord(n));
     }
+    // A year's records were written over a year: none is still on its way to the disk
+    // while the report is timed, competing with it for the processor.
+    ::sync();
     std::atexit([] {
       std::error_code error;
       fs::remove_all(

@@ -67,6 +67,10 @@ TOpenedFile::~TOpenedFile() {
 }
 
 TFileOpen OpenOutsideFile(const std::filesystem::path& path) {
+  return OpenOutsideFileAt(AT_FDCWD, path);
+}
+
+TFileOpen OpenOutsideFileAt(int directoryFd, const std::filesystem::path& path) {
   TFileOpen open;
   if (path.empty()) {
     open.Error = TFileError::Missing;
@@ -74,7 +78,8 @@ TFileOpen OpenOutsideFile(const std::filesystem::path& path) {
     return open;
   }
   // Not blocking: opening a named pipe that no one writes would wait for ever.
-  TOpenedFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), 0);
+  TOpenedFile file(
+      ::openat(directoryFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), 0);
   if (file.Fd() < 0) {
     open.Errno = errno;
     open.Error = ErrorOfErrno(open.Errno);
@@ -105,8 +110,13 @@ TFileOpen OpenOutsideFile(const std::filesystem::path& path) {
 
 TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBytes,
                           int stopAfter) {
+  return ReadOutsideFileAt(AT_FDCWD, path, maxBytes, stopAfter);
+}
+
+TFileRead ReadOutsideFileAt(int directoryFd, const std::filesystem::path& path,
+                            std::uint64_t maxBytes, int stopAfter) {
   TFileRead read;
-  TFileOpen open = OpenOutsideFile(path);
+  TFileOpen open = OpenOutsideFileAt(directoryFd, path);
   read.Error = open.Error;
   read.Errno = open.Errno;
   read.Stat = open.Stat;

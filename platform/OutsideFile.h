@@ -59,6 +59,9 @@ struct TFileOpen {
 // Opens a regular file for reading without ever blocking (a pipe without a writer is
 // refused, not waited for). Error is None and File open on success.
 TFileOpen OpenOutsideFile(const std::filesystem::path& path);
+// The same for a path relative to an open directory (its descriptor, or AT_FDCWD): the
+// many files of one directory are then opened without walking its path for each.
+TFileOpen OpenOutsideFileAt(int directoryFd, const std::filesystem::path& path);
 
 struct TFileRead {
   TFileError Error = TFileError::None;
@@ -75,6 +78,9 @@ struct TFileRead {
 // there; what follows it may or may not be in Bytes.
 TFileRead ReadOutsideFile(const std::filesystem::path& path, std::uint64_t maxBytes,
                           int stopAfter = -1);
+// The same for a path relative to an open directory, as OpenOutsideFileAt takes it.
+TFileRead ReadOutsideFileAt(int directoryFd, const std::filesystem::path& path,
+                            std::uint64_t maxBytes, int stopAfter = -1);
 
 // The error in words (Russian, UTF-8), for messages: "файл не найден", ...
 const char* FileErrorWords(TFileError error);

@@ -2,6 +2,7 @@
 #include "kit/journal/RecordParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,28 @@ void FitText(std::string* text, size_t maxLetters) {
       return;
     }
   }
+}
+
+// The bytes that end the plain run of a JSON string: its quote, an escape, or a control
+// character, which a string may not hold. A record is mostly such runs: one look-up a
+// byte.
+constexpr auto kStopsPlainString = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c < 0x20; ++c) stops[c] = true;
+  stops['"'] = true;
+  stops['\\'] = true;
+  return stops;
+}();
+
+bool StopsPlainString(char c) { return kStopsPlainString[static_cast<unsigned char>(c)]; }
+
+// Keys and words are a few letters: compared in place, they cost less than a call to compare them.
+bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // A one-pass reader over the bytes; the first error stops it.
@@ -86,16 +109,12 @@ class TParser {
     if (out) out->clear();
     while (true) {
       size_t stop = pos_;
-      while (stop < text_.size()) {
-        const auto c = static_cast<unsigned char>(text_[stop]);
-        if (c == '"' || c == '\\') break;
-        if (c < 0x20) {
-          pos_ = stop;
-          return Fail("управляющий символ в строке");
-        }
-        ++stop;
-      }
+      while (stop < text_.size() && !StopsPlainString(text_[stop])) ++stop;
       if (stop == text_.size()) return Fail("строка не закрыта");
+      if (static_cast<unsigned char>(text_[stop]) < 0x20) {
+        pos_ = stop;
+        return Fail("управляющий символ в строке");
+      }
       if (out) out->append(text_.substr(pos_, std::min(stop - pos_, room())));
       pos_ = stop + 1;
       if (text_[stop] == '"') return true;
@@ -196,16 +215,12 @@ class TParser {
   bool Key(std::string_view* key, std::string* spare) {
     SkipBlanks();
     if (pos_ < text_.size() && text_[pos_] == '"') {
-      const size_t end = text_.find('"', pos_ + 1);
-      if (end != std::string_view::npos) {
-        const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
-        if (plain.find('\\') == std::string_view::npos &&
-            std::all_of(plain.begin(), plain.end(),
-                        [](char c) { return static_cast<unsigned char>(c) >= 0x20; })) {
-          pos_ = end + 1;
-          *key = plain;
-          return true;
-        }
+      size_t end = pos_ + 1;
+      while (end < text_.size() && !StopsPlainString(text_[end])) ++end;
+      if (end < text_.size() && text_[end] == '"') {
+        *key = text_.substr(pos_ + 1, end - pos_ - 1);
+        pos_ = end + 1;
+        return true;
       }
     }
     if (!String(spare)) return false;
@@ -215,12 +230,12 @@ class TParser {
 
   bool Boolean(bool* value) {
     SkipBlanks();
-    if (text_.substr(pos_, 4) == "true") {
+    if (SameShortText(text_.substr(pos_, 4), "true")) {
       pos_ += 4;
       *value = true;
       return true;
     }
-    if (text_.substr(pos_, 5) == "false") {
+    if (SameShortText(text_.substr(pos_, 5), "false")) {
       pos_ += 5;
       *value = false;
       return true;
@@ -306,7 +321,7 @@ struct TSeen {
 template <size_t N>
 int KeyIndex(const std::string_view (&keys)[N], std::string_view key) {
   for (size_t i = 0; i < N; ++i) {
-    if (key.size() == keys[i].size() && key == keys[i]) return static_cast<int>(i);
+    if (SameShortText(key, keys[i])) return static_cast<int>(i);
   }
   return -1;
 }

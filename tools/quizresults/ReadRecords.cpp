@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/quizresults/ReadRecords.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -40,12 +41,16 @@ bool ReadRecords(const fs::path& directory, bool withAnswers, const TRecordSink&
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
+  // The records are opened by name within the directory: a year of them is 100,000 files.
+  const TOpenedFile folder(
+      ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY), 0);
+  if (folder.Fd() < 0) return false;
 
   std::string why;
   for (const std::string& name : names) {
     TRecordFile file;
     file.Path = directory / name;
-    TFileRead read = ReadOutsideFile(file.Path, kMaxRecordBytes);
+    TFileRead read = ReadOutsideFileAt(folder.Fd(), name, kMaxRecordBytes);
     if (!read.Ok()) {
       skipped(file.Path, FileErrorWords(read.Error));
       continue;
