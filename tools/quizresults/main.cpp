@@ -60,6 +60,13 @@ void Usage(std::ostream& out) {
          "прочитать или создать; 4 — файл отчёта нельзя записать.\n";
 }
 
+// One line of the program's notes on standard error, written whole: a journal may give
+// a note for each of its records, and the stream writes each piece by itself.
+void Note(const std::string& line) {
+  const std::string whole = "quizresults: " + line + "\n";
+  std::cerr.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+}
+
 int UsageError(const std::string& message) {
   std::cerr << "quizresults: " << message << "\n"
             << "Справка: quizresults --help\n";
@@ -177,15 +184,14 @@ int main(int argc, char** argv) {
         TReportRow row = MakeRow(record, heading.Scale);
         row.Warning = RecordWarning(record, file, OwnerName(file.Owner));
         if (!row.Warning.empty()) {
-          std::cerr << "quizresults: " << file.Path.string() << ": внимание: " << row.Warning
-                    << "\n";
+          Note(file.Path.string() + ": внимание: " + row.Warning);
         }
         rows.push_back(std::move(row));
         questions.Add(record);
       },
       [&skippedAny](const fs::path& file, const std::string& why) {
         skippedAny = true;
-        std::cerr << "quizresults: " << file.string() << ": запись пропущена: " << why << "\n";
+        Note(file.string() + ": запись пропущена: " + why);
       });
   if (!read) {
     std::cerr << "quizresults: " << directory << ": не удалось прочитать папку журнала\n";
