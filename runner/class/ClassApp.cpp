@@ -5,10 +5,12 @@
 
 #include "runner/class/ClassQuestions.h"
 
-std::unique_ptr<TQuestionSource> TClassApp::MakeSource(QString* failure) {
+bool TClassApp::MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure) {
   const char* token = std::getenv(kClassTokenVariable);
-  if (!token || !*token) return nullptr;
-  auto source = std::make_unique<TClassQuestions>(FindClassServer("."), token);
-  if (!source->Start(failure)) return nullptr;
-  return source;
+  if (!token || !*token) return true;
+  auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token);
+  // A run the server would not give is never replaced by the kit's own test.
+  if (!questions->Start(failure)) return false;
+  *source = std::move(questions);
+  return true;
 }

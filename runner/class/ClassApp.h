@@ -12,5 +12,5 @@ class TClassApp : public TMainApp {
   using TMainApp::TMainApp;
 
  protected:
-  std::unique_ptr<TQuestionSource> MakeSource(QString* failure) override;
+  bool MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure) override;
 };

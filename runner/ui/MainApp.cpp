@@ -42,7 +42,7 @@ TMainApp::~TMainApp() = default;
 // The picture buttons are our own widgets: there is no library to enable.
 void TMainApp::InitApplication() {}
 
-std::unique_ptr<TQuestionSource> TMainApp::MakeSource(QString*) { return nullptr; }
+bool TMainApp::MakeSource(std::unique_ptr<TQuestionSource>*, QString*) { return true; }
 
 void TMainApp::InitMainWindow() {
   mainWindow_ = std::make_unique<TMainWindow>(".", nullptr, std::move(source_));
@@ -53,8 +53,7 @@ int TMainApp::Run() {
     if (mainWindow_) mainWindow_->SessionEnding();
   });
   QString failure;
-  source_ = MakeSource(&failure);
-  if (!failure.isEmpty()) {
+  if (!MakeSource(&source_, &failure)) {
     QMessageBox::critical(nullptr, QString::fromUtf8(kKitName), failure);
     return kSourceFailure;
   }

@@ -29,10 +29,10 @@ class TMainApp {
  protected:
   virtual void InitApplication();
   virtual void InitMainWindow();
-  // Where the questions come from when not from the kit's bank ("tests.dat"): null for
-  // the bank. Runs before the window is made; a failure's text is shown in a box and
-  // ends the run.
-  virtual std::unique_ptr<TQuestionSource> MakeSource(QString* failure);
+  // Where the questions come from when not from the kit's bank ("tests.dat"): *source
+  // stays null for the bank. Runs before the window is made; false, with the text shown
+  // in a box, ends the run.
+  virtual bool MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure);
 
  private:
   // What Qt gets instead of the command line; it must outlive the application.

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "kit/class/ClassJson.h"
+#include "runner/class/ClassApp.h"
 #include "runner/class/ClassQuestions.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/journal/ScratchJournal.h"
@@ -322,6 +324,49 @@ TEST_F(ClassRunnerTest, TheRestartButtonBeginsANewServedRunAndClosingTheWindowLe
     answersByStatus[record.Status] = record.Answers.size();
   }
   EXPECT_EQ(answersByStatus, (std::map<std::string, size_t>{{"restarted", 2}, {"exited", 1}}));
+}
+
+// The class runner's start, before any window: without a token it is the plain runner;
+// a run the server does not give ends it with the reason, and the kit's own test never
+// takes the place of the class's.
+TEST(ClassApp, TakesTheServersRunOrEndsAndNeverFallsBackToTheKitsTest) {
+  struct TExposed : TClassApp {
+    using TClassApp::MakeSource;
+    using TClassApp::TClassApp;
+  };
+  const struct {
+    const char* Name;
+    const char* Token;  // null: unset
+    bool Goes;
+    const char* Failure;
+  } cases[] = {
+      {"no token", nullptr, true, ""},
+      {"empty token", "", true, ""},
+      {"server away", "token-1", false, "Нет связи с сервером класса 127.0.0.1:1."},
+  };
+  const QString name = QCoreApplication::applicationName();
+  const QString shownName = QGuiApplication::applicationDisplayName();
+  setenv(kClassServerVariable, "127.0.0.1:1", 1);
+  int argc = 1;
+  char program[] = "quizrun-class";
+  char* argv[] = {program, nullptr};
+  for (const auto& c : cases) {
+    if (c.Token) {
+      setenv(kClassTokenVariable, c.Token, 1);
+    } else {
+      unsetenv(kClassTokenVariable);
+    }
+    TExposed app("Zorvan", argc, argv);
+    std::unique_ptr<TQuestionSource> source;
+    QString failure;
+    EXPECT_EQ(app.MakeSource(&source, &failure), c.Goes) << c.Name;
+    EXPECT_EQ(source, nullptr) << c.Name;
+    EXPECT_EQ(failure, QString::fromUtf8(c.Failure)) << c.Name;
+  }
+  unsetenv(kClassTokenVariable);
+  unsetenv(kClassServerVariable);
+  QCoreApplication::setApplicationName(name);
+  QGuiApplication::setApplicationDisplayName(shownName);
 }
 
 }  // namespace
