@@ -3,8 +3,6 @@
 
 #include <QMessageBox>
 
-#include "kit/screen/ScreenLayout.h"
-#include "platform/FontWarmUp.h"
 #include "platform/GraphicalSession.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
@@ -29,9 +27,6 @@ TMainApp::TMainApp(const char* name, int& argc, char** argv) : Name(name) {
   if (!QCoreApplication::instance()) {
     TGraphicalStart start(kWindowClass, qtArgc_, qtArgv_);
     application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
-    // The font database fills while the window reads its pictures and deals the first
-    // question; the first letters drawn wait only for what is left of it.
-    fontWarmUp_ = std::make_unique<TFontWarmUp>(QString::fromUtf8(kFace));
   }
   QApplication::setApplicationName(QString::fromUtf8(kWindowClass));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kKitName));
@@ -60,7 +55,6 @@ int TMainApp::Run() {
   try {
     InitApplication();
     InitMainWindow();
-    fontWarmUp_.reset();
   } catch (const TPlatformFailure& failure) {
     return ReportRunnerFailure(failure);
   }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <memory>
 
-class TFontWarmUp;
 class TMainWindow;
 class TQuestionSource;
 
@@ -40,8 +39,6 @@ class TMainApp {
   char programName_[8] = "quizrun";
   char* qtArgv_[2] = {programName_, nullptr};
   std::unique_ptr<QApplication> application_;  // null when one already exists
-  // Fills the font database while the window reads its pictures; ends once it is built.
-  std::unique_ptr<TFontWarmUp> fontWarmUp_;
   std::unique_ptr<TQuestionSource> source_;    // from MakeSource, until the window takes it
   std::unique_ptr<TMainWindow> mainWindow_;
   int endingSignal_ = 0;
