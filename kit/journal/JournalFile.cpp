@@ -24,10 +24,26 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
   return std::string(text) + zone;
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".";
+
+}  // namespace
+
 std::string TemporaryRecordName(std::string_view name) {
-  std::string temporary = ".";
+  std::string temporary(kTemporaryPrefix);
   temporary.append(name).append(kTemporarySuffix);
   return temporary;
+}
+
+std::string RecordNameOfTemporary(std::string_view temporary) {
+  if (temporary.size() <= kTemporaryPrefix.size() + std::string_view(kTemporarySuffix).size() ||
+      !temporary.starts_with(kTemporaryPrefix) || !temporary.ends_with(kTemporarySuffix)) {
+    return {};
+  }
+  temporary.remove_prefix(kTemporaryPrefix.size());
+  temporary.remove_suffix(std::string_view(kTemporarySuffix).size());
+  return std::string(temporary);
 }
 
 std::string ThisHostName() {

@@ -29,6 +29,8 @@ std::string ThisHostName();
 
 // The temporary name a record is written under before it is renamed to name.
 std::string TemporaryRecordName(std::string_view name);
+// The record name a temporary name was made for; empty for a name of another shape.
+std::string RecordNameOfTemporary(std::string_view temporary);
 
 // Writes the bytes as directory/name through a temporary file in the same directory
 // ("." + name + kTemporarySuffix) renamed into place, so a reader sees the whole record

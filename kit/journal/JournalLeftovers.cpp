@@ -98,8 +98,8 @@ std::vector<TLeftoverRecord> RecoverLeftoverRecords(const fs::path& directory,
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     if (error) break;
     const std::string file = entries->path().filename().string();
-    if (!file.starts_with(".") || !file.ends_with(kTemporarySuffix)) continue;
-    const std::string name = file.substr(1, file.size() - 1 - std::strlen(kTemporarySuffix));
+    const std::string name = RecordNameOfTemporary(file);
+    if (name.empty()) continue;
     const std::optional<TWriter> writer = WriterOfRecord(name);
     if (!writer || !Abandoned(entries->path(), *writer, thisHost, scope)) continue;
 
