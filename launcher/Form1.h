@@ -26,11 +26,11 @@ using TErrorBox = std::function<void(const QString& caption, const QString& text
 
 // What the launcher window works with; main() fills it, tests choose their own.
 struct TLauncherSetup {
-  std::filesystem::path Directory;   // the current directory: catalogue, banks, tests.dat
+  std::filesystem::path Directory;        // the current directory: catalogue, banks, tests.dat
   std::filesystem::path RunnerPath;       // the runner to start; empty when none was found
   std::filesystem::path ClassRunnerPath;  // the same for a run on the class server
-  TErrorBox ErrorBox;                // empty: a real message box
-  TClassSearch ClassSearch;          // empty: the network searched through avahi-daemon
+  TErrorBox ErrorBox;                     // empty: a real message box
+  TClassSearch ClassSearch;               // empty: the network searched through avahi-daemon
 };
 
 // The launcher's window: the list of tests read from the catalogue and the two

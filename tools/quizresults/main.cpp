@@ -60,16 +60,17 @@ void Usage(std::ostream& out) {
          "прочитать или создать; 4 — файл отчёта нельзя записать.\n";
 }
 
-// One line of the program's notes on standard error, written whole: a journal may give
-// a note for each of its records, and the stream writes each piece by itself.
+// One line of the program's notes on standard error, after its name, written whole: a
+// journal may give a note for each of its records, and the stream writes each piece by
+// itself.
 void Note(const std::string& line) {
   const std::string whole = "quizresults: " + line + "\n";
   std::cerr.write(whole.data(), static_cast<std::streamsize>(whole.size()));
 }
 
 int UsageError(const std::string& message) {
-  std::cerr << "quizresults: " << message << "\n"
-            << "Справка: quizresults --help\n";
+  Note(message);
+  std::cerr << "Справка: quizresults --help\n";
   return kExitUsage;
 }
 
@@ -78,7 +79,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (out) return true;
-  std::cerr << "quizresults: " << path << ": не удалось записать файл\n";
+  Note(path + ": не удалось записать файл");
   return false;
 }
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
   if (!setupFolder.empty()) {
     std::string report;
     if (!SetUpJournalFolder(setupFolder, group, &report)) {
-      std::cerr << "quizresults: " << report << "\n";
+      Note(report);
       return kExitCannotRead;
     }
     std::cout << report << "\n";
@@ -161,19 +162,18 @@ int main(int argc, char** argv) {
       .Host = ThisHostName(), .Now = std::chrono::system_clock::now(), .OtherHosts = true};
   for (const TLeftoverRecord& leftover : RecoverLeftoverRecords(directory, scope)) {
     if (leftover.Recovered) {
-      std::cerr << "quizresults: " << leftover.Record.string()
-                << ": запись, оставленная прерванной программой под временным именем, "
-                   "возвращена на место\n";
+      Note(leftover.Record.string() +
+           ": запись, оставленная прерванной программой под временным именем, возвращена "
+           "на место");
     } else {
       skippedAny = true;
-      std::cerr << "quizresults: " << leftover.Temporary.string()
-                << ": временная запись пропущена: " << leftover.Why << "\n";
+      Note(leftover.Temporary.string() + ": временная запись пропущена: " + leftover.Why);
     }
   }
 
   heading.FolderWarning = FolderWarning(directory);
   if (!heading.FolderWarning.empty()) {
-    std::cerr << "quizresults: " << directory << ": внимание: " << heading.FolderWarning << "\n";
+    Note(directory + ": внимание: " + heading.FolderWarning);
   }
   std::vector<TReportRow> rows;
   TQuestionCounter questions;
@@ -194,15 +194,14 @@ int main(int argc, char** argv) {
         Note(file.string() + ": запись пропущена: " + why);
       });
   if (!read) {
-    std::cerr << "quizresults: " << directory << ": не удалось прочитать папку журнала\n";
+    Note(directory + ": не удалось прочитать папку журнала");
     return kExitCannotRead;
   }
   OrderRows(&rows);
   const bool filtered = !filter.Test.empty() || !filter.Class.empty() || !filter.Since.empty();
   const bool noneTaken = filtered && rows.empty();
   if (noneTaken) {
-    std::cerr << "quizresults: под отбор не подошла ни одна запись журнала (из " << directory
-              << ")\n";
+    Note("под отбор не подошла ни одна запись журнала (из " + directory + ")");
   }
 
   // The files first: they never wait for the terminal's table.
@@ -210,7 +209,7 @@ int main(int argc, char** argv) {
   if (!xlsxPath.empty()) {
     std::string error;
     if (!WriteXlsx(xlsxPath, rows, &error)) {
-      std::cerr << "quizresults: " << xlsxPath << ": " << error << "\n";
+      Note(xlsxPath + ": " + error);
       return kExitCannotWrite;
     }
   }
