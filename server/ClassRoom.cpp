@@ -117,8 +117,8 @@ bool LoadServedTests(const std::filesystem::path& kitDirectory, std::vector<TSer
         test.BankSize = static_cast<int64_t>(bank.Bytes.size());
         test.BankSha256 = Sha256Hex(bank.Bytes);
         test.Encoding = DetectTextEncoding(bank.Bytes);
-        test.Bank = LoadBank(std::move(bank.Bytes));
-        if (test.Bank.empty() && problems) {
+        test.Bank = std::make_shared<const TBank>(LoadBank(std::move(bank.Bytes)));
+        if (test.Bank->empty() && problems) {
           problems->push_back({test.Title, "в банке нет ни одного вопроса"});
         }
       } else if (problems) {
@@ -155,7 +155,7 @@ void TClassRoom::FlushJournal() {
 TTestsReply TClassRoom::Tests() const {
   TTestsReply reply;
   for (size_t k = 0; k < tests_.size(); ++k) {
-    if (!tests_[k].Bank.empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
+    if (!tests_[k].Bank->empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
   }
   return reply;
 }
@@ -204,7 +204,7 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   // The question on screen goes with the record, so a server started again shows it.
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
-  seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
+  seat.Record.ShownSlot = showing ? run.CorrectSlot : -1;
   // The reply does not wait for the disk: the record is written right after it, behind
   // it (see TJournalWriter).
   writer_->Put(seat.FileName, RecordJson(seat.Record));
@@ -250,7 +250,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   } else if (pupil.empty()) {
     out.Refusal = TRefusal::NoName;
   } else if (request.Test < 0 || static_cast<size_t>(request.Test) >= tests_.size() ||
-             tests_[request.Test].Bank.empty()) {
+             tests_[request.Test].Bank->empty()) {
     out.Refusal = TRefusal::UnknownTest;
   }
   if (!out.Ok()) return out;
@@ -508,7 +508,7 @@ int TClassRoom::ResumeFromJournal() {
     if (record.User == kServerUser) TakeLeftover(path, &record);
     if (record.Status != kStatusAnswering || record.Answers.empty()) continue;
     const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
-      return t.Title == record.Test && !t.Bank.empty();
+      return t.Title == record.Test && !t.Bank->empty();
     });
     if (test == tests_.end()) continue;
     const int32_t index = static_cast<int32_t>(test - tests_.begin());
@@ -541,10 +541,10 @@ int TClassRoom::ResumeFromJournal() {
     seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
     seat.Heard = options_.Clock.Steady();
     byToken_[TokenOf(seat)] = &seat;
-    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank.size())) {
+    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
       run.Current = shown;
       if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
-        run.Bank[shown].CorrectSlot = correctSlot;
+        run.CorrectSlot = correctSlot;
         seat.Shown = options_.Clock.Steady();
         continue;
       }

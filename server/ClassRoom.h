@@ -34,11 +34,12 @@
 #include "platform/TextEncoding.h"
 #include "server/JournalWriter.h"
 
-// A test of the kit as the server deals it: its title and its bank as read.
+// A test of the kit as the server deals it: its title and its bank as read. The bank
+// is read only, and every seat's run of the test shares it.
 struct TServedTest {
   std::string Title;     // UTF-8
   std::string FileName;  // the bank file, as the catalogue names it (UTF-8)
-  TBank Bank;
+  std::shared_ptr<const TBank> Bank = std::make_shared<const TBank>();
   TTextEncoding Encoding = TTextEncoding::Cp1251;
   std::string BankSha256;
   int64_t BankSize = 0;

@@ -126,12 +126,12 @@ void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {
         bank.emplace_back(screen.Question, static_cast<int32_t>(screen.Answers.size()));
     for (const std::string& answer : screen.Answers) question.AddAnswer(answer);
   }
-  run.Bank = std::move(bank);
+  run.Bank = std::make_shared<const TBank>(std::move(bank));
   run.RunLength = screen.RunLength;
   run.Finished = screen.Finished ? 1 : 0;
   run.Answered = screen.Finished ? screen.RunLength - 1 : screen.Answered;
   run.Current = 0;
   run.Correct = screen.Correct;
   run.Errors = screen.Errors;
-  if (!run.Bank.empty()) run.Bank[0].CorrectSlot = 0;
+  run.CorrectSlot = 0;
 }

@@ -17,11 +17,13 @@ constexpr char kCode[] = "4821";
 TServedTest MakeTest(const std::string& title, int questions, int answers = 4) {
   TServedTest test;
   test.Title = title;
+  TBank bank;
   for (int q = 0; q < questions; ++q) {
-    TQuestion& question = test.Bank.emplace_back("Вопрос " + std::to_string(q), answers);
+    TQuestion& question = bank.emplace_back("Вопрос " + std::to_string(q), answers);
     question.AddAnswer("да");
     for (int a = 1; a < answers; ++a) question.AddAnswer("нет " + std::to_string(a));
   }
+  test.Bank = std::make_shared<const TBank>(std::move(bank));
   test.Encoding = TTextEncoding::Utf8;
   return test;
 }
