@@ -218,7 +218,6 @@ void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
   }
   seat.Open = false;
   seat.State = state;
-  Changed(seat);
 }
 
 TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* refusal) {
@@ -287,7 +286,6 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -329,7 +327,6 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   }
   out.Reply.Right = seat->Record.Answers.back().Right;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -337,7 +334,6 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
   TOutcome<TClassScreen> out;
   if (TSeat* seat = SeatOfToken(request.Token, &out.Refusal)) {
     out.Reply = ScreenOf(*seat);
-    Changed(*seat);
   }
   return out;
 }
@@ -356,7 +352,6 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -367,7 +362,6 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
   if (seat->Run->Finished) {
     byToken_.erase(TokenOf(*seat));
     seat->Open = false;
-    Changed(*seat);
   } else {
     CloseRun(*seat, kStatusExited, TSeatState::Left);
   }
@@ -420,10 +414,6 @@ TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
   return view;
 }
 
-void TClassRoom::Changed(const TSeat& seat) {
-  if (observer_) observer_(ViewOf(seat));
-}
-
 std::vector<TSeatView> TClassRoom::Snapshot() const {
   std::vector<TSeatView> views;
   views.reserve(seats_.size());
@@ -433,16 +423,31 @@ std::vector<TSeatView> TClassRoom::Snapshot() const {
   return views;
 }
 
-void TClassRoom::SetObserver(TObserver observer) { observer_ = std::move(observer); }
-
 void TClassRoom::SetRecordObserver(TRecordObserver observer) {
   recordObserver_ = std::move(observer);
 }
 
-void TClassRoom::SetAccepting(bool accepting) { accepting_ = accepting; }
+std::string_view ControlRefusal(TControlResult result) {
+  switch (result) {
+    case TControlResult::Done:
+      return {};
+    case TControlResult::LessonEnded:
+      return "Урок уже закончен";
+    case TControlResult::NoSuchSeat:
+      return "Нет такого ученика";
+  }
+  return {};
+}
+
+TControlResult TClassRoom::SetAccepting(bool accepting) {
+  if (ended_) return TControlResult::LessonEnded;
+  accepting_ = accepting;
+  return TControlResult::Done;
+}
 
 void TClassRoom::EndSession() {
   accepting_ = false;
+  ended_ = true;
   for (auto& [key, seat] : seats_) {
     if (seat->Open && !seat->Run->Finished) CloseRun(*seat, kStatusExited, TSeatState::Left);
   }
@@ -457,7 +462,6 @@ bool TClassRoom::LetStartAgain(int64_t id) {
       if (seat->Open) byToken_.erase(TokenOf(*seat));
       seat->Open = false;
       seat->State = TSeatState::Restarted;
-      Changed(*seat);
     }
     return true;
   }

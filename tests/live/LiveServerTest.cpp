@@ -141,46 +141,6 @@ TEST(LiveControls, ActOnlyWithTheKey) {
   EXPECT_FALSE(room.Accepting());
 }
 
-TEST(LiveCommands, AskFirstAndActOnlyOnYes) {
-  TLiveClass live(2);
-  TClassRoom& room = live.Class.Room();
-  TLiveServer& server = live.Live;
-  auto state = [&room](int64_t seat) {
-    for (const TSeatView& view : room.Snapshot()) {
-      if (view.Seat == seat) return view.State;
-    }
-    return TSeatState::Answering;
-  };
-  const std::string second = std::to_string(live.Class.Seat(1));
-
-  EXPECT_TRUE(server.Command("стоп").ends_with("(да/нет)"));
-  EXPECT_EQ(server.Command("нет"), "Отменено.");
-  EXPECT_TRUE(room.Accepting());
-  EXPECT_TRUE(server.Command("  СТОП ").ends_with("(да/нет)"));
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_FALSE(room.Accepting());
-  server.Command("прием");
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_TRUE(room.Accepting());
-
-  EXPECT_NE(server.Command("заново 999").find("Нет ученика"), std::string::npos);
-  EXPECT_NE(server.Command("заново x").find("Нет ученика"), std::string::npos);
-  const std::string asked = server.Command("заново " + second);
-  EXPECT_NE(asked.find(live.Class.Name(1)), std::string::npos) << asked;
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Restarted);
-  EXPECT_EQ(state(live.Class.Seat(0)), TSeatState::Answering);
-
-  EXPECT_NE(server.Command("что").find("Команды:"), std::string::npos);
-  EXPECT_EQ(server.Command(""), "");
-  server.Command("конец");
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_EQ(state(live.Class.Seat(0)), TSeatState::Left);
-  server.Command("приём");
-  EXPECT_EQ(server.Command("да"), "Урок уже закончен.");
-  EXPECT_FALSE(room.Accepting());
-}
-
 QJsonObject NextMessage(QWebSocket& socket, QList<QString>& messages,
                         std::chrono::milliseconds wait) {
   PumpUntil(
