@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "tools/quizclass/ClassRequests.h"
 
 namespace {
 
-constexpr const char* kPaths[] = {"/tests",   "/join",  "/answer", "/screen",
-                                  "/restart", "/leave", "/other"};
+constexpr const char* kPaths[] = {kRouteTests,   kRouteJoin,  kRouteAnswer, kRouteScreen,
+                                  kRouteRestart, kRouteLeave, "/other"};
 
 class TFixedRandom : public TRandomSource {
  public:

@@ -46,9 +46,9 @@ std::string TTeacherCommands::Answer(const std::string& typed) {
   }
   if (line.starts_with(kRestartWord)) {
     bool number = false;
-    const qint64 seat =
-        QString::fromStdString(line.substr(std::string(kRestartWord).size())).trimmed().toLongLong(
-            &number);
+    const qint64 seat = QString::fromStdString(line.substr(std::string(kRestartWord).size()))
+                            .trimmed()
+                            .toLongLong(&number);
     for (const TSeatView& view : room_.Snapshot()) {
       if (!number || view.Seat != seat) continue;
       pending_ = TPending::Restart;
@@ -72,7 +72,8 @@ std::string TTeacherCommands::Act() {
       room_.EndSession();
       break;
     case TPending::Restart:
-      result = room_.LetStartAgain(pendingSeat_) ? TControlResult::Done : TControlResult::NoSuchSeat;
+      result =
+          room_.LetStartAgain(pendingSeat_) ? TControlResult::Done : TControlResult::NoSuchSeat;
       break;
     case TPending::None:
       break;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "kit/bank/TestRun.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "kit/bank/TestRun.h"
 #include "tests/common/ScriptedRandom.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "live/TeacherCommands.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "live/TeacherCommands.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/live/SimulatedClass.h"
 
