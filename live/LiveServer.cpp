@@ -12,7 +12,7 @@
 #include <ctime>
 #include <utility>
 
-#include "tools/quizresults/Report.h"
+#include "kit/report/Report.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <ctime>
 #include <string>
 
+#include "kit/report/Report.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
-#include "tools/quizresults/Report.h"
 
 namespace {
 

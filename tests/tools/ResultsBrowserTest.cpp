@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "tests/journal/ScratchJournal.h"
-#include "tests/tools/ResultsFixture.h"
+#include "tests/report/ResultsFixture.h"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,9 @@
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
-#include "tools/quizresults/ReadRecords.h"
-#include "tools/quizresults/Report.h"
+#include "kit/journal/ReadRecords.h"
+#include "kit/report/RecordWarning.h"
+#include "kit/report/Report.h"
 #include "tools/quizresults/ResultsXlsx.h"
 #include "tools/quizresults/SetupFolder.h"
 
