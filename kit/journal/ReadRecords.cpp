@@ -11,7 +11,7 @@
 namespace fs = std::filesystem;
 
 bool ReadRecords(const fs::path& directory, bool withAnswers, const TRecordSink& take,
-                 const TSkipSink& skipped) {
+                 const TSkipSink& skipped, std::uint64_t maxBytes) {
   std::error_code error;
   std::vector<std::string> names;
   fs::directory_iterator entries(directory, error);
@@ -24,15 +24,15 @@ bool ReadRecords(const fs::path& directory, bool withAnswers, const TRecordSink&
   }
   std::sort(names.begin(), names.end());
   // The records are opened by name within the directory: a year of them is 100,000 files.
-  const TOpenedFile folder(
-      ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY), 0);
+  const TOpenedFile folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY),
+                           0);
   if (folder.Fd() < 0) return false;
 
   std::string why;
   for (const std::string& name : names) {
     TRecordFile file;
     file.Path = directory / name;
-    TFileRead read = ReadOutsideFileAt(folder.Fd(), name, kMaxRecordBytes);
+    TFileRead read = ReadOutsideFileAt(folder.Fd(), name, maxBytes);
     if (!read.Ok()) {
       skipped(file.Path, FileErrorWords(read.Error));
       continue;

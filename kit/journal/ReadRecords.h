@@ -26,11 +26,11 @@ using TRecordSink = std::function<void(TJournalRecord& record, const TRecordFile
 // Every record of a journal directory: the "*.json" files directly in it (not the
 // runner's temporary ".*" files), in name order, which is the order they were written,
 // each read through the reader of outside files and handed to take before the next is
-// read. A file that is not a plain file, cannot be read, is too large, is broken or of
-// an unknown version is skipped and told to skipped. False (and nothing read) when the
-// directory itself cannot be read.
+// read. A file that is not a plain file, cannot be read, is larger than maxBytes, is
+// broken or of an unknown version is skipped and told to skipped. False (and nothing
+// read) when the directory itself cannot be read.
 bool ReadRecords(const std::filesystem::path& directory, bool withAnswers, const TRecordSink& take,
-                 const TSkipSink& skipped);
+                 const TSkipSink& skipped, std::uint64_t maxBytes = kMaxRecordBytes);
 
 // The same, the records kept in a list.
 bool ReadRecords(const std::filesystem::path& directory, bool withAnswers,
