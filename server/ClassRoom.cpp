@@ -15,8 +15,10 @@
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
 #include "kit/journal/ReadRecords.h"
+#include "kit/journal/RunRecord.h"
 #include "kit/journal/Sha256.h"
 #include "platform/FileLookup.h"
+#include "platform/HexText.h"
 #include "platform/OutsideFile.h"
 
 namespace {
@@ -53,16 +55,6 @@ bool HasControl(std::string_view text) {
 
 std::string SeatKey(const std::string& pupil, const std::string& group, int32_t test) {
   return pupil + '\n' + group + '\n' + std::to_string(test);
-}
-
-std::string Hex(const unsigned char* bytes, size_t count) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t k = 0; k < count; ++k) {
-    out += kDigits[bytes[k] >> 4];
-    out += kDigits[bytes[k] & 15];
-  }
-  return out;
 }
 
 uint32_t Tag(TRandomSource& random) { return static_cast<uint32_t>(random.Next()); }
@@ -169,7 +161,7 @@ std::string TClassRoom::TokenOf(const TSeat& seat) const {
   unsigned int length = 0;
   HMAC(EVP_sha256(), options_.Secret.data(), static_cast<int>(options_.Secret.size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
-  return Hex(digest, std::min<unsigned int>(length, 16));
+  return HexText(digest, std::min<unsigned int>(length, 16));
 }
 
 void TClassRoom::BeginRun(TSeat& seat) {
@@ -196,12 +188,7 @@ void TClassRoom::ShowNext(TSeat& seat) {
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   if (seat.Record.Answers.empty() || !writer_) return;
   const TTestRun& run = *seat.Run;
-  seat.Record.Finished = IsoLocalTime(options_.Clock.Wall());
-  seat.Record.Status = status;
-  seat.Record.Correct = run.Correct;
-  seat.Record.Errors = run.Errors;
-  seat.Record.Answered = run.Correct + run.Errors;
-  seat.Record.Percent = run.PercentCorrect();
+  CloseRunRecord(run, status, options_.Clock.Wall(), &seat.Record);
   // The question on screen goes with the record, so a server started again shows it.
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
@@ -310,14 +297,10 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
     return out;
   }
   const TServedTest& test = tests_[seat->TestIndex];
-  const TQuestion& question = *run.CurrentQuestion();
-  TJournalAnswer answer;
-  answer.Question = DecodeText(question.Text(), test.Encoding);
-  answer.CorrectAnswer = DecodeText(question.Answer(0), test.Encoding);
-  answer.Chosen = DecodeText(question.Answer(run.AnswerInSlot(request.Slot)), test.Encoding);
-  answer.Seconds = std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
-  answer.Right = run.ScoreAnswer(request.Slot);
-  seat->Record.Answers.push_back(std::move(answer));
+  const double seconds =
+      std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
+  const bool right = run.ScoreAnswer(request.Slot);
+  seat->Record.Answers.push_back(RunAnswer(run, request.Slot, test.Encoding, right, seconds));
   run.AdvanceRun();
   ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/HexText.h"
 #include "platform/OutsideFile.h"
 #include "platform/ReplaceFile.h"
 
@@ -38,17 +39,6 @@ std::string BioText(BIO* bio) {
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio, &data);
   return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
-}
-
-std::string Hex(const unsigned char* bytes, size_t count, bool colons) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t k = 0; k < count; ++k) {
-    if (colons && k > 0) out += ':';
-    out += kDigits[bytes[k] >> 4];
-    out += kDigits[bytes[k] & 15];
-  }
-  return out;
 }
 
 bool MakeCertificate(std::string* certificatePem, std::string* keyPem) {
@@ -86,7 +76,7 @@ bool MakeCertificate(std::string* certificatePem, std::string* keyPem) {
 bool RandomHex(size_t bytes, std::string* out) {
   unsigned char buffer[64];
   if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1) return false;
-  *out = Hex(buffer, bytes, false);
+  *out = HexText(buffer, bytes);
   return true;
 }
 
@@ -129,7 +119,7 @@ std::string CertificateFingerprint(const std::string& pem) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (X509_digest(cert.get(), EVP_sha256(), digest, &length) != 1) return {};
-  return Hex(digest, length, true);
+  return HexText(digest, length, THexStyle::UpperWithColons);
 }
 
 bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
