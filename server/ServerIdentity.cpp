@@ -122,44 +122,36 @@ std::string CertificateFingerprint(const std::string& pem) {
   return HexText(digest, length, THexStyle::UpperWithColons);
 }
 
-bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
-                        std::string* error) {
-  std::error_code code;
-  if (directory.empty()) {
-    *error = "не найден домашний каталог";
-    return false;
-  }
-  std::filesystem::create_directories(directory, code);
-  if (code) {
-    *error = directory.string() + ": " + code.message();
-    return false;
-  }
-  // Only the teacher reads the key and the secret.
-  chmod(directory.c_str(), 0700);
+namespace {
 
-  const std::filesystem::path certPath = directory / kCertificateFile;
-  if (!std::filesystem::exists(certPath, code)) {
-    TServerIdentity made;
-    if (!MakeCertificate(&made.CertificatePem, &made.KeyPem) || !RandomCode(&made.Code) ||
-        !RandomHex(32, &made.Secret)) {
-      *error = "OpenSSL не смог создать сертификат";
+// The identity of a first start, kept in the directory. The certificate goes last: its
+// presence says the rest is there.
+bool MakeIdentity(const std::filesystem::path& directory, std::string* error) {
+  TServerIdentity made;
+  if (!MakeCertificate(&made.CertificatePem, &made.KeyPem) || !RandomCode(&made.Code) ||
+      !RandomHex(32, &made.Secret)) {
+    *error = "OpenSSL не смог создать сертификат";
+    return false;
+  }
+  const std::pair<const char*, std::string> files[] = {{kKeyFile, made.KeyPem},
+                                                       {kCodeFile, made.Code + "\n"},
+                                                       {kSecretFile, made.Secret + "\n"},
+                                                       {kCertificateFile, made.CertificatePem}};
+  for (const auto& [name, bytes] : files) {
+    // Whole or not at all, and for the teacher's eyes only whatever the umask.
+    if (!WriteFileReplacing(directory / name, directory / ("." + std::string(name) + ".tmp"), bytes,
+                            0600, error)) {
+      *error = (directory / name).string() + ": " + *error;
       return false;
     }
-    // The certificate goes last: its presence says the rest is there.
-    const std::pair<const char*, std::string> files[] = {{kKeyFile, made.KeyPem},
-                                                         {kCodeFile, made.Code + "\n"},
-                                                         {kSecretFile, made.Secret + "\n"},
-                                                         {kCertificateFile, made.CertificatePem}};
-    for (const auto& [name, bytes] : files) {
-      // Whole or not at all, and for the teacher's eyes only whatever the umask.
-      if (!WriteFileReplacing(directory / name, directory / ("." + std::string(name) + ".tmp"),
-                              bytes, 0600, error)) {
-        *error = (directory / name).string() + ": " + *error;
-        return false;
-      }
-    }
   }
+  return true;
+}
 
+// The identity kept in the directory; false with the reason when a file is missing,
+// unreadable or broken.
+bool ReadIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
+                  std::string* error) {
   TServerIdentity read;
   const std::pair<const char*, std::string*> files[] = {{kCertificateFile, &read.CertificatePem},
                                                         {kKeyFile, &read.KeyPem},
@@ -182,4 +174,27 @@ bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity*
   }
   *identity = std::move(read);
   return true;
+}
+
+}  // namespace
+
+bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
+                        std::string* error) {
+  std::error_code code;
+  if (directory.empty()) {
+    *error = "не найден домашний каталог";
+    return false;
+  }
+  std::filesystem::create_directories(directory, code);
+  if (code) {
+    *error = directory.string() + ": " + code.message();
+    return false;
+  }
+  // Only the teacher reads the key and the secret.
+  chmod(directory.c_str(), 0700);
+  if (!std::filesystem::exists(directory / kCertificateFile, code) &&
+      !MakeIdentity(directory, error)) {
+    return false;
+  }
+  return ReadIdentity(directory, identity, error);
 }
