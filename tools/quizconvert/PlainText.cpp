@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/CyrillicCodePage.h"
 #include "platform/TextBytes.h"
 #include "platform/TextEncoding.h"
 #include "tools/quizcheck/CheckEncoding.h"
@@ -258,6 +259,10 @@ TInputText DecodeInput(std::string_view bytes) {
   }
   const TTextEncoding encoding = DetectTextEncoding(bytes);
   if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  if (encoding == TTextEncoding::Cp1251) {
+    const TCodePage page = GuessCodePage(bytes);
+    return {DecodeCodePage(bytes, page), CodePageName(page)};
+  }
   return {DecodeText(bytes, encoding), EncodingName(encoding)};
 }
 

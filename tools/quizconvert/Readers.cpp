@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/CyrillicCodePage.h"
 #include "platform/OutsideFile.h"
 #include "tools/quizconvert/PlainText.h"
 
@@ -91,6 +92,11 @@ TInputFormat DetectFormat(std::string_view fileName, std::string_view bytes) {
 void ReadInput(TInputFormat format, std::string_view bytes, TConversion* conversion) {
   if (format == TInputFormat::MoodleXml) return ReadMoodleXml(bytes, conversion);
   const TInputText input = DecodeInput(bytes);
+  if (std::string_view(input.Encoding) == CodePageName(TCodePage::Koi8r) ||
+      std::string_view(input.Encoding) == CodePageName(TCodePage::Cp866)) {
+    // Read right, but named: a teacher who meant another code page sees the guess.
+    conversion->Report(1, TLevel::Note, std::string("файл прочитан в кодировке ") + input.Encoding);
+  }
   switch (format) {
     case TInputFormat::Aiken:
       return ReadAiken(input.Text, conversion);
