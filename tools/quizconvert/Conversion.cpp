@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "kit/bank/TestRun.h"
@@ -35,6 +36,11 @@ void TConversion::Lose(int line, std::string_view question, const std::string& w
   Report(line, TLevel::Warning, question.empty() ? what : AboutQuestion(question) + what);
 }
 
+void TConversion::Take(TConversion&& other) {
+  std::move(other.questions_.begin(), other.questions_.end(), std::back_inserter(questions_));
+  std::move(other.findings_.begin(), other.findings_.end(), std::back_inserter(findings_));
+}
+
 void TConversion::Report(int line, TLevel level, std::string text) {
   findings_.push_back({file_, line, level, std::move(text)});
 }
@@ -44,12 +50,19 @@ void TConversion::Add(TSourceQuestion question) {
     Lose(question.Line, "", "вопрос без текста не перенесён");
     return;
   }
+  // A blank wrong answer is none: Moodle drops it too ("~ ~b", an empty cell).
+  std::erase_if(question.Answers,
+                [](const TSourceAnswer& answer) { return answer.Text.empty() && answer.Weight <= 0; });
   const TSourceAnswer* right = nullptr;
   for (const TSourceAnswer& answer : question.Answers) {
     if (answer.Weight > 0 && (!right || answer.Weight > right->Weight)) right = &answer;
   }
   if (!right) {
     Lose(question.Line, question.Text, "нет правильного ответа — вопрос не перенесён");
+    return;
+  }
+  if (right->Text.empty()) {
+    Lose(right->Line, question.Text, "правильный ответ пустой — вопрос не перенесён");
     return;
   }
   std::vector<const TSourceAnswer*> alsoRight;
