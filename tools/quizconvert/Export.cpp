@@ -77,6 +77,9 @@ class TGiftWriter final : public TWriter {
       Bytes.append(a == 0 ? "\t=" : "\t~");
       // A text that starts with '%' would be read as a weight: the weight goes first.
       if (answers[a].starts_with("%")) Bytes.append(a == 0 ? "%100%" : "%0%");
+      // One that starts with '[' would be read as a format marker ("[html]"): the
+      // marker goes first, and the text's own '[' stays text.
+      if (answers[a].starts_with("[")) Bytes.append("[plain]");
       Bytes.append(GiftEscaped(answers[a])).append("\n");
     }
     Bytes.append("}\n\n");
@@ -182,23 +185,35 @@ TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::
       continue;
     }
     std::vector<std::string> answers;
-    bool empty = false;
+    std::vector<int> keptLines;
     for (int32_t a = 0; a < question.AnswerCount(); ++a) {
-      answers.push_back(DecodeText(question.Answer(a), encoding));
-      empty |= Trimmed(answers.back()).empty();
+      std::string answer = DecodeText(question.Answer(a), encoding);
+      const int line = answerLines[static_cast<size_t>(a)];
+      if (a == 0 && Trimmed(answer).empty()) break;
+      if (Trimmed(answer).empty()) {
+        findings->push_back({file, line, TLevel::Note,
+                             AboutQuestion(text) + "пустой ответ в выгрузку не вошёл"});
+        continue;
+      }
+      answers.push_back(std::move(answer));
+      keptLines.push_back(line);
     }
-    if (empty) {
-      lose(lines.Question, "пустой ответ — в выгрузку не вошёл");
+    if (answers.empty()) {
+      lose(answerLines[0], "правильный ответ пустой — в выгрузку не вошёл");
+      continue;
+    }
+    if (answers.size() < 2) {
+      lose(lines.Question, "кроме пустых, меньше двух ответов — в выгрузку не вошёл");
       continue;
     }
     if (format == TExportFormat::Gift && answers[0].find("->") != std::string::npos) {
-      lose(answerLines[0],
+      lose(keptLines[0],
            "в правильном ответе есть «->»: GIFT прочтёт вопрос как вопрос на "
            "соответствие");
     }
     const std::string carried = Carried(text, "вопроса", text, file, lines.Question, findings);
     for (size_t a = 0; a < answers.size(); ++a) {
-      answers[a] = Carried(answers[a], "ответа", text, file, answerLines[a], findings);
+      answers[a] = Carried(answers[a], "ответа", text, file, keptLines[a], findings);
     }
     writer.Question(carried, answers);
     ++result.Questions;
