@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CyrillicCodePage.h"
+#include "platform/TextEncoding.h"
 #include "tools/quizconvert/PlainText.h"
 #include "tools/quizconvert/Readers.h"
 
@@ -251,6 +253,32 @@ TEST(ConvertReaders, DecodesEveryEncodingATableIsSavedIn) {
   EXPECT_EQ(DecodeInput("\xEF\xBB\xBF\xD0\x92").Text, "В");
   EXPECT_EQ(DecodeInput("\xC2").Text, "В");
   EXPECT_STREQ(DecodeInput("\xC2").Encoding, "Windows-1251");
+  // Short, repetitive rows in the code pages of old DOS and Linux machines.
+  std::string rows;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string n = std::to_string(i);
+    rows += "Вопрос " + n + ": какой ответ верный?;ответ А" + n + ";ответ Б" + n + "\r\n";
+  }
+  for (const TCodePage page : {TCodePage::Cp866, TCodePage::Koi8r}) {
+    std::string bytes;
+    for (const char letter : EncodeCp1251(rows)) {
+      const std::string utf8 = DecodeCp1251(std::string(1, letter));
+      char found = letter;
+      for (int b = 0x80; b <= 0xFF && static_cast<unsigned char>(letter) >= 0x80; ++b) {
+        if (DecodeCodePage(std::string(1, static_cast<char>(b)), page) == utf8) found = static_cast<char>(b);
+      }
+      bytes.push_back(found);
+    }
+    const TInputText input = DecodeInput(bytes);
+    EXPECT_EQ(input.Text, rows) << CodePageName(page);
+    EXPECT_STREQ(input.Encoding, CodePageName(page));
+    TConversion conversion;
+    ReadInput(TInputFormat::Table, bytes, &conversion);
+    EXPECT_EQ(conversion.Questions().size(), 10u) << CodePageName(page);
+    ASSERT_FALSE(conversion.Findings().empty());
+    EXPECT_EQ(conversion.Findings()[0].Level, TLevel::Note);
+    EXPECT_NE(conversion.Findings()[0].Text.find(CodePageName(page)), std::string::npos);
+  }
 }
 
 TEST(ConvertReaders, PlainText) {
