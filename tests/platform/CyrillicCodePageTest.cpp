@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 8-bit code pages: their letters decoded, and the one a text is in told from its
 // bytes, on texts long and short.
-#include "platform/CyrillicCodePage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/CyrillicCodePage.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -29,7 +28,7 @@ TEST(CyrillicCodePage, DecodesEachCodePage) {
   EXPECT_EQ(DecodeCodePage(EncodeCp1251(pangram), TCodePage::Cp1251), pangram);
   EXPECT_EQ(DecodeCodePage("\xB0\xFC\xFF", TCodePage::Cp866), "░№\u00A0");
   EXPECT_EQ(DecodeCodePage("\x80\xBF", TCodePage::Koi8r), "─©");
-  EXPECT_TRUE(IsRussianLetter(0xA3, TCodePage::Koi8r));   // ё
+  EXPECT_TRUE(IsRussianLetter(0xA3, TCodePage::Koi8r));    // ё
   EXPECT_FALSE(IsRussianLetter(0xA3, TCodePage::Cp1251));  // Ј
   EXPECT_FALSE(IsRussianLetter('a', TCodePage::Cp866));
 }

@@ -265,7 +265,8 @@ TEST(ConvertReaders, DecodesEveryEncodingATableIsSavedIn) {
       const std::string utf8 = DecodeCp1251(std::string(1, letter));
       char found = letter;
       for (int b = 0x80; b <= 0xFF && static_cast<unsigned char>(letter) >= 0x80; ++b) {
-        if (DecodeCodePage(std::string(1, static_cast<char>(b)), page) == utf8) found = static_cast<char>(b);
+        if (DecodeCodePage(std::string(1, static_cast<char>(b)), page) == utf8)
+          found = static_cast<char>(b);
       }
       bytes.push_back(found);
     }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/KitFixture.h"
 #include "platform/TextEncoding.h"
+#include "tests/common/KitFixture.h"
 #include "tests/tools/ExpectFindings.h"
 #include "tools/quizcheck/CheckBank.h"
 #include "tools/quizcheck/CheckKit.h"
@@ -150,7 +150,8 @@ std::string RepetitiveBank() {
   for (int i = 1; i <= 40; ++i) {
     const std::string n = std::to_string(i);
     utf8 += "Вопрос " + n + ": какой ответ верный?\r\n4\r\n";
-    for (const char* letter : {"А", "Б", "В", "Г"}) utf8 += "ответ " + std::string(letter) + n + "\r\n";
+    for (const char* letter : {"А", "Б", "В", "Г"})
+      utf8 += "ответ " + std::string(letter) + n + "\r\n";
     utf8 += "\r\n";
   }
   return EncodeCp1251(utf8);

@@ -96,7 +96,8 @@ TEST(Quizconvert, ReadsEachFileAsMoodleReadsIt) {
        1,
        {"missing-blank-line.gift:3: предупреждение: нет пустой строки",
         "missing-blank-line.gift:4: предупреждение: нет пустой строки",
-        "missing-blank-line.gift:6: предупреждение: вопрос «Описание без ответов»: текст без ответов",
+        "missing-blank-line.gift:6: предупреждение: вопрос «Описание без ответов»: текст без "
+        "ответов",
         "missing-blank-line.gift:7: предупреждение: нет пустой строки",
         "missing-blank-line.gift:9: предупреждение: вопрос «Земля»: после ответов в той же строке",
         "в банк bank.dat записано 4 вопроса"},

@@ -45,14 +45,36 @@ void TConversion::Report(int line, TLevel level, std::string text) {
   findings_.push_back({file_, line, level, std::move(text)});
 }
 
+void TConversion::LoseAlsoRight(const TSourceQuestion& question, const TSourceAnswer& right,
+                                const std::vector<const TSourceAnswer*>& alsoRight) {
+  std::string weights;
+  for (const TSourceAnswer* answer : alsoRight) {
+    weights +=
+        (weights.empty() ? "" : ", ") + Quoted(answer->Text) + " (" + Percent(answer->Weight) + ")";
+  }
+  Lose(question.Line, question.Text,
+       "правильных ответов несколько или баллы частичные, а в тесте правильный ответ один: "
+       "правильным оставлен " +
+           Quoted(right.Text) + " (" + Percent(right.Weight) + "), не вошли " + weights);
+}
+
+void TConversion::LoseWrong(const TSourceQuestion& question,
+                            const std::vector<const TSourceAnswer*>& left, size_t answers) {
+  Lose(question.Line, question.Text,
+       CountWord(static_cast<int64_t>(answers), "ответ", "ответа", "ответов") +
+           ", а в тесте их не больше " + std::to_string(kSlotCount) +
+           ": оставлены правильный и первые три других, не вошли " + QuotedList(left));
+}
+
 void TConversion::Add(TSourceQuestion question) {
   if (question.Text.empty()) {
     Lose(question.Line, "", "вопрос без текста не перенесён");
     return;
   }
   // A blank wrong answer is none: Moodle drops it too ("~ ~b", an empty cell).
-  std::erase_if(question.Answers,
-                [](const TSourceAnswer& answer) { return answer.Text.empty() && answer.Weight <= 0; });
+  std::erase_if(question.Answers, [](const TSourceAnswer& answer) {
+    return answer.Text.empty() && answer.Weight <= 0;
+  });
   const TSourceAnswer* right = nullptr;
   for (const TSourceAnswer& answer : question.Answers) {
     if (answer.Weight > 0 && (!right || answer.Weight > right->Weight)) right = &answer;
@@ -71,28 +93,14 @@ void TConversion::Add(TSourceQuestion question) {
     if (&answer == right) continue;
     (answer.Weight > 0 ? alsoRight : wrong).push_back(&answer);
   }
-  if (!alsoRight.empty()) {
-    std::string weights;
-    for (const TSourceAnswer* answer : alsoRight) {
-      weights += (weights.empty() ? "" : ", ") + Quoted(answer->Text) + " (" +
-                 Percent(answer->Weight) + ")";
-    }
-    Lose(question.Line, question.Text,
-         "правильных ответов несколько или баллы частичные, а в тесте правильный ответ один: "
-         "правильным оставлен " +
-             Quoted(right->Text) + " (" + Percent(right->Weight) + "), не вошли " + weights);
-  }
+  if (!alsoRight.empty()) LoseAlsoRight(question, *right, alsoRight);
   if (wrong.empty()) {
     Lose(question.Line, question.Text, "нет ни одного неправильного ответа — вопрос не перенесён");
     return;
   }
   constexpr size_t kWrongKept = kSlotCount - 1;
   if (wrong.size() > kWrongKept) {
-    const std::vector<const TSourceAnswer*> left(wrong.begin() + kWrongKept, wrong.end());
-    Lose(question.Line, question.Text,
-         CountWord(static_cast<int64_t>(wrong.size() + 1), "ответ", "ответа", "ответов") +
-             ", а в тесте их не больше " + std::to_string(kSlotCount) +
-             ": оставлены правильный и первые три других, не вошли " + QuotedList(left));
+    LoseWrong(question, {wrong.begin() + kWrongKept, wrong.end()}, wrong.size() + 1);
     wrong.resize(kWrongKept);
   }
   TConvertedQuestion converted;

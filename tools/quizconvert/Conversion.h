@@ -65,6 +65,13 @@ class TConversion {
   std::vector<TFinding>& Findings() { return findings_; }
 
  private:
+  // The losses of Add: other answers of positive weight, and wrong answers past the
+  // kit's slots (of `answers` in all).
+  void LoseAlsoRight(const TSourceQuestion& question, const TSourceAnswer& right,
+                     const std::vector<const TSourceAnswer*>& alsoRight);
+  void LoseWrong(const TSourceQuestion& question, const std::vector<const TSourceAnswer*>& left,
+                 size_t answers);
+
   std::string file_;
   std::vector<TConvertedQuestion> questions_;
   std::vector<TFinding> findings_;

@@ -156,6 +156,28 @@ std::string Carried(std::string_view text, const char* what, std::string_view qu
   return out;
 }
 
+// A question's answers as the export keeps them, with their lines: an empty wrong one
+// left out with a note at its line; none at all when the right answer is empty.
+std::pair<std::vector<std::string>, std::vector<int>> KeptAnswers(
+    const TQuestion& question, const TAnswerLines& lines, TTextEncoding encoding,
+    std::string_view text, const std::string& file, std::vector<TFinding>* findings) {
+  std::vector<std::string> answers;
+  std::vector<int> kept;
+  for (int32_t a = 0; a < question.AnswerCount(); ++a) {
+    std::string answer = DecodeText(question.Answer(a), encoding);
+    const int line = lines[static_cast<size_t>(a)];
+    if (a == 0 && Trimmed(answer).empty()) break;
+    if (Trimmed(answer).empty()) {
+      findings->push_back(
+          {file, line, TLevel::Note, AboutQuestion(text) + "пустой ответ в выгрузку не вошёл"});
+      continue;
+    }
+    answers.push_back(std::move(answer));
+    kept.push_back(line);
+  }
+  return {std::move(answers), std::move(kept)};
+}
+
 }  // namespace
 
 TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::string& file,
@@ -184,20 +206,7 @@ TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::
       lose(lines.Question, "пустой текст вопроса — в выгрузку не вошёл");
       continue;
     }
-    std::vector<std::string> answers;
-    std::vector<int> keptLines;
-    for (int32_t a = 0; a < question.AnswerCount(); ++a) {
-      std::string answer = DecodeText(question.Answer(a), encoding);
-      const int line = answerLines[static_cast<size_t>(a)];
-      if (a == 0 && Trimmed(answer).empty()) break;
-      if (Trimmed(answer).empty()) {
-        findings->push_back({file, line, TLevel::Note,
-                             AboutQuestion(text) + "пустой ответ в выгрузку не вошёл"});
-        continue;
-      }
-      answers.push_back(std::move(answer));
-      keptLines.push_back(line);
-    }
+    auto [answers, keptLines] = KeptAnswers(question, answerLines, encoding, text, file, findings);
     if (answers.empty()) {
       lose(answerLines[0], "правильный ответ пустой — в выгрузку не вошёл");
       continue;

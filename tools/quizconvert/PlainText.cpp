@@ -100,10 +100,10 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 // The extensions of files a link may bring: sound, video, pictures, documents.
 constexpr std::string_view kFileExtensions[] = {
-    "mp3", "wav", "ogg", "oga",  "m4a",  "aac", "flac", "wma", "mid",  "midi", "mp4",  "m4v",
-    "webm", "ogv", "avi", "mov", "wmv",  "mkv", "flv",  "mpg", "mpeg", "3gp",  "swf",  "pdf",
-    "doc",  "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "odp", "rtf",  "zip",  "rar",
-    "7z",   "png",  "jpg", "jpeg", "gif", "bmp",  "svg", "webp", "ggb"};
+    "mp3",  "wav",  "ogg", "oga",  "m4a", "aac",  "flac", "wma",  "mid",  "midi", "mp4", "m4v",
+    "webm", "ogv",  "avi", "mov",  "wmv", "mkv",  "flv",  "mpg",  "mpeg", "3gp",  "swf", "pdf",
+    "doc",  "docx", "xls", "xlsx", "ppt", "pptx", "odt",  "ods",  "odp",  "rtf",  "zip", "rar",
+    "7z",   "png",  "jpg", "jpeg", "gif", "bmp",  "svg",  "webp", "ggb"};
 // Where Moodle keeps the files of a question.
 constexpr std::string_view kMoodleFilePlaces[] = {"@@PLUGINFILE@@", "pluginfile.php",
                                                   "draftfile.php"};
@@ -160,7 +160,8 @@ struct TTag {
 };
 
 std::optional<TTag> TagAt(std::string_view html, size_t i) {
-  if (i + 1 >= html.size() || !(IsLetter(html[i + 1]) || html[i + 1] == '/' || html[i + 1] == '!')) {
+  if (i + 1 >= html.size() ||
+      !(IsLetter(html[i + 1]) || html[i + 1] == '/' || html[i + 1] == '!')) {
     return std::nullopt;
   }
   const size_t end = html.find('>', i);

@@ -42,7 +42,8 @@ class TAikenReader {
 
   void ReadLine(std::string_view line, int number) {
     if (line.empty()) return;
-    if (line.starts_with(kAnswerKey)) return ReadKey(Trimmed(line.substr(kAnswerKey.size())), number);
+    if (line.starts_with(kAnswerKey))
+      return ReadKey(Trimmed(line.substr(kAnswerKey.size())), number);
     if (const char letter = AnswerLetter(line); letter != 0 && !question_.Empty()) {
       question_.Answers.push_back(
           {letter, {PlainText(line.substr(2), TTextFormat::Plain, nullptr), 0, number}});

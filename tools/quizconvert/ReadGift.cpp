@@ -132,8 +132,7 @@ size_t FormatMarker(std::string_view text, TTextFormat* format) {
 
 // The start of the first line after `from` and before `until` that begins, blanks
 // aside, with `prefix`; npos when there is none.
-size_t LineStartingWith(std::string_view text, std::string_view prefix, size_t from,
-                        size_t until) {
+size_t LineStartingWith(std::string_view text, std::string_view prefix, size_t from, size_t until) {
   until = std::min(until, text.size());
   for (size_t end = text.find('\n', from); end != std::string_view::npos && end < until;
        end = text.find('\n', end + 1)) {
@@ -169,9 +168,11 @@ class TGiftQuestion {
     at = SkipTitleAndFormat(at);
     const size_t open = FindUnescaped(text_, "{", at);
     // A title on a later line starts another question: this one has no answers.
-    if (const size_t next = LineStartingWith(text_, "::", at, open); next != std::string_view::npos) {
+    if (const size_t next = LineStartingWith(text_, "::", at, open);
+        next != std::string_view::npos) {
       text_ = text_.substr(0, next);
-      Lose(line_, Plain(text_.substr(at), line_), "текст без ответов (описание, а не вопрос) не перенесён");
+      Lose(line_, Plain(text_.substr(at), line_),
+           "текст без ответов (описание, а не вопрос) не перенесён");
       return Split(next);
     }
     if (open == std::string_view::npos) {
@@ -186,8 +187,8 @@ class TGiftQuestion {
       return std::string_view::npos;
     }
     size_t next = std::string_view::npos;
-    if (const size_t lineEnd = text_.find('\n', close); lineEnd != std::string_view::npos &&
-        StartsQuestion(text_.substr(lineEnd + 1))) {
+    if (const size_t lineEnd = text_.find('\n', close);
+        lineEnd != std::string_view::npos && StartsQuestion(text_.substr(lineEnd + 1))) {
       next = lineEnd + 1;
       text_ = text_.substr(0, lineEnd);
     }
@@ -326,8 +327,7 @@ class TGiftQuestion {
   void Hand() {
     // Once a question, at the first: the question goes on without them.
     if (!mediaLines_.empty()) {
-      conversion_->Lose(mediaLines_.front(), question_.Text,
-                        kMediaNotCarried);
+      conversion_->Lose(mediaLines_.front(), question_.Text, kMediaNotCarried);
     }
     conversion_->Add(std::move(question_));
   }

@@ -155,8 +155,7 @@ class TMoodleXmlReader {
     }
     // Once a question, at the first: the question goes on without them.
     if (!mediaLines_.empty()) {
-      conversion_->Lose(mediaLines_.front(), question.Text,
-                        kMediaNotCarried);
+      conversion_->Lose(mediaLines_.front(), question.Text, kMediaNotCarried);
     }
     conversion_->Add(std::move(question));
   }

@@ -115,9 +115,9 @@ char DetectSeparator(std::string_view text) {
 
 // Words columns are named by, in small letters; a name holding one is a column's.
 constexpr std::string_view kColumnWords[] = {
-    "вопрос", "ответ",  "вариант", "правильн", "неправильн", "неверн", "верн",    "текст",
-    "question", "answer", "option", "choice",   "correct",    "wrong",  "incorrect", "right",
-    "distractor", "text", "key"};
+    "вопрос",    "ответ",    "вариант",    "правильн", "неправильн", "неверн",  "верн",
+    "текст",     "question", "answer",     "option",   "choice",     "correct", "wrong",
+    "incorrect", "right",    "distractor", "text",     "key"};
 // A column's name is short; a question or an answer may be too, but a name has no
 // question mark or full stop at its end.
 constexpr int kNameLetters = 40;
