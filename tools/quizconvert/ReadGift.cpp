@@ -20,6 +20,7 @@
 // character, \n for a line break.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,11 @@ class TGiftBlock {
   bool Empty() const { return starts_.empty(); }
   const std::string& Text() const { return text_; }
   int LineAt(size_t offset) const {
-    int line = starts_.front().second;
-    for (const auto& [start, number] : starts_) {
-      if (start > offset) break;
-      line = number;
-    }
-    return line;
+    // By halves: a block of many questions without blank lines asks for many lines.
+    const auto after = std::upper_bound(
+        starts_.begin(), starts_.end(), offset,
+        [](size_t at, const std::pair<size_t, int>& start) { return at < start.first; });
+    return after == starts_.begin() ? starts_.front().second : std::prev(after)->second;
   }
   void Clear() {
     text_.clear();
@@ -146,10 +146,8 @@ size_t LineStartingWith(std::string_view text, std::string_view prefix, size_t f
 // Whether the lines after a question's answers hold another question: a title at the
 // start of a line, or answers in braces.
 bool StartsQuestion(std::string_view rest) {
-  const std::string_view trimmed = Trimmed(rest);
-  return trimmed.starts_with("::") ||
-         LineStartingWith(rest, "::", 0, std::string_view::npos) != std::string_view::npos ||
-         FindUnescaped(rest, "{", 0) != std::string_view::npos;
+  return FindUnescaped(rest, "{", 0) != std::string_view::npos || Trimmed(rest).starts_with("::") ||
+         LineStartingWith(rest, "::", 0, std::string_view::npos) != std::string_view::npos;
 }
 
 // Reads one question block and hands it on.
