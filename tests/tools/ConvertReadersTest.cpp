@@ -243,6 +243,10 @@ TEST(ConvertReaders, DetectsFormats) {
   for (const auto& c : cases) {
     EXPECT_EQ(DetectFormat(c.Name, c.Bytes), c.Format) << c.Name << " " << c.Bytes;
   }
+  // Nothing but the table, tried last, is left for these: no format tells itself.
+  EXPECT_EQ(RecognisedFormat("x.txt", "Q;a;b\n"), std::nullopt);
+  EXPECT_EQ(RecognisedFormat("x.txt", "Просто текст, с запятыми.\n"), std::nullopt);
+  EXPECT_EQ(RecognisedFormat("x.csv", "Просто текст, с запятыми.\n"), TInputFormat::Table);
 }
 
 TEST(ConvertReaders, DecodesEveryEncodingATableIsSavedIn) {

@@ -217,8 +217,8 @@ TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::
     }
     if (format == TExportFormat::Gift && answers[0].find("->") != std::string::npos) {
       lose(keptLines[0],
-           "в правильном ответе есть «->»: GIFT прочтёт вопрос как вопрос на "
-           "соответствие");
+           "в правильном ответе есть «->»: Moodle прочтёт вопрос верно, но другие программы, "
+           "читающие GIFT, могут принять его за вопрос на соответствие");
     }
     const std::string carried = Carried(text, "вопроса", text, file, lines.Question, findings);
     for (size_t a = 0; a < answers.size(); ++a) {
