@@ -3,13 +3,13 @@
 # Every GIFT fixture of the tests is read by quizconvert and by another GIFT parser,
 # gift-pegjs; question by question they must agree, or quizconvert must name the loss.
 #   gift-import-agrees.sh QUIZCONVERT QUIZCHECK SOURCE_DIR NODE_DIR
-# Exits 77 (skipped) when node is not installed.
+# Exits 77 (skipped) when node is not installed, 1 in CI.
 set -euo pipefail
 quizconvert=$1 quizcheck=$2 source=$3 node_dir=$4
-if ! command -v node >/dev/null 2>&1; then
-  echo "SKIP: node is not installed (scripts/setup installs nodejs and npm)"
-  exit 77
-fi
+. "$source/tests/common/skip-or-fail.sh"
+for tool in node npm; do
+  command -v "$tool" >/dev/null 2>&1 || skip_or_fail "$tool"
+done
 "$source/scripts/lib/gift-pegjs.sh" "$node_dir"
 export NODE_PATH="$node_dir/node_modules"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quizkit-gift-import.XXXXXX")
