@@ -82,10 +82,7 @@ std::string_view WordAt(std::string_view body, size_t start) {
   return body.substr(start, end - start);
 }
 
-// Only this much of a file is weighed for its code page, as the guess weighs it.
-constexpr size_t kLetterSample = 256 * 1024;
-
-// The first word of the sample with three letters or more in this code page, as it
+// The first word of the bytes with three letters or more in this code page, as it
 // reads there (in UTF-8) and as its bytes are.
 std::pair<std::string, std::string_view> FirstWord(std::string_view sample, TCodePage page) {
   for (size_t i = 0; i < sample.size();) {
@@ -112,7 +109,7 @@ std::optional<std::string> OtherCyrillicEncoding(const std::string& file, std::s
   std::string text = "файл сохранён в кодировке " + name +
                      ": программы читают только Windows-1251 или UTF-8 и покажут вместо "
                      "русских букв бессмыслицу";
-  const auto [word, wordBytes] = FirstWord(bytes.substr(0, kLetterSample), page);
+  const auto [word, wordBytes] = FirstWord(bytes, page);
   if (!word.empty()) {
     text += " («" + word + "» станет " + Quote(wordBytes, TTextEncoding::Cp1251) + ")";
   }
