@@ -341,7 +341,7 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
 
 void TLiveServer::Push() {
   view_.SetSeats(room_.Snapshot());
-  view_.SetSession(room_.Accepting(), ended_);
+  view_.SetSession(room_.Accepting(), ended_, room_.SavingTrouble());
   const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
   if (changes.empty()) return;
   const QString message = QString::fromStdString(changes);

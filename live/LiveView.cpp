@@ -64,10 +64,11 @@ void TLiveView::SetRecord(const std::string& run, const TJournalRecord& record) 
   summaryStale_ = true;
 }
 
-void TLiveView::SetSession(bool accepting, bool ended) {
-  if (accepting == accepting_ && ended == ended_) return;
+void TLiveView::SetSession(bool accepting, bool ended, const std::string& savingTrouble) {
+  if (accepting == accepting_ && ended == ended_ && savingTrouble == savingTrouble_) return;
   accepting_ = accepting;
   ended_ = ended;
+  savingTrouble_ = savingTrouble;
   sessionChanged_ = true;
 }
 
@@ -93,7 +94,7 @@ std::string TLiveView::Message(const char* type, std::chrono::system_clock::time
                     ",\"accepting\":" + (accepting_ ? "true" : "false") +
                     ",\"ended\":" + (ended_ ? "true" : "false") + ",\"seats\":[" + seats + "]";
   if (withSummary) out += ",\"summary\":" + SummaryJson(Summary());
-  return out + "}";
+  return out + ",\"saving\":" + JsonString(savingTrouble_) + "}";
 }
 
 std::string TLiveView::AllJson(std::chrono::system_clock::time_point now) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include "kit/bank/KitBank.h"
@@ -82,6 +83,7 @@ struct TClassRoom::TSeat {
   std::chrono::steady_clock::time_point Heard{};
   std::chrono::system_clock::time_point LastAnswer{};
   TRateBucket Bucket;
+  uint64_t LastWrite = 0;  // the run log's sequence of the seat's latest record
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -137,18 +139,85 @@ TClassRoom::TClassRoom(std::vector<TServedTest> tests, TOptions options)
     : tests_(std::move(tests)),
       options_(std::move(options)),
       random_(options_.Random ? *options_.Random : ProcessRandom()) {
-  if (!options_.JournalDirectory.empty()) {
-    writer_ = std::make_unique<TJournalWriter>(
-        options_.JournalDirectory, [](const std::string&, const std::string& error) {
-          std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
-                       error.c_str());
-        });
+  if (options_.JournalDirectory.empty()) return;
+  writer_ = std::make_unique<TJournalWriter>(
+      options_.JournalDirectory, [this](const std::string&, const std::string& error) {
+        // While the log cannot be written either, the teacher has been told already, and
+        // every record is written again once it can.
+        if (!SavingTrouble().empty()) return;
+        std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
+                     error.c_str());
+      });
+  // What the log holds of a server that ended without writing every record file goes
+  // into the files first; then the files are the journal, and the log starts empty.
+  log_ = std::make_unique<TAnswerLog>();
+  std::map<std::string, std::string> replayed;
+  if (!log_->Open(options_.JournalDirectory, &replayed, &journalError_)) return;
+  for (const auto& [name, bytes] : replayed) {
+    // The log's record is the run's newest: a record file is written only from it, so a
+    // temporary file a killed writer left holds nothing newer.
+    std::error_code ignored;
+    std::filesystem::remove(options_.JournalDirectory / TemporaryRecordName(name), ignored);
+    std::string error;
+    if (!WriteRecordFile(options_.JournalDirectory, name, bytes, &error)) {
+      journalError_ = name + ": " + error;
+      return;
+    }
   }
+  log_->Start(
+      [this](uint64_t durable) { Durable(durable); },
+      [this](const std::string& trouble) { Trouble(trouble); },
+      [this](const std::string& name, const std::string& bytes) { writer_->Put(name, bytes); },
+      &journalError_);
 }
 
-TClassRoom::~TClassRoom() = default;
+void TClassRoom::Durable(uint64_t durable) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  if (durableObserver_) durableObserver_(durable);
+}
+
+void TClassRoom::Trouble(const std::string& trouble) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  // The teacher hears of it at once, once, and again when it is over.
+  if (!trouble.empty()) {
+    std::fprintf(stderr,
+                 "quizclass: ВНИМАНИЕ: ответы учеников не сохраняются: %s. Ученики не получают "
+                 "оценок ответов, пока запись не наладится: освободите место на диске или "
+                 "верните папку журнала.\n",
+                 trouble.c_str());
+  } else {
+    std::fprintf(stderr, "quizclass: ответы учеников снова сохраняются.\n");
+  }
+  trouble_ = trouble;
+  if (troubleObserver_) troubleObserver_(trouble);
+}
+
+uint64_t TClassRoom::Durable() const {
+  return log_ ? log_->Durable() : std::numeric_limits<uint64_t>::max();
+}
+
+std::string TClassRoom::SavingTrouble() const {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  return trouble_;
+}
+
+void TClassRoom::SetDurableObserver(TDurableObserver observer) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  durableObserver_ = std::move(observer);
+}
+
+void TClassRoom::SetTroubleObserver(TTroubleObserver observer) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  troubleObserver_ = std::move(observer);
+}
+
+TClassRoom::~TClassRoom() {
+  // The log goes first: its thread hands records to the writer.
+  log_.reset();
+}
 
 void TClassRoom::FlushJournal() {
+  if (log_) log_->Flush();
   if (writer_) writer_->Flush();
 }
 
@@ -193,7 +262,7 @@ void TClassRoom::ShowNext(TSeat& seat) {
 }
 
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
-  if (seat.Record.Answers.empty() || !writer_) return;
+  if (seat.Record.Answers.empty() || !log_) return;
   const TTestRun& run = *seat.Run;
   seat.Record.Finished = IsoLocalTime(options_.Clock.Wall());
   seat.Record.Status = status;
@@ -205,9 +274,9 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
   seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
-  // The reply does not wait for the disk: the record is written right after it, behind
-  // it (see TJournalWriter).
-  writer_->Put(seat.FileName, RecordJson(seat.Record));
+  // Into the run log, whose batch the verdict waits for; the record file is written from
+  // there, behind the reply.
+  seat.LastWrite = log_->Append(seat.FileName, RecordJson(seat.Record));
   if (recordObserver_) recordObserver_(seat.FileName, seat.Record);
 }
 
@@ -297,10 +366,18 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   if (!seat) return out;
   TTestRun& run = *seat->Run;
   const int32_t given = static_cast<int32_t>(seat->Record.Answers.size());
-  if (request.Answered >= 0 && request.Answered < given) {
+  const bool again = request.Answered >= 0 && request.Answered < given;
+  // While answers cannot be saved no answer is graded; one graded before, whose save
+  // failed, gets its verdict once it is saved.
+  if (log_ && log_->Failing() && (!again || seat->LastWrite > log_->Durable())) {
+    out.Refusal = TRefusal::CannotSave;
+    return out;
+  }
+  if (again) {
     // Sent again after a lost reply: the verdict it had, and the screen as it is.
     out.Reply.Right = seat->Record.Answers[request.Answered].Right;
     out.Reply.Screen = ScreenOf(*seat);
+    out.WaitFor = seat->LastWrite;
     return out;
   }
   if (run.Finished || request.Answered != given || request.Slot < 0 ||
@@ -329,6 +406,7 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   }
   out.Reply.Right = seat->Record.Answers.back().Right;
   out.Reply.Screen = ScreenOf(*seat);
+  out.WaitFor = seat->LastWrite;
   Changed(*seat);
   return out;
 }

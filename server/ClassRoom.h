@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "kit/class/ClassMessages.h"
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
+#include "server/AnswerLog.h"
 #include "server/JournalWriter.h"
 
 // A test of the kit as the server deals it: its title and its bank as read.
@@ -114,6 +116,9 @@ template <class T>
 struct TOutcome {
   TRefusal Refusal = TRefusal::None;
   T Reply{};
+  // The reply may go only once the run's log has this sequence on the disk (Durable());
+  // 0: at once.
+  uint64_t WaitFor = 0;
   bool Ok() const { return Refusal == TRefusal::None; }
 };
 
@@ -131,6 +136,10 @@ class TClassRoom {
   using TObserver = std::function<void(const TSeatView&)>;
   // Told each record as it goes to the journal; run is the record's file name.
   using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
+  // Told, on the log's own thread, the sequence up to which the log is on the disk, and
+  // when saving fails (the reason) or works again (empty).
+  using TDurableObserver = std::function<void(uint64_t durable)>;
+  using TTroubleObserver = std::function<void(const std::string& trouble)>;
 
   TClassRoom(std::vector<TServedTest> tests, TOptions options);
   ~TClassRoom();
@@ -170,9 +179,19 @@ class TClassRoom {
   // False when there is no such seat.
   bool LetStartAgain(int64_t seat);
 
-  // Returns once every record handed to the journal so far is written. Records are
-  // written behind the replies (TJournalWriter); the destructor writes what is left.
+  // Returns once every record handed to the journal so far is written. Records go to
+  // the run log (TAnswerLog) first, synced in batches, and to their files behind the
+  // replies (TJournalWriter); the destructor writes what is left.
   void FlushJournal();
+  // Why the journal could not be opened at construction (another server keeps it, a
+  // file cannot be written); empty when it was. The server must not serve then.
+  const std::string& JournalError() const { return journalError_; }
+  // The run log's sequence now on the disk (everything, without a journal).
+  uint64_t Durable() const;
+  // Why answers cannot be saved now; empty while they can.
+  std::string SavingTrouble() const;
+  void SetDurableObserver(TDurableObserver observer);
+  void SetTroubleObserver(TTroubleObserver observer);
 
   const std::string& Code() const { return options_.Code; }
   size_t SeatCount() const { return seats_.size(); }
@@ -190,6 +209,8 @@ class TClassRoom {
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
   void Changed(const TSeat& seat);
+  void Durable(uint64_t durable);
+  void Trouble(const std::string& trouble);
 
   std::vector<TServedTest> tests_;
   TOptions options_;
@@ -202,4 +223,11 @@ class TClassRoom {
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory
+  std::unique_ptr<TAnswerLog> log_;         // null without a journal directory
+  std::string journalError_;
+  // Set on the server's thread, read on the log's.
+  mutable std::mutex observersMutex_;
+  TDurableObserver durableObserver_;
+  TTroubleObserver troubleObserver_;
+  std::string trouble_;
 };

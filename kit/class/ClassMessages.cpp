@@ -23,6 +23,9 @@ const char* RefusalText(TRefusal refusal) {
       return "Сервер класса не принял ответ.";
     case TRefusal::RunClosed:
       return "Учитель закончил тест.";
+    case TRefusal::CannotSave:
+      return "Компьютер учителя сейчас не может сохранить ответы. Скажите учителю и ответьте "
+             "ещё раз чуть позже.";
   }
   return "";
 }
@@ -45,6 +48,8 @@ int RefusalStatus(TRefusal refusal) {
       return 409;
     case TRefusal::TooFast:
       return 429;
+    case TRefusal::CannotSave:
+      return 503;
   }
   return 400;
 }

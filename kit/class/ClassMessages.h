@@ -78,6 +78,7 @@ enum class TRefusal {
   TooFast,       // more requests than a pupil makes
   BadAnswer,     // an answer id ahead of the run, or a slot not shown
   RunClosed,     // the run was ended by the teacher
+  CannotSave,    // the teacher's machine cannot save answers now; the answer was not taken
 };
 
 // The Russian text a pupil is shown for a refusal.

@@ -9,7 +9,7 @@
 
 TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
                                          const std::filesystem::path& home, int port,
-                                         const QStringList& options) {
+                                         const QStringList& options, const QStringList& launcher) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("HOME", QString::fromStdString(home.string()));
   environment.remove("XDG_CONFIG_HOME");
@@ -17,9 +17,14 @@ TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
   process_.setProcessEnvironment(environment);
   // A test that dies (a crash, a sanitizer's abort) takes its server with it.
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  process_.start(QUIZCLASS_PATH,
-                 QStringList{"--listen", "127.0.0.1", "--port", QString::number(port)} + options +
-                     QStringList{QString::fromStdString(kit.string())});
+  const QStringList arguments =
+      QStringList{"--listen", "127.0.0.1", "--port", QString::number(port)} + options +
+      QStringList{QString::fromStdString(kit.string())};
+  if (launcher.isEmpty()) {
+    process_.start(QUIZCLASS_PATH, arguments);
+  } else {
+    process_.start(launcher.first(), launcher.mid(1) + QStringList{QUIZCLASS_PATH} + arguments);
+  }
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < 10000 && !output_.contains("Код класса")) {

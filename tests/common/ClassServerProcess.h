@@ -14,9 +14,12 @@
 class TClassServerProcess {
  public:
   // Waits at most ten seconds for the server to say where it listens; Address stays
-  // empty when it did not. Port 0: any free port. Options go before the kit.
+  // empty when it did not. Port 0: any free port. Options go before the kit. With a
+  // launcher, the server is started as its last arguments (unshare, sh -c, ...), which
+  // must end by exec'ing it, so Pid() stays the server's.
   TClassServerProcess(const std::filesystem::path& kit, const std::filesystem::path& home,
-                      int port = 0, const QStringList& options = {});
+                      int port = 0, const QStringList& options = {},
+                      const QStringList& launcher = {});
   ~TClassServerProcess();
   TClassServerProcess(const TClassServerProcess&) = delete;
   TClassServerProcess& operator=(const TClassServerProcess&) = delete;

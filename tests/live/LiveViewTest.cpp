@@ -88,3 +88,16 @@ TEST(LiveView, SendsEverythingOnceThenOnlyWhatChanged) {
 }
 
 }  // namespace
+
+TEST(LiveView, TellsThePageWhenAnswersCannotBeSavedAndWhenTheyCanAgain) {
+  const auto now = std::chrono::system_clock::time_point{} + 5s;
+  TLiveView view;
+  EXPECT_NE(view.AllJson(now).find("\"saving\":\"\""), std::string::npos);
+  view.TakeChangesJson(now);
+  view.SetSession(true, false, "No space left on device");
+  EXPECT_NE(view.TakeChangesJson(now).find("\"saving\":\"No space left on device\""),
+            std::string::npos);
+  EXPECT_EQ(view.TakeChangesJson(now), "") << "told once";
+  view.SetSession(true, false);
+  EXPECT_NE(view.TakeChangesJson(now).find("\"saving\":\"\""), std::string::npos);
+}

@@ -72,9 +72,18 @@ class ClassRoomTest : public ::testing::Test {
     room.FlushJournal();
     return JournalRecords(journal_.Path());
   }
+  // The names of the journal's files but the run log, which the room keeps beside them.
+  std::vector<std::string> RecordNames() {
+    std::vector<std::string> names = FileNames(journal_.Path());
+    std::erase(names, std::string(TAnswerLog::kAnswerLogName));
+    return names;
+  }
+  // The journal's files but the run log.
   std::map<std::string, std::string> Files(TClassRoom& room) {
     room.FlushJournal();
-    return DirectoryFiles(journal_.Path());
+    std::map<std::string, std::string> files = DirectoryFiles(journal_.Path());
+    files.erase(TAnswerLog::kAnswerLogName);
+    return files;
   }
 
   TScratchDir journal_;
@@ -245,7 +254,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     screen = done.Screen;
     for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
     room->FlushJournal();
-    file = FileNames(journal_.Path())[0];
+    file = RecordNames()[0];
   }
   auto room = Open();
   EXPECT_EQ(room->ResumeFromJournal(), 1);
@@ -263,7 +272,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
   AnswerOk(*room, token, screen.Reply, true);
   room->FlushJournal();
-  EXPECT_EQ(FileNames(journal_.Path()).size(), 2u);
+  EXPECT_EQ(RecordNames().size(), 2u);
   const auto records = Records(*room);
   const auto ivanov = std::find_if(records.begin(), records.end(),
                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
@@ -281,6 +290,7 @@ TEST_F(ClassRoomTest, AServerKilledWhileWritingARecordResumesFromWhatItWrote) {
   std::string name;
   std::string three;
   std::string four;
+  std::string log;
   {
     auto room = Open();
     const TJoinReply joined = JoinOk(*room, "Иванов");
@@ -288,23 +298,30 @@ TEST_F(ClassRoomTest, AServerKilledWhileWritingARecordResumesFromWhatItWrote) {
     TClassScreen screen = joined.Screen;
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, true).Screen;
     room->FlushJournal();
-    name = FileNames(journal_.Path())[0];
+    name = RecordNames()[0];
     three = ReadFile(journal_.Path() / name);
     AnswerOk(*room, token, screen, false);
     room->FlushJournal();
     four = ReadFile(journal_.Path() / name);
+    log = ReadFile(journal_.Path() / TAnswerLog::kAnswerLogName);
   }
   // The record of three answers in place, and the temporary file of the next one, left
-  // whole (killed before the renaming) or cut short (killed while writing).
+  // whole (killed before the renaming) or cut short (killed while writing), by a server
+  // that kept no run log, or by one whose run log holds the fourth answer.
   const std::filesystem::path temporary = journal_.Path() / ("." + name + kTemporarySuffix);
   const struct {
     const char* Name;
     std::string Leftover;
+    bool Log;
     int32_t Answered;
-  } cases[] = {{"whole", four, 4}, {"cut short", four.substr(0, four.size() / 2), 3}};
+  } cases[] = {{"whole", four, false, 4},
+               {"cut short", four.substr(0, four.size() / 2), false, 3},
+               {"cut short, the answer in the run log", four.substr(0, four.size() / 2), true, 4}};
   for (const auto& c : cases) {
     WriteFile(journal_.Path() / name, three);
     WriteFile(temporary, c.Leftover);
+    std::filesystem::remove(journal_.Path() / TAnswerLog::kAnswerLogName);
+    if (c.Log) WriteFile(journal_.Path() / TAnswerLog::kAnswerLogName, log);
     auto room = Open();
     EXPECT_EQ(room->ResumeFromJournal(), 1) << c.Name;
     const auto screen = room->Screen({token});

@@ -169,7 +169,7 @@ TEST_F(ClassServerTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
   // Still serving, and no reply ever held an answer key.
   const TJoinReply joined = Join(pupil, server.Code, "Петров");
   EXPECT_EQ(joined.Screen.Answers.size(), 3u);
-  EXPECT_TRUE(DirectoryFiles(kit_ / "results").empty());
+  EXPECT_TRUE(JournalRecords(kit_ / "results").empty());
 }
 
 TEST_F(ClassServerTest, AChangedCertificateIsRefused) {

@@ -14,7 +14,7 @@ TClassReply Refused(TRefusal refusal) { return {RefusalStatus(refusal), RefusalJ
 template <class T, class Json>
 TClassReply Reply(const TOutcome<T>& outcome, Json json) {
   if (!outcome.Ok()) return Refused(outcome.Refusal);
-  return {200, json(outcome.Reply)};
+  return {200, json(outcome.Reply), outcome.WaitFor};
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "live/LiveServer.h"
 #include "server/ClassRoom.h"
 #include "server/ServerIdentity.h"
+#include "server/SystemRandom.h"
 #include "tools/quizclass/ClassServer.h"
 
 namespace {
@@ -142,9 +143,12 @@ int main(int argc, char** argv) {
                  problem.Problem.c_str());
   }
 
+  if (addresses.isEmpty()) addresses = LocalNetworkAddresses();
+  std::vector<std::string> names = {HostName(), "localhost"};
+  for (const QHostAddress& address : addresses) names.push_back(address.toString().toStdString());
   TServerIdentity identity;
   std::string error;
-  if (!LoadOrMakeIdentity(ServerConfigDirectory(), &identity, &error)) {
+  if (!LoadOrMakeIdentity(ServerConfigDirectory(), &identity, &error, names)) {
     std::fprintf(stderr, "quizclass: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -167,12 +171,19 @@ int main(int argc, char** argv) {
   options.Code = identity.Code;
   options.Secret = identity.Secret;
   options.Host = HostName();
-  SeedProcessRandom(static_cast<uint32_t>(std::time(nullptr)));
+  // Every choice of the class's runs from the system's cryptographic source: a pupil
+  // who saw many screens still cannot foresee the next.
+  TSystemRandom random;
+  options.Random = &random;
   TClassRoom room(std::move(tests), std::move(options));
+  if (!room.JournalError().empty()) {
+    std::fprintf(stderr, "quizclass: журнал %s: %s\n", journal.string().c_str(),
+                 room.JournalError().c_str());
+    return kExitFailed;
+  }
   const int resumed = room.ResumeFromJournal();
 
   TClassServer server(room, identity);
-  if (addresses.isEmpty()) addresses = LocalNetworkAddresses();
   QString listenError;
   if (!server.Listen(addresses, static_cast<quint16>(port), &listenError)) {
     std::fprintf(stderr, "quizclass: не удалось слушать %s\n",
