@@ -25,6 +25,9 @@ constexpr int kMaxLoopbackConnections = 64;
 // A page sends nothing on its WebSocket; anything larger is cut off.
 constexpr qint64 kMaxWatcherMessageBytes = 1024;
 constexpr qint64 kMaxControlBytes = 1024;
+// Wrong class codes before the teacher is told someone may be guessing: a class mistypes
+// a few.
+constexpr int64_t kWrongCodesTold = 20;
 
 constexpr char kNeedKey[] = "Нужен ключ учителя";
 constexpr char kNeedKeyPage[] =
@@ -57,6 +60,20 @@ bool FromTeachersMachine(const QHttpServerRequest& request) {
   const qsizetype colon = host.lastIndexOf(':');
   if (colon >= 0 && !host.endsWith(']')) host.truncate(colon);
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+// A browser names the page that opens a socket: only the live page itself, served from
+// the address the socket is asked of, may open one. A page of another site that learnt
+// the key may not; a program that is no browser sends no origin and needs the key alone.
+bool FromOwnPage(const QWebSocket& socket) {
+  const QString origin = socket.origin();
+  if (origin.isEmpty()) return true;
+  const QUrl page(origin);
+  const QUrl asked = socket.requestUrl();
+  const int pagePort = page.port(page.scheme() == "https" ? 443 : 80);
+  const int askedPort = asked.port(asked.scheme() == "wss" ? 443 : 80);
+  return (page.scheme() == "http" || page.scheme() == "https") && !page.host().isEmpty() &&
+         page.host().compare(asked.host(), Qt::CaseInsensitive) == 0 && pagePort == askedPort;
 }
 
 QByteArray QueryKey(const QUrl& url) {
@@ -135,7 +152,7 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
              [this](const QHttpServerRequest& request) { return Report(request, false); });
   http.route("/live/report.html", QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, true); });
-  for (const QString what : {"accepting", "end", "restart"}) {
+  for (const QString what : {"accepting", "end", "restart", "remove"}) {
     http.route("/live/" + what, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
   }
@@ -228,7 +245,7 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
   if (what == "accepting") {
     if (!fields["accepting"].isBool()) return Refused("Запрос не понят", Status::BadRequest);
     accepting = fields["accepting"].toBool();
-  } else if (what == "restart") {
+  } else if (what == "restart" || what == "remove") {
     const QJsonValue number = fields["seat"];
     if (!number.isDouble() || number.toDouble() != static_cast<double>(number.toInteger())) {
       return Refused("Запрос не понят", Status::BadRequest);
@@ -253,7 +270,7 @@ std::string TLiveServer::Act(const QString& what, bool accepting, int64_t seat,
   } else if (what == "end") {
     room_.EndSession();
     ended_ = true;
-  } else if (!room_.LetStartAgain(seat)) {
+  } else if (what == "remove" ? !room_.RemoveSeat(seat) : !room_.LetStartAgain(seat)) {
     *status = Status::NotFound;
     return "Нет такого ученика";
   }
@@ -310,7 +327,7 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
     std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
     if (!socket) break;
     const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
-                         socket->requestUrl().path() == "/live/socket" &&
+                         socket->requestUrl().path() == "/live/socket" && FromOwnPage(*socket) &&
                          static_cast<int>(watchers_.size()) < kMaxWatchers;
     if (!allowed) {
       socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
@@ -341,7 +358,14 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
 
 void TLiveServer::Push() {
   view_.SetSeats(room_.Snapshot());
-  view_.SetSession(room_.Accepting(), ended_, room_.SavingTrouble());
+  std::string codes;
+  if (room_.WrongCodes() >= kWrongCodesTold) {
+    codes = "Неверный код класса вводили " + std::to_string(room_.WrongCodes()) + " раз с " +
+            std::to_string(room_.CodeGuessers()) +
+            " адресов: возможно, кто-то подбирает код. Сервер принимает не больше 30 "
+            "неверных кодов в минуту.";
+  }
+  view_.SetSession(room_.Accepting(), ended_, room_.SavingTrouble(), codes);
   const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
   if (changes.empty()) return;
   const QString message = QString::fromStdString(changes);

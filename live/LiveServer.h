@@ -39,6 +39,7 @@ std::string MakeTeacherKey();
 //   POST /live/accepting         {"accepting": bool}  take or refuse new runs
 //   POST /live/end               {}                   end the session
 //   POST /live/restart           {"seat": int}        let one pupil start again
+//   POST /live/remove            {"seat": int}        take a seat away (a made-up pupil)
 //
 // Controls take the key in the X-Quizkit-Key header, which a page of another site
 // cannot send here without this server's leave (none is given).
@@ -68,7 +69,7 @@ class TLiveServer : public QObject {
   QHttpServerResponse Page(const QHttpServerRequest& request) const;
   QHttpServerResponse Report(const QHttpServerRequest& request, bool html);
   QHttpServerResponse Control(const QHttpServerRequest& request, const QString& what);
-  // Acts on a control: "accepting" with accepting, "end", "restart" with seat. An empty
+  // Acts on a control: "accepting" with accepting, "end", "restart" or "remove" with seat. An empty
   // answer when done, else why not (Russian) and the HTTP status for it.
   std::string Act(const QString& what, bool accepting, int64_t seat,
                   QHttpServerResponse::StatusCode* status);

@@ -26,6 +26,8 @@ constexpr size_t kMaxPupilBytes = 120;
 constexpr size_t kMaxClassBytes = 40;
 // The user the server's records name.
 constexpr char kServerUser[] = "quizclass";
+// Machines remembered for their share of new seats.
+constexpr size_t kMaxSeatHosts = 4096;
 // A record file larger than this is not one the server wrote.
 constexpr std::uint64_t kMaxSessionRecordBytes = 4 << 20;
 
@@ -84,6 +86,11 @@ struct TClassRoom::TSeat {
   std::chrono::system_clock::time_point LastAnswer{};
   TRateBucket Bucket;
   uint64_t LastWrite = 0;  // the run log's sequence of the seat's latest record
+  int32_t Restarts = 0;
+  // The question a run begun again left unanswered, and the slot of its right answer:
+  // the next run shows it first. -1: none.
+  int32_t PendingQuestion = -1;
+  int32_t PendingSlot = -1;
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -252,7 +259,26 @@ void TClassRoom::BeginRun(TSeat& seat) {
   seat.State = TSeatState::Answering;
   byToken_[TokenOf(seat)] = &seat;
   seat.Run->PlaceCorrectAnswer();
+  TTestRun& run = *seat.Run;
+  if (seat.PendingQuestion >= 0 && seat.PendingQuestion < static_cast<int32_t>(run.Bank.size())) {
+    run.Current = seat.PendingQuestion;
+    if (seat.PendingSlot >= 0 && seat.PendingSlot < run.ShownSlots()) {
+      run.Bank[run.Current].CorrectSlot = seat.PendingSlot;
+    } else {
+      run.PlaceCorrectAnswer();
+    }
+  }
+  seat.PendingQuestion = -1;
+  seat.PendingSlot = -1;
   seat.Shown = options_.Clock.Steady();
+}
+
+void TClassRoom::KeepShownQuestion(TSeat& seat) {
+  const TTestRun& run = *seat.Run;
+  if (run.Finished || !run.CurrentQuestion()) return;
+  seat.PendingQuestion = run.Current;
+  seat.PendingSlot = run.CurrentQuestion()->CorrectSlot;
+  ++seat.Restarts;
 }
 
 void TClassRoom::ShowNext(TSeat& seat) {
@@ -262,7 +288,10 @@ void TClassRoom::ShowNext(TSeat& seat) {
 }
 
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
-  if (seat.Record.Answers.empty() || !log_) return;
+  // A run begun again is recorded even before its first answer: restarts are the
+  // teacher's to see.
+  const bool restarted = std::string_view(status) == kStatusRestarted;
+  if ((seat.Record.Answers.empty() && !restarted) || !log_) return;
   const TTestRun& run = *seat.Run;
   seat.Record.Finished = IsoLocalTime(options_.Clock.Wall());
   seat.Record.Status = status;
@@ -311,8 +340,9 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   TOutcome<TJoinReply> out;
   const std::string pupil = Tidy(request.Pupil);
   const std::string group = Tidy(request.Class);
-  if (request.Code != options_.Code) {
-    out.Refusal = TRefusal::WrongCode;
+  out.Refusal = CheckCode(request.Code, std::string(host));
+  if (!out.Ok()) {
+    return out;
   } else if (pupil.size() > kMaxPupilBytes || group.size() > kMaxClassBytes ||
              !IsValidUtf8(pupil) || !IsValidUtf8(group) || HasControl(pupil) || HasControl(group)) {
     out.Refusal = TRefusal::BadRequest;
@@ -334,6 +364,16 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       return out;
     }
     if (!seat) {
+      // Machines remembered for their share of seats; more can only be a flood of
+      // made-up addresses, which the share of wrong codes has already slowed.
+      if (newSeats_.size() >= kMaxSeatHosts && !newSeats_.count(std::string(host))) {
+        newSeats_.erase(newSeats_.begin());
+      }
+      if (!newSeats_.try_emplace(std::string(host), kNewSeatsPerAddress, kNewSeatsBurst)
+               .first->second.Take(options_.Clock.Steady())) {
+        out.Refusal = TRefusal::TooFast;
+        return out;
+      }
       auto made = std::make_unique<TSeat>();
       made->Id = nextSeat_++;
       made->Key = key;
@@ -428,7 +468,10 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     out.Refusal = TRefusal::NotAccepting;
     return out;
   }
-  if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
+  if (!seat->Run->Finished) {
+    WriteRecord(*seat, kStatusRestarted);
+    KeepShownQuestion(*seat);
+  }
   byToken_.erase(TokenOf(*seat));
   BeginRun(*seat);
   out.Reply.Token = TokenOf(*seat);
@@ -495,6 +538,8 @@ TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
     view.State = TSeatState::WaitingForNetwork;
   }
   view.LastAnswer = seat.LastAnswer;
+  view.Restarts = seat.Restarts;
+  view.Machine = seat.Record.Host;
   return view;
 }
 
@@ -530,6 +575,7 @@ bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
     if (seat->Open && !seat->Run->Finished) {
+      KeepShownQuestion(*seat);
       CloseRun(*seat, kStatusRestarted, TSeatState::Restarted);
     } else {
       if (seat->Open) byToken_.erase(TokenOf(*seat));
@@ -537,6 +583,32 @@ bool TClassRoom::LetStartAgain(int64_t id) {
       seat->State = TSeatState::Restarted;
       Changed(*seat);
     }
+    return true;
+  }
+  return false;
+}
+
+TRefusal TClassRoom::CheckCode(const std::string& code, const std::string& host) {
+  const auto now = options_.Clock.Steady();
+  if (!codeGuard_.MayTry(host, now)) return TRefusal::TooManyCodes;
+  if (code.empty() || code != options_.Code) {
+    codeGuard_.Wrong(host, now);
+    return TRefusal::WrongCode;
+  }
+  codeGuard_.Right(host);
+  return TRefusal::None;
+}
+
+bool TClassRoom::RemoveSeat(int64_t id) {
+  for (auto at = seats_.begin(); at != seats_.end(); ++at) {
+    TSeat& seat = *at->second;
+    if (seat.Id != id) continue;
+    if (seat.Open && !seat.Run->Finished) {
+      CloseRun(seat, kStatusExited, TSeatState::Left);
+    } else if (seat.Open) {
+      byToken_.erase(TokenOf(seat));
+    }
+    seats_.erase(at);
     return true;
   }
   return false;

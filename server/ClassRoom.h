@@ -34,6 +34,7 @@
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
 #include "server/AnswerLog.h"
+#include "server/CodeGuard.h"
 #include "server/JournalWriter.h"
 
 // A test of the kit as the server deals it: its title and its bank as read.
@@ -80,6 +81,8 @@ struct TSeatView {
   int32_t Wrong = 0;
   TSeatState State = TSeatState::Answering;
   std::chrono::system_clock::time_point LastAnswer{};  // epoch when none yet
+  int32_t Restarts = 0;  // runs of the seat begun again before they were finished
+  std::string Machine;   // the address of the pupil's machine
 };
 
 // The clocks the state reads; tests hand in their own.
@@ -154,15 +157,26 @@ class TClassRoom {
   // The tests offered to pupils.
   TTestsReply Tests() const;
 
+  // Checks a class code a machine gave: None when right, WrongCode, or TooManyCodes
+  // while the machine, or every machine together, has given too many wrong ones
+  // (TCodeGuard).
+  TRefusal CheckCode(const std::string& code, const std::string& host);
+  // Wrong class codes given so far, and from how many machines, for the teacher.
+  int64_t WrongCodes() const { return codeGuard_.WrongCodes(); }
+  size_t CodeGuessers() const { return codeGuard_.Guessers(); }
+
   // A pupil joins: the open run of this pupil, class and test, else a new run. host is
-  // the pupil's machine, for the record.
+  // the pupil's machine, for the record; a machine makes at most kNewSeatsBurst seats
+  // at once and kNewSeatsPerAddress more a minute (TooFast past that).
   TOutcome<TJoinReply> Join(const TJoinRequest& request, std::string_view host);
   // Grades an answer once; the same answer id again gets the same verdict.
   TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
   // The run's screen now.
   TOutcome<TClassScreen> Screen(const TTokenRequest& request);
-  // The pupil's restart button: the run so far recorded as restarted, a new run begun,
-  // with a token of its own (the old one acts no more).
+  // The pupil's restart button: the run so far recorded as restarted (with no answer
+  // too), a new run begun, with a token of its own (the old one acts no more). A question
+  // on screen and not answered comes back first in the new run, its answers where they
+  // stood: restarting deals nothing new (the same holds after LetStartAgain).
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
@@ -178,6 +192,10 @@ class TClassRoom {
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
   // False when there is no such seat.
   bool LetStartAgain(int64_t seat);
+  // Takes the seat away (a made-up pupil): its open run, if answered, recorded as exited,
+  // its token acting no more, and the seat gone from the snapshot. False when there is
+  // no such seat.
+  bool RemoveSeat(int64_t seat);
 
   // Returns once every record handed to the journal so far is written. Records go to
   // the run log (TAnswerLog) first, synced in batches, and to their files behind the
@@ -204,6 +222,8 @@ class TClassRoom {
   void ShowNext(TSeat& seat);
   void WriteRecord(TSeat& seat, const char* status);
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
+  // Keeps the question on screen for the seat's next run, which a restart begins.
+  void KeepShownQuestion(TSeat& seat);
   void TakeLeftover(const std::filesystem::path& path, TJournalRecord* record);
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
@@ -224,6 +244,8 @@ class TClassRoom {
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory
   std::unique_ptr<TAnswerLog> log_;         // null without a journal directory
+  TCodeGuard codeGuard_;
+  std::map<std::string, TMinuteShare> newSeats_;  // each machine's share of new seats
   std::string journalError_;
   // Set on the server's thread, read on the log's.
   mutable std::mutex observersMutex_;

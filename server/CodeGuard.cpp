@@ -13,32 +13,35 @@ constexpr size_t kMaxGuessersTold = 100000;
 
 }  // namespace
 
-double TCodeGuard::TBucket::Level(double perMinute, TClock::time_point now) {
-  const double burst = 2 * perMinute;
-  if (!Started) {
-    Tokens = burst;
-    Started = true;
-  } else {
-    const double minutes = std::chrono::duration<double>(now - Last).count() / 60;
-    if (minutes > 0) Tokens = std::min(burst, Tokens + minutes * perMinute);
+double TMinuteShare::Left(TClock::time_point now) {
+  if (started_) {
+    const double minutes = std::chrono::duration<double>(now - last_).count() / 60;
+    if (minutes > 0) tokens_ = std::min(burst_, tokens_ + minutes * perMinute_);
   }
-  Last = now;
-  return Tokens;
+  started_ = true;
+  last_ = now;
+  return tokens_;
 }
+
+bool TMinuteShare::Take(TClock::time_point now) {
+  if (Left(now) < 1) return false;
+  tokens_ -= 1;
+  return true;
+}
+
+void TMinuteShare::Spend(TClock::time_point now) { Take(now); }
 
 bool TCodeGuard::MayTry(const std::string& host, TClock::time_point now) {
   const auto found = hosts_.find(host);
-  if (found != hosts_.end() && found->second.Level(kCodeGuessesPerAddress, now) < 1) return false;
-  return known_.count(host) > 0 || all_.Level(kCodeGuessesInAll, now) >= 1;
+  if (found != hosts_.end() && found->second.Left(now) < 1) return false;
+  return known_.count(host) > 0 || all_.Left(now) >= 1;
 }
 
 void TCodeGuard::Wrong(const std::string& host, TClock::time_point now) {
   if (hosts_.size() >= kMaxHosts && !hosts_.count(host)) hosts_.erase(hosts_.begin());
-  TBucket& mine = hosts_[host];
-  mine.Level(kCodeGuessesPerAddress, now);
-  mine.Tokens = std::max(0.0, mine.Tokens - 1);
-  all_.Level(kCodeGuessesInAll, now);
-  all_.Tokens = std::max(0.0, all_.Tokens - 1);
+  hosts_.try_emplace(host, kCodeGuessesPerAddress, 2 * kCodeGuessesPerAddress)
+      .first->second.Spend(now);
+  all_.Spend(now);
   ++wrong_;
   if (guessers_.size() < kMaxGuessersTold) guessers_.insert(host);
 }

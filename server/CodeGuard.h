@@ -15,6 +15,30 @@
 // addresses a guesser has. Plain state, driven by calls with the time.
 constexpr double kCodeGuessesPerAddress = 5;
 constexpr double kCodeGuessesInAll = 30;
+// New seats one machine may make: a pupil takes a few tests a lesson, not dozens.
+constexpr double kNewSeatsPerAddress = 1;
+constexpr double kNewSeatsBurst = 20;
+
+// A share of so many a minute, with a burst: full at first, refilled as time goes.
+class TMinuteShare {
+ public:
+  using TClock = std::chrono::steady_clock;
+  TMinuteShare(double perMinute, double burst)
+      : perMinute_(perMinute), tokens_(burst), burst_(burst) {}
+  // What is left now.
+  double Left(TClock::time_point now);
+  // Takes one if one is left.
+  bool Take(TClock::time_point now);
+  // Takes one, or nothing when none is left.
+  void Spend(TClock::time_point now);
+
+ private:
+  double perMinute_;
+  double tokens_;
+  double burst_;
+  TClock::time_point last_{};
+  bool started_ = false;
+};
 
 class TCodeGuard {
  public:
@@ -32,15 +56,8 @@ class TCodeGuard {
   size_t Guessers() const { return guessers_.size(); }
 
  private:
-  struct TBucket {
-    double Tokens = 0;
-    TClock::time_point Last{};
-    bool Started = false;
-    double Level(double perMinute, TClock::time_point now);
-  };
-
-  std::map<std::string, TBucket> hosts_;
-  TBucket all_;
+  std::map<std::string, TMinuteShare> hosts_;
+  TMinuteShare all_{kCodeGuessesInAll, 2 * kCodeGuessesInAll};
   std::set<std::string> known_;
   std::set<std::string> guessers_;
   int64_t wrong_ = 0;

@@ -98,6 +98,7 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::NotAccepting, "notAccepting"}, {TRefusal::UnknownToken, "unknownToken"},
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
     {TRefusal::RunClosed, "runClosed"},       {TRefusal::CannotSave, "cannotSave"},
+    {TRefusal::TooManyCodes, "tooManyCodes"},
 };
 
 }  // namespace

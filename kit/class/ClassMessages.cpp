@@ -26,6 +26,8 @@ const char* RefusalText(TRefusal refusal) {
     case TRefusal::CannotSave:
       return "Компьютер учителя сейчас не может сохранить ответы. Скажите учителю и ответьте "
              "ещё раз чуть позже.";
+    case TRefusal::TooManyCodes:
+      return "Слишком много неверных кодов класса: подождите минуту и спросите код у учителя.";
   }
   return "";
 }
@@ -47,6 +49,7 @@ int RefusalStatus(TRefusal refusal) {
     case TRefusal::RunClosed:
       return 409;
     case TRefusal::TooFast:
+    case TRefusal::TooManyCodes:
       return 429;
     case TRefusal::CannotSave:
       return 503;

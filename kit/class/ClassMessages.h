@@ -79,6 +79,7 @@ enum class TRefusal {
   BadAnswer,     // an answer id ahead of the run, or a slot not shown
   RunClosed,     // the run was ended by the teacher
   CannotSave,    // the teacher's machine cannot save answers now; the answer was not taken
+  TooManyCodes,  // too many wrong class codes from this machine or from all: wait
 };
 
 // The Russian text a pupil is shown for a refusal.

@@ -214,6 +214,54 @@ TEST_F(ClassFloodTest, SlowSendersAreCutOffAndNeverShutTheClassOut) {
   NewPupilGetsTests("after the slow senders");
 }
 
+// One request over a connection of its own from a loopback address; the reply's status,
+// 0 when none came.
+int PostFrom(const QString& from, int port, const QByteArray& path, const std::string& body) {
+  QSslSocket socket;
+  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+  socket.bind(QHostAddress(from));
+  socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));
+  if (!socket.waitForEncrypted(kPupilWaitMs)) return 0;
+  socket.write("POST " + path + " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
+               "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
+               "\r\n\r\n" + QByteArray::fromStdString(body));
+  QByteArray reply;
+  QElapsedTimer clock;
+  clock.start();
+  while (!reply.contains("\r\n\r\n") && clock.elapsed() < kPupilWaitMs) {
+    if (socket.waitForReadyRead(100)) reply += socket.readAll();
+  }
+  return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+}
+
+TEST_F(ClassFloodTest, GuessingTheCodeFromManyAddressesIsHeldBack) {
+  ASSERT_FALSE(server_->Address.empty());
+  // A pupil's machine joins the class before the guessing starts.
+  NewPupilGetsTests("before the guessing");
+  // 150 machines, two guesses each: past the share of all, no machine is let try.
+  int wrong = 0;
+  int held = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int machine = 0; machine < 150; ++machine) {
+    for (int k = 0; k < 2; ++k) {
+      const std::string guess = std::to_string(100000 + machine * 2 + k);
+      const int status = PostFrom(QString("127.0.3.%1").arg(machine + 1), server_->Port, "/tests",
+                                  TestsRequestJson(guess == server_->Code ? "0" : guess));
+      wrong += status == 403;
+      held += status == 429;
+    }
+  }
+  // The share of all: a burst of 60, and 30 more a minute while the guessing went on.
+  const int share = 60 + static_cast<int>(30 * clock.elapsed() / 60000) + 1;
+  EXPECT_LE(wrong, share) << "more wrong codes checked than the share of all";
+  EXPECT_EQ(wrong + held, 300);
+  const int status =
+      PostFrom("127.0.3.200", server_->Port, "/tests", TestsRequestJson(server_->Code));
+  EXPECT_EQ(status, 429) << "a new machine waits, even with the right code";
+  NewPupilGetsTests("during the guessing, from a machine that joined before");
+}
+
 TEST_F(ClassFloodTest, OnlyAeadSuitesAreOffered) {
   ASSERT_FALSE(server_->Address.empty());
   const struct {

@@ -413,3 +413,95 @@ TEST_F(ClassRoomTest, ASeatMakingTooManyRequestsIsHeldBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassRoomTest, WrongCodesAndNewSeatsAreLimitedPerMachineAndTheTeacherCanRemoveASeat) {
+  auto room = Open();
+  // A machine guessing the code is held back, and a pupil's machine that gave the right
+  // code before is not.
+  ASSERT_TRUE(room->Join({kCode, "Иванов", "7Б", 0}, "pupil-1").Ok());
+  int wrong = 0;
+  TRefusal last = TRefusal::None;
+  for (int k = 0; k < 50; ++k) {
+    last = room->Join({std::to_string(1000 + k), "Х", "7Б", 0}, "guesser").Refusal;
+    if (last != TRefusal::WrongCode) break;
+    ++wrong;
+  }
+  EXPECT_EQ(wrong, 10);
+  EXPECT_EQ(last, TRefusal::TooManyCodes);
+  EXPECT_EQ(room->CheckCode(kCode, "guesser"), TRefusal::TooManyCodes) << "even the right one";
+  EXPECT_EQ(room->CheckCode(kCode, "pupil-1"), TRefusal::None);
+  EXPECT_EQ(room->WrongCodes(), 10);
+  EXPECT_EQ(room->CodeGuessers(), 1u);
+
+  // Made-up pupils from one machine: twenty seats, then one a minute.
+  int made = 0;
+  for (int k = 0; k < 100; ++k) {
+    const auto joined = room->Join({kCode, "Ученик " + std::to_string(k), "7Б", 0}, "flood");
+    if (!joined.Ok()) {
+      EXPECT_EQ(joined.Refusal, TRefusal::TooFast);
+      break;
+    }
+    ++made;
+  }
+  EXPECT_EQ(made, 20);
+  steady_ += 61s;
+  EXPECT_TRUE(room->Join({kCode, "Ученик 100", "7Б", 0}, "flood").Ok());
+  EXPECT_TRUE(room->Join({kCode, "Петров", "7Б", 0}, "pupil-2").Ok()) << "another machine";
+
+  // The teacher takes a made-up seat away: it leaves the list and its token acts no more.
+  const auto fake = room->Join({kCode, "Ученик 0", "7Б", 0}, "flood");
+  ASSERT_TRUE(fake.Ok());
+  const size_t seats = room->Snapshot().size();
+  int64_t id = 0;
+  for (const TSeatView& seat : room->Snapshot()) {
+    if (seat.Pupil == "Ученик 0") id = seat.Seat;
+  }
+  EXPECT_TRUE(room->RemoveSeat(id));
+  EXPECT_FALSE(room->RemoveSeat(id));
+  EXPECT_EQ(room->Snapshot().size(), seats - 1);
+  EXPECT_EQ(room->Screen({fake.Reply.Token}).Refusal, TRefusal::UnknownToken);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassRoomTest, ARestartBringsTheUnansweredQuestionBackAsItWasAndIsRecorded) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  const TClassScreen first = joined.Screen;
+  std::string token = joined.Token;
+  for (int k = 0; k < 5; ++k) {
+    const auto again = room->Restart({token});
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(again.Reply.Screen.Question, first.Question) << "restart " << k;
+    EXPECT_EQ(again.Reply.Screen.Answers, first.Answers) << "restart " << k;
+    EXPECT_NE(again.Reply.Token, token);
+    token = again.Reply.Token;
+  }
+  const auto records = Records(*room);
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const TJournalRecord& record) {
+                            return record.Status == "restarted" && record.Answers.empty();
+                          }),
+            5);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].Restarts, 5);
+  EXPECT_EQ(room->Snapshot()[0].Machine, "pupil-1");
+  // Answered, the question is done with; the next one on screen comes back in its turn.
+  const TClassScreen next = AnswerOk(*room, token, first, true).Screen;
+  const auto again = room->Restart({token});
+  ASSERT_TRUE(again.Ok());
+  EXPECT_EQ(again.Reply.Screen.Answered, 0);
+  EXPECT_EQ(again.Reply.Screen.Question, next.Question);
+  EXPECT_EQ(again.Reply.Screen.Answers, next.Answers);
+  // The teacher's restart keeps the question on screen for the pupil's next run too.
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[0].Seat));
+  const TJoinReply back = JoinOk(*room, "Иванов");
+  EXPECT_EQ(back.Screen.Question, next.Question);
+  EXPECT_EQ(back.Screen.Answers, next.Answers);
+}
+
+}  // namespace

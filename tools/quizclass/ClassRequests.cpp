@@ -37,7 +37,8 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (path == "/tests") {
     std::string code;
     if (!ParseTestsRequest(body, &code)) return Refused(TRefusal::BadRequest);
-    if (code != room_.Code()) return Refused(TRefusal::WrongCode);
+    const TRefusal refusal = room_.CheckCode(code, host);
+    if (refusal != TRefusal::None) return Refused(refusal);
     return {200, TestsReplyJson(room_.Tests())};
   }
   if (path == "/join") {
