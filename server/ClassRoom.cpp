@@ -18,6 +18,7 @@
 #include "kit/journal/Sha256.h"
 #include "platform/FileLookup.h"
 #include "platform/OutsideFile.h"
+#include "server/AnswerOrder.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ struct TClassRoom::TSeat {
   // The question a run begun again left unanswered, and the slot of its right answer:
   // the next run shows it first. -1: none.
   int32_t PendingQuestion = -1;
-  int32_t PendingSlot = -1;
+  std::vector<int32_t> PendingOrder;
+  // The order of the answers on screen: slot s shows answer Order[s].
+  std::vector<int32_t> Order;
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -258,32 +261,51 @@ void TClassRoom::BeginRun(TSeat& seat) {
   seat.Open = true;
   seat.State = TSeatState::Answering;
   byToken_[TokenOf(seat)] = &seat;
-  seat.Run->PlaceCorrectAnswer();
   TTestRun& run = *seat.Run;
   if (seat.PendingQuestion >= 0 && seat.PendingQuestion < static_cast<int32_t>(run.Bank.size())) {
     run.Current = seat.PendingQuestion;
-    if (seat.PendingSlot >= 0 && seat.PendingSlot < run.ShownSlots()) {
-      run.Bank[run.Current].CorrectSlot = seat.PendingSlot;
-    } else {
-      run.PlaceCorrectAnswer();
-    }
+    ShowInOrder(seat, seat.PendingOrder);
+  } else {
+    Deal(seat);
   }
   seat.PendingQuestion = -1;
-  seat.PendingSlot = -1;
+  seat.PendingOrder.clear();
   seat.Shown = options_.Clock.Steady();
+}
+
+void TClassRoom::Deal(TSeat& seat) {
+  const TTestRun& run = *seat.Run;
+  ShowInOrder(seat, run.CurrentQuestion() ? DealAnswerOrder(run.ShownSlots(), random_)
+                                          : std::vector<int32_t>{});
+}
+
+void TClassRoom::ShowInOrder(TSeat& seat, std::vector<int32_t> order) {
+  TTestRun& run = *seat.Run;
+  if (!run.CurrentQuestion()) return;
+  if (static_cast<int32_t>(order.size()) != run.ShownSlots()) {
+    order = DealAnswerOrder(run.ShownSlots(), random_);
+  }
+  seat.Order = std::move(order);
+  // The run scores against the slot of the right answer, wherever the order put it.
+  run.Bank[run.Current].CorrectSlot = std::max(0, SlotOfAnswer(seat.Order, 0));
+}
+
+int32_t TClassRoom::AnswerInSlot(const TSeat& seat, int32_t slot) const {
+  if (slot >= 0 && slot < static_cast<int32_t>(seat.Order.size())) return seat.Order[slot];
+  return seat.Run->AnswerInSlot(slot);
 }
 
 void TClassRoom::KeepShownQuestion(TSeat& seat) {
   const TTestRun& run = *seat.Run;
   if (run.Finished || !run.CurrentQuestion()) return;
   seat.PendingQuestion = run.Current;
-  seat.PendingSlot = run.CurrentQuestion()->CorrectSlot;
+  seat.PendingOrder = seat.Order;
   ++seat.Restarts;
 }
 
 void TClassRoom::ShowNext(TSeat& seat) {
   // The answers are placed once a question: the pupil's window shows them as sent.
-  if (!seat.Run->Finished) seat.Run->PlaceCorrectAnswer();
+  if (!seat.Run->Finished) Deal(seat);
   seat.Shown = options_.Clock.Steady();
 }
 
@@ -303,6 +325,7 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
   seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
+  seat.Record.ShownOrder = showing ? EncodeAnswerOrder(seat.Order) : -1;
   // Into the run log, whose batch the verdict waits for; the record file is written from
   // there, behind the reply.
   seat.LastWrite = log_->Append(seat.FileName, RecordJson(seat.Record));
@@ -430,7 +453,7 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   TJournalAnswer answer;
   answer.Question = DecodeText(question.Text(), test.Encoding);
   answer.CorrectAnswer = DecodeText(question.Answer(0), test.Encoding);
-  answer.Chosen = DecodeText(question.Answer(run.AnswerInSlot(request.Slot)), test.Encoding);
+  answer.Chosen = DecodeText(question.Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
   answer.Seconds = std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
   answer.Right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(std::move(answer));
@@ -515,7 +538,8 @@ TClassScreen TClassRoom::ScreenOf(const TSeat& seat) const {
   if (const TQuestion* question = run.CurrentQuestion()) {
     screen.Question = DecodeText(question->Text(), test.Encoding);
     for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) {
-      screen.Answers.push_back(DecodeText(question->Answer(run.AnswerInSlot(slot)), test.Encoding));
+      screen.Answers.push_back(
+          DecodeText(question->Answer(AnswerInSlot(seat, slot)), test.Encoding));
     }
   }
   return screen;
@@ -686,6 +710,7 @@ int TClassRoom::ResumeFromJournal() {
     const bool sameBank = record.BankSha256 == test->BankSha256;
     const int32_t shown = record.ShownQuestion;
     const int32_t correctSlot = record.ShownSlot;
+    const int32_t shownOrder = record.ShownOrder;
     seat.Record = std::move(record);
     seat.Open = true;
     seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
@@ -693,8 +718,16 @@ int TClassRoom::ResumeFromJournal() {
     byToken_[TokenOf(seat)] = &seat;
     if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank.size())) {
       run.Current = shown;
-      if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
+      std::vector<int32_t> order = DecodeAnswerOrder(shownOrder, run.ShownSlots());
+      if (order.empty() && correctSlot >= 0 && correctSlot < run.ShownSlots()) {
+        // A record of a server that only swapped the right answer into its slot.
         run.Bank[shown].CorrectSlot = correctSlot;
+        for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) {
+          order.push_back(run.AnswerInSlot(slot));
+        }
+      }
+      if (!order.empty()) {
+        ShowInOrder(seat, std::move(order));
         seat.Shown = options_.Clock.Steady();
         continue;
       }

@@ -224,6 +224,12 @@ class TClassRoom {
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
   // Keeps the question on screen for the seat's next run, which a restart begins.
   void KeepShownQuestion(TSeat& seat);
+  // Deals the current question's answers in a new random order, or shows them in the
+  // order given (a new one when it does not fit the question).
+  void Deal(TSeat& seat);
+  void ShowInOrder(TSeat& seat, std::vector<int32_t> order);
+  // The answer the seat's screen shows in a slot.
+  int32_t AnswerInSlot(const TSeat& seat, int32_t slot) const;
   void TakeLeftover(const std::filesystem::path& path, TJournalRecord* record);
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;

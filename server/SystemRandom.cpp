@@ -25,13 +25,3 @@ uint32_t TSystemRandom::Word() {
 }
 
 int32_t TSystemRandom::Next() { return static_cast<int32_t>(Word() & 0x7fffffffu); }
-
-uint32_t TSystemRandom::Below(uint32_t count) {
-  if (count == 0) return 0;
-  // Words at or above the largest multiple of count would favour the small results.
-  const uint32_t limit = static_cast<uint32_t>(-count) % count;
-  for (;;) {
-    const uint32_t word = Word();
-    if (word >= limit) return word % count;
-  }
-}

@@ -12,9 +12,6 @@
 class TSystemRandom : public TRandomSource {
  public:
   int32_t Next() override;
-  // An evenly spread number in [0, count), without the bias of a remainder; 0 when
-  // count is 0.
-  uint32_t Below(uint32_t count);
 
  private:
   uint32_t Word();

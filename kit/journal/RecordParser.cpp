@@ -486,6 +486,9 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
             case kKeyShownSlot:
               ok = ParseOptional(p, &record->ShownSlot);
               break;
+            case kKeyShownOrder:
+              ok = ParseOptional(p, &record->ShownOrder);
+              break;
             default:
               ok = p.Skip();
               break;

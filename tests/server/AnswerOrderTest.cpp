@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "server/AnswerOrder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <vector>
+
+#include "server/AnswerOrder.h"
+#include "server/SystemRandom.h"
 
 namespace {
 
@@ -35,6 +36,29 @@ TEST(AnswerOrderTest, EveryOrderOfTheAnswersIsEquallyLikely) {
     EXPECT_LE(chi, c.Bound) << c.Answers << " answers";
   }
   EXPECT_TRUE(DealAnswerOrder(0, random).empty());
+}
+
+TEST(AnswerOrderTest, AnOrderIsKeptInARecordAndReadBack) {
+  const struct {
+    const char* Name;
+    int32_t Encoded;
+    int32_t Count;
+    std::vector<int32_t> Order;
+  } cases[] = {
+      {"four answers", 2031, 4, {2, 0, 3, 1}},
+      {"the right answer first", 123, 4, {0, 1, 2, 3}},
+      {"one answer", 0, 1, {0}},
+      {"an answer twice", 2231, 4, {}},
+      {"too many digits", 12031, 4, {}},
+      {"an answer past the count", 2041, 4, {}},
+      {"none", -1, 4, {}},
+      {"no answers", 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeAnswerOrder(c.Encoded, c.Count), c.Order) << c.Name;
+    if (!c.Order.empty()) EXPECT_EQ(EncodeAnswerOrder(c.Order), c.Encoded) << c.Name;
+  }
+  EXPECT_EQ(EncodeAnswerOrder({}), -1);
 }
 
 TEST(AnswerOrderTest, TheSlotOfAnAnswer) {

@@ -237,7 +237,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   std::string file;
   TClassScreen shown;
   // The first server draws from varied numbers, the one started again only zeros: a
-  // question drawn anew would be the bank's first with "да" in the first slot.
+  // question drawn anew would be the bank's first with "да" in the last slot.
   std::deque<int32_t> varied;
   for (int32_t k = 0; k < 200; ++k) varied.push_back(k * 7 + 3);
   TScriptedRandom first(varied);
@@ -248,7 +248,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     TClassScreen screen = joined.Screen;
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
     shown = screen;
-    ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 0);
+    ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 3);
     JoinOk(*room, "Петров");  // no answer yet: nothing to resume
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "server/AnswerOrder.h"
 #include "server/SystemRandom.h"
 
 namespace {
@@ -15,7 +16,7 @@ double ChiSquare(const std::vector<int>& counts, int draws) {
   return sum;
 }
 
-TEST(SystemRandomTest, NumbersBelowACountAreInRangeAndEvenlySpread) {
+TEST(SystemRandomTest, NumbersBelowACountFromItAreInRangeAndEvenlySpread) {
   TSystemRandom random;
   // Bounds at the 99.99th percentile of chi-square with count - 1 degrees of freedom:
   // a sound source fails one run in ten thousand.
@@ -27,14 +28,15 @@ TEST(SystemRandomTest, NumbersBelowACountAreInRangeAndEvenlySpread) {
   for (const auto& c : cases) {
     std::vector<int> counts(c.Count, 0);
     for (int k = 0; k < kDraws; ++k) {
-      const uint32_t n = random.Below(c.Count);
-      ASSERT_LT(n, c.Count);
+      const int32_t n = RandomBelow(random, static_cast<int32_t>(c.Count));
+      ASSERT_GE(n, 0);
+      ASSERT_LT(n, static_cast<int32_t>(c.Count));
       ++counts[n];
     }
     EXPECT_LT(ChiSquare(counts, kDraws), c.Bound) << "count " << c.Count;
   }
-  EXPECT_EQ(random.Below(0), 0u);
-  EXPECT_EQ(random.Below(1), 0u);
+  EXPECT_EQ(RandomBelow(random, 0), 0);
+  EXPECT_EQ(RandomBelow(random, 1), 0);
   for (int k = 0; k < 1000; ++k) ASSERT_GE(random.Next(), 0);
 }
 
