@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/LiveView.h"
 
+#include "kit/bank/TestRun.h"
 #include "platform/JsonString.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string SeatJson(const TSeatView& seat) {
          ",\"right\":" + std::to_string(seat.Right) + ",\"wrong\":" + std::to_string(seat.Wrong) +
          ",\"restarts\":" + std::to_string(seat.Restarts) +
          ",\"machine\":" + JsonString(seat.Machine) +
-         ",\"percent\":" + std::to_string(seat.Right * 100 / length) + ",\"state\":\"" +
+         ",\"percent\":" + std::to_string(ScaledToLength(seat.Right, 100, length)) + ",\"state\":\"" +
          SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
 }
 

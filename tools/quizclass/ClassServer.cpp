@@ -8,6 +8,7 @@
 #include <QSslKey>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TClassServer::TClassServer(TClassRoom& room, const TServerIdentity& identity, QO
   // The open-file limit is the server's whole capacity for connections.
   maxConnections_ = MaxConnectionsFor(RaiseOpenFileLimit());
 
-  for (const char* path : {"/tests", "/join", "/answer", "/screen", "/restart", "/leave"}) {
+  for (const char* path : kPupilRoutes) {
     http_.route(path, QHttpServerRequest::Method::Post,
                 [this, path](const QHttpServerRequest& request, TResponderArgument responder) {
                   Answer(path, request, std::move(responder));
