@@ -153,9 +153,11 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
              [this](const QHttpServerRequest& request) { return Report(request, false); });
   http.route(kRouteLiveHtml, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, true); });
-  const std::pair<const char*, QString> controls[] = {
-      {kRouteLiveAccepting, "accepting"}, {kRouteLiveEnd, "end"}, {kRouteLiveRestart, "restart"},
-      {kRouteLiveRemove, "remove"}};
+  const std::pair<const char*, QString> controls[] = {{kRouteLiveAccepting, "accepting"},
+                                                      {kRouteLiveEnd, "end"},
+                                                      {kRouteLiveRestart, "restart"},
+                                                      {kRouteLiveRemove, "remove"},
+                                                      {kRouteLiveMove, "move"}};
   for (const auto& [route, what] : controls) {
     http.route(route, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
@@ -249,7 +251,7 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
   if (what == "accepting") {
     if (!fields["accepting"].isBool()) return Refused("Запрос не понят", Status::BadRequest);
     accepting = fields["accepting"].toBool();
-  } else if (what == "restart" || what == "remove") {
+  } else if (what == "restart" || what == "remove" || what == "move") {
     const QJsonValue number = fields["seat"];
     if (!number.isDouble() || number.toDouble() != static_cast<double>(number.toInteger())) {
       return Refused("Запрос не понят", Status::BadRequest);
@@ -269,7 +271,9 @@ TControlResult TLiveServer::Act(const QString& what, bool accepting, int64_t sea
     result = room_.SetAccepting(accepting);
   } else if (what == "end") {
     room_.EndSession();
-  } else if (what == "remove" ? !room_.RemoveSeat(seat) : !room_.LetStartAgain(seat)) {
+  } else if (what == "move"     ? !room_.MoveSeat(seat)
+             : what == "remove" ? !room_.RemoveSeat(seat)
+                                : !room_.LetStartAgain(seat)) {
     result = TControlResult::NoSuchSeat;
   }
   if (result == TControlResult::Done) Push();

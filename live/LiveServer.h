@@ -41,6 +41,7 @@ std::string MakeTeacherKey();
 //   POST /live/end               {}                   end the session
 //   POST /live/restart           {"seat": int}        let one pupil start again
 //   POST /live/remove            {"seat": int}        take a seat away (a made-up pupil)
+//   POST /live/move              {"seat": int}        move the run to the machine asking
 //
 // Controls take the key in the X-Quizkit-Key header, which a page of another site
 // cannot send here without this server's leave (none is given).

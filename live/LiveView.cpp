@@ -39,9 +39,9 @@ std::string SeatJson(const TSeatView& seat) {
          ",\"length\":" + std::to_string(seat.RunLength) +
          ",\"right\":" + std::to_string(seat.Right) + ",\"wrong\":" + std::to_string(seat.Wrong) +
          ",\"restarts\":" + std::to_string(seat.Restarts) +
-         ",\"machine\":" + JsonString(seat.Machine) +
-         ",\"percent\":" + std::to_string(ScaledToLength(seat.Right, 100, length)) + ",\"state\":\"" +
-         SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
+         ",\"machine\":" + JsonString(seat.Machine) + ",\"move\":" + JsonString(seat.MoveTo) +
+         ",\"percent\":" + std::to_string(ScaledToLength(seat.Right, 100, length)) +
+         ",\"state\":\"" + SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
 }
 
 TLiveView::TLiveView(TGradeScale scale) : scale_(scale) {}

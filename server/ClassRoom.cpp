@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "kit/bank/KitBank.h"
 #include "kit/catalogue/BankChoice.h"
@@ -87,6 +88,7 @@ struct TClassRoom::TSeat {
   std::vector<int32_t> PendingOrder;
   // The order of the answers on screen: slot s shows answer Order[s].
   std::vector<int32_t> Order;
+  std::string MoveTo;  // another machine that asked for the open run
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -401,7 +403,16 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
     }
     BeginRun(*seat);
   }
+  // A run is driven from one machine: another is told to ask the teacher, who may move
+  // the run there.
+  if (seat->Open && !seat->Run->Finished && !seat->Record.Host.empty() &&
+      seat->Record.Host != host) {
+    seat->MoveTo = std::string(host);
+    out.Refusal = TRefusal::RunElsewhere;
+    return out;
+  }
   seat->Record.Host = std::string(host);
+  seat->MoveTo.clear();
   seat->Heard = options_.Clock.Steady();
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
@@ -545,6 +556,7 @@ TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
   view.LastAnswer = seat.LastAnswer;
   view.Restarts = seat.Restarts;
   view.Machine = seat.Record.Host;
+  view.MoveTo = seat.MoveTo;
   return view;
 }
 
@@ -612,6 +624,23 @@ TRefusal TClassRoom::CheckCode(const std::string& code, const std::string& host)
   }
   codeGuard_.Right(host);
   return TRefusal::None;
+}
+
+TRefusal TClassRoom::CheckMachine(const std::string& token, const std::string& host) const {
+  const auto found = byToken_.find(token);
+  if (found == byToken_.end()) return TRefusal::None;
+  const std::string& machine = found->second->Record.Host;
+  return machine.empty() || machine == host ? TRefusal::None : TRefusal::RunMoved;
+}
+
+bool TClassRoom::MoveSeat(int64_t id) {
+  for (auto& [key, seat] : seats_) {
+    if (seat->Id != id) continue;
+    if (seat->MoveTo.empty() || !seat->Open) return false;
+    seat->Record.Host = std::exchange(seat->MoveTo, {});
+    return true;
+  }
+  return false;
 }
 
 bool TClassRoom::RemoveSeat(int64_t id) {

@@ -82,6 +82,7 @@ struct TSeatView {
   std::chrono::system_clock::time_point LastAnswer{};  // epoch when none yet
   int32_t Restarts = 0;  // runs of the seat begun again before they were finished
   std::string Machine;   // the address of the pupil's machine
+  std::string MoveTo;    // a machine that asked for the open run; empty when none did
 };
 
 // The clocks the state reads; tests hand in their own.
@@ -181,6 +182,10 @@ class TClassRoom {
   TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
   // The run's screen now.
   TOutcome<TClassScreen> Screen(const TTokenRequest& request);
+  // Whether the machine at host may act with the token: RunMoved when the token's run is
+  // open on another machine (the teacher moved it there), else None (an unknown token is
+  // for the call itself to refuse).
+  TRefusal CheckMachine(const std::string& token, const std::string& host) const;
   // The pupil's restart button: the run so far recorded as restarted (with no answer
   // too), a new run begun, with a token of its own (the old one acts no more). A question
   // on screen and not answered comes back first in the new run, its answers where they
@@ -201,6 +206,10 @@ class TClassRoom {
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
   // False when there is no such seat.
   bool LetStartAgain(int64_t seat);
+  // Moves the seat's open run to the machine that last asked for it (a pupil whose
+  // machine broke, say): only that machine acts with the run from now on, and the old
+  // one is told the test goes on elsewhere. False when no machine asked.
+  bool MoveSeat(int64_t seat);
   // Takes the seat away (a made-up pupil): its open run, if answered, recorded as exited,
   // its token acting no more, and the seat gone from the snapshot. False when there is
   // no such seat.

@@ -98,7 +98,8 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::NotAccepting, "notAccepting"}, {TRefusal::UnknownToken, "unknownToken"},
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
     {TRefusal::RunClosed, "runClosed"},       {TRefusal::CannotSave, "cannotSave"},
-    {TRefusal::TooManyCodes, "tooManyCodes"},
+    {TRefusal::TooManyCodes, "tooManyCodes"}, {TRefusal::RunElsewhere, "runElsewhere"},
+    {TRefusal::RunMoved, "runMoved"},
 };
 
 }  // namespace

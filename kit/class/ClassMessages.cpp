@@ -28,6 +28,11 @@ const char* RefusalText(TRefusal refusal) {
              "ещё раз чуть позже.";
     case TRefusal::TooManyCodes:
       return "Слишком много неверных кодов класса: подождите минуту и спросите код у учителя.";
+    case TRefusal::RunElsewhere:
+      return "Этот тест уже идёт на другом компьютере. Попросите учителя перенести его на этот "
+             "компьютер.";
+    case TRefusal::RunMoved:
+      return "Тест продолжается на другом компьютере.";
   }
   return "";
 }
@@ -47,6 +52,8 @@ int RefusalStatus(TRefusal refusal) {
       return 404;
     case TRefusal::NotAccepting:
     case TRefusal::RunClosed:
+    case TRefusal::RunElsewhere:
+    case TRefusal::RunMoved:
       return 409;
     case TRefusal::TooFast:
     case TRefusal::TooManyCodes:

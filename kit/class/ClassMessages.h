@@ -80,6 +80,8 @@ enum class TRefusal {
   RunClosed,     // the run was ended by the teacher
   CannotSave,    // the teacher's machine cannot save answers now; the answer was not taken
   TooManyCodes,  // too many wrong class codes from this machine or from all: wait
+  RunElsewhere,  // the run is open on another machine; the teacher may move it here
+  RunMoved,      // the teacher moved the run to another machine
 };
 
 // The Russian text a pupil is shown for a refusal.

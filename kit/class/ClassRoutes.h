@@ -23,3 +23,4 @@ inline constexpr char kRouteLiveAccepting[] = "/live/accepting";
 inline constexpr char kRouteLiveEnd[] = "/live/end";
 inline constexpr char kRouteLiveRestart[] = "/live/restart";
 inline constexpr char kRouteLiveRemove[] = "/live/remove";
+inline constexpr char kRouteLiveMove[] = "/live/move";

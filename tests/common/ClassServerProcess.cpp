@@ -4,7 +4,9 @@
 #include <sys/prctl.h>
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcessEnvironment>
+#include <QSslSocket>
 #include <csignal>
 
 TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
@@ -42,6 +44,36 @@ TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
 }
 
 TClassServerProcess::~TClassServerProcess() { Kill(); }
+
+TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
+                          const std::string& body, int waitMs) {
+  QSslSocket socket;
+  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+  socket.bind(QHostAddress(from));
+  socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));
+  if (!socket.waitForEncrypted(waitMs)) return {};
+  socket.write("POST " + path + " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
+               "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
+               "\r\n\r\n" + QByteArray::fromStdString(body));
+  QByteArray reply;
+  QElapsedTimer clock;
+  clock.start();
+  qsizetype end = -1;
+  while (clock.elapsed() < waitMs) {
+    if (socket.waitForReadyRead(100)) reply += socket.readAll();
+    end = reply.indexOf("\r\n\r\n");
+    if (end < 0) continue;
+    const QByteArray head = reply.left(end).toLower();
+    const qsizetype at = head.indexOf("content-length:");
+    const qsizetype length =
+        at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+    if (reply.size() >= end + 4 + length) {
+      return {reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0,
+              reply.mid(end + 4, length).toStdString()};
+    }
+  }
+  return {};
+}
 
 void TClassServerProcess::Kill() {
   process_.kill();

@@ -27,10 +27,12 @@ TEST(SeatJson, GivesEveryFieldWithTextsEscaped) {
   seat.LastAnswer = std::chrono::system_clock::time_point{} + 1700000000123ms;
   seat.Restarts = 2;
   seat.Machine = "127.0.0.5";
+  seat.MoveTo = "127.0.0.6";
   EXPECT_EQ(SeatJson(seat),
             "{\"seat\":7,\"pupil\":\"Вася <img src=x onerror=alert(1)> \\\"Пупкин\\\"\","
             "\"class\":\"7Б\",\"test\":\"Физика\",\"question\":29,\"length\":35,\"right\":20,"
-            "\"wrong\":8,\"restarts\":2,\"machine\":\"127.0.0.5\",\"percent\":57,"
+            "\"wrong\":8,\"restarts\":2,\"machine\":\"127.0.0.5\",\"move\":\"127.0.0.6\","
+            "\"percent\":57,"
             "\"state\":\"waiting\",\"last\":1700000000123}");
 }
 

@@ -214,24 +214,8 @@ TEST_F(ClassFloodTest, SlowSendersAreCutOffAndNeverShutTheClassOut) {
   NewPupilGetsTests("after the slow senders");
 }
 
-// One request over a connection of its own from a loopback address; the reply's status,
-// 0 when none came.
 int PostFrom(const QString& from, int port, const QByteArray& path, const std::string& body) {
-  QSslSocket socket;
-  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-  socket.bind(QHostAddress(from));
-  socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));
-  if (!socket.waitForEncrypted(kPupilWaitMs)) return 0;
-  socket.write("POST " + path + " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
-               "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
-               "\r\n\r\n" + QByteArray::fromStdString(body));
-  QByteArray reply;
-  QElapsedTimer clock;
-  clock.start();
-  while (!reply.contains("\r\n\r\n") && clock.elapsed() < kPupilWaitMs) {
-    if (socket.waitForReadyRead(100)) reply += socket.readAll();
-  }
-  return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+  return PostFromAddress(from, port, path, body, kPupilWaitMs).Status;
 }
 
 TEST_F(ClassFloodTest, GuessingTheCodeFromManyAddressesIsHeldBack) {

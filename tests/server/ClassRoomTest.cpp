@@ -530,3 +530,34 @@ TEST_F(ClassRoomTest, ARestartBringsTheUnansweredQuestionBackAsItWasAndIsRecorde
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassRoomTest, ARunIsDrivenFromOneMachineAndTheTeacherMovesIt) {
+  auto room = Open();
+  const TJoinRequest ivanov{kCode, "Иванов", "7Б", 0};
+  const auto first = room->Join(ivanov, "pupil-1");
+  ASSERT_TRUE(first.Ok());
+  // The same machine comes back silently, after a crash or a reboot.
+  EXPECT_EQ(room->Join(ivanov, "pupil-1").Reply.Token, first.Reply.Token);
+  // Another machine naming the pupil is given neither the run nor its token.
+  const auto other = room->Join(ivanov, "pupil-2");
+  EXPECT_EQ(other.Refusal, TRefusal::RunElsewhere);
+  EXPECT_TRUE(other.Reply.Token.empty());
+  EXPECT_EQ(room->CheckMachine(first.Reply.Token, "pupil-2"), TRefusal::RunMoved);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].MoveTo, "pupil-2");
+  // The teacher moves the run: the new machine goes on with it, the old one is told.
+  const int64_t seat = room->Snapshot()[0].Seat;
+  EXPECT_TRUE(room->MoveSeat(seat));
+  EXPECT_FALSE(room->MoveSeat(seat)) << "no machine asks any more";
+  EXPECT_EQ(room->CheckMachine(first.Reply.Token, "pupil-1"), TRefusal::RunMoved);
+  const auto moved = room->Join(ivanov, "pupil-2");
+  ASSERT_TRUE(moved.Ok());
+  EXPECT_EQ(moved.Reply.Screen.Question, first.Reply.Screen.Question);
+  EXPECT_EQ(room->CheckMachine(moved.Reply.Token, "pupil-2"), TRefusal::None);
+  EXPECT_EQ(room->Snapshot()[0].Machine, "pupil-2");
+  EXPECT_EQ(room->Join(ivanov, "pupil-1").Refusal, TRefusal::RunElsewhere);
+}
+
+}  // namespace

@@ -215,6 +215,28 @@ TEST_F(ClassServerTest, TheDealingCannotBeForeseenFromTheServersStartTime) {
   EXPECT_EQ(matched, 0) << "the screens follow from a generator seeded with the time";
 }
 
+TEST_F(ClassServerTest, AClassmatesMachineCannotTakeOverARun) {
+  TServer server(kit_, teacher_);
+  ASSERT_FALSE(server.Address.empty());
+  TClassClient pupil(server.Address, pins_);
+  const TJoinReply joined = Join(pupil, server.Code, "Иванов");
+  // Another machine of the class joins with the pupil's name, class and test: no token.
+  const TRawReply takeover = PostFromAddress("127.0.0.2", server.Port, "/join",
+                                             JoinRequestJson({server.Code, "Иванов", "7Б", 0}));
+  EXPECT_EQ(takeover.Status, 409);
+  EXPECT_EQ(takeover.Body.find(joined.Token), std::string::npos);
+  TRefusalReply refusal;
+  ASSERT_TRUE(ParseRefusal(takeover.Body, &refusal)) << takeover.Body;
+  EXPECT_EQ(refusal.Refusal, TRefusal::RunElsewhere);
+  // Even with the token (seen over a shoulder) it cannot answer for the pupil.
+  const TRawReply stolen =
+      PostFromAddress("127.0.0.2", server.Port, "/answer",
+                      AnswerRequestJson({joined.Token, 0, RightSlot(joined.Screen)}));
+  EXPECT_EQ(stolen.Status, 409);
+  // The pupil's own machine goes on.
+  EXPECT_EQ(Answer(pupil, joined.Token, joined.Screen).Answered, 1);
+}
+
 TEST_F(ClassServerTest, AChangedCertificateIsRefused) {
   std::string address;
   {

@@ -53,10 +53,14 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (path == kRouteAnswer) {
     TAnswerRequest request;
     if (!ParseAnswerRequest(body, &request)) return Refused(TRefusal::BadRequest);
+    const TRefusal moved = room_.CheckMachine(request.Token, host);
+    if (moved != TRefusal::None) return Refused(moved);
     return Reply(room_.Answer(request), AnswerReplyJson);
   }
   TTokenRequest request;
   if (!Known(path) || !ParseTokenRequest(body, &request)) return Refused(TRefusal::BadRequest);
+  const TRefusal moved = room_.CheckMachine(request.Token, host);
+  if (moved != TRefusal::None) return Refused(moved);
   if (path == kRouteScreen) return Reply(room_.Screen(request), ScreenJson);
   if (path == kRouteRestart) return Reply(room_.Restart(request), JoinReplyJson);
   return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
