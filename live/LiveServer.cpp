@@ -26,6 +26,9 @@ constexpr int kMaxLoopbackConnections = 64;
 // A page sends nothing on its WebSocket; anything larger is cut off.
 constexpr qint64 kMaxWatcherMessageBytes = 1024;
 constexpr qint64 kMaxControlBytes = 1024;
+// Wrong class codes before the teacher is told someone may be guessing: a class mistypes
+// a few.
+constexpr int64_t kWrongCodesTold = 20;
 
 constexpr char kNeedKey[] = "Нужен ключ учителя";
 constexpr char kNeedKeyPage[] =
@@ -58,6 +61,20 @@ bool FromTeachersMachine(const QHttpServerRequest& request) {
   const qsizetype colon = host.lastIndexOf(':');
   if (colon >= 0 && !host.endsWith(']')) host.truncate(colon);
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+// A browser names the page that opens a socket: only the live page itself, served from
+// the address the socket is asked of, may open one. A page of another site that learnt
+// the key may not; a program that is no browser sends no origin and needs the key alone.
+bool FromOwnPage(const QWebSocket& socket) {
+  const QString origin = socket.origin();
+  if (origin.isEmpty()) return true;
+  const QUrl page(origin);
+  const QUrl asked = socket.requestUrl();
+  const int pagePort = page.port(page.scheme() == "https" ? 443 : 80);
+  const int askedPort = asked.port(asked.scheme() == "wss" ? 443 : 80);
+  return (page.scheme() == "http" || page.scheme() == "https") && !page.host().isEmpty() &&
+         page.host().compare(asked.host(), Qt::CaseInsensitive) == 0 && pagePort == askedPort;
 }
 
 QByteArray QueryKey(const QUrl& url) {
@@ -136,8 +153,11 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
              [this](const QHttpServerRequest& request) { return Report(request, false); });
   http.route(kRouteLiveHtml, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, true); });
-  const std::pair<const char*, QString> controls[] = {
-      {kRouteLiveAccepting, "accepting"}, {kRouteLiveEnd, "end"}, {kRouteLiveRestart, "restart"}};
+  const std::pair<const char*, QString> controls[] = {{kRouteLiveAccepting, "accepting"},
+                                                      {kRouteLiveEnd, "end"},
+                                                      {kRouteLiveRestart, "restart"},
+                                                      {kRouteLiveRemove, "remove"},
+                                                      {kRouteLiveMove, "move"}};
   for (const auto& [route, what] : controls) {
     http.route(route, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
@@ -231,7 +251,7 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
   if (what == "accepting") {
     if (!fields["accepting"].isBool()) return Refused("Запрос не понят", Status::BadRequest);
     accepting = fields["accepting"].toBool();
-  } else if (what == "restart") {
+  } else if (what == "restart" || what == "remove" || what == "move") {
     const QJsonValue number = fields["seat"];
     if (!number.isDouble() || number.toDouble() != static_cast<double>(number.toInteger())) {
       return Refused("Запрос не понят", Status::BadRequest);
@@ -251,7 +271,9 @@ TControlResult TLiveServer::Act(const QString& what, bool accepting, int64_t sea
     result = room_.SetAccepting(accepting);
   } else if (what == "end") {
     room_.EndSession();
-  } else if (!room_.LetStartAgain(seat)) {
+  } else if (what == "move"     ? !room_.MoveSeat(seat)
+             : what == "remove" ? !room_.RemoveSeat(seat)
+                                : !room_.LetStartAgain(seat)) {
     result = TControlResult::NoSuchSeat;
   }
   if (result == TControlResult::Done) Push();
@@ -263,7 +285,7 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
     std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
     if (!socket) break;
     const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
-                         socket->requestUrl().path() == kRouteLiveSocket &&
+                         socket->requestUrl().path() == kRouteLiveSocket && FromOwnPage(*socket) &&
                          static_cast<int>(watchers_.size()) < kMaxWatchers;
     if (!allowed) {
       socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
@@ -294,7 +316,14 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
 
 void TLiveServer::Push() {
   view_.SetSeats(room_.Snapshot());
-  view_.SetSession(room_.Accepting(), room_.Ended());
+  std::string codes;
+  if (room_.WrongCodes() >= kWrongCodesTold) {
+    codes = "Неверный код класса вводили " + std::to_string(room_.WrongCodes()) + " раз с " +
+            std::to_string(room_.CodeGuessers()) +
+            " адресов: возможно, кто-то подбирает код. Сервер принимает не больше 30 "
+            "неверных кодов в минуту.";
+  }
+  view_.SetSession(room_.Accepting(), room_.Ended(), room_.SavingTrouble(), codes);
   const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
   if (changes.empty()) return;
   const QString message = QString::fromStdString(changes);

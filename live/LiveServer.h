@@ -40,6 +40,8 @@ std::string MakeTeacherKey();
 //   POST /live/accepting         {"accepting": bool}  take or refuse new runs
 //   POST /live/end               {}                   end the session
 //   POST /live/restart           {"seat": int}        let one pupil start again
+//   POST /live/remove            {"seat": int}        take a seat away (a made-up pupil)
+//   POST /live/move              {"seat": int}        move the run to the machine asking
 //
 // Controls take the key in the X-Quizkit-Key header, which a page of another site
 // cannot send here without this server's leave (none is given).
@@ -63,7 +65,8 @@ class TLiveServer : public QObject {
   QHttpServerResponse Page(const QHttpServerRequest& request) const;
   QHttpServerResponse Report(const QHttpServerRequest& request, bool html);
   QHttpServerResponse Control(const QHttpServerRequest& request, const QString& what);
-  // Hands a control to the room: "accepting" with accepting, "end", "restart" with seat.
+  // Hands a control to the room: "accepting" with accepting, "end", "restart" or
+  // "remove" with seat.
   TControlResult Act(const QString& what, bool accepting, int64_t seat);
   void TakeSockets(QHttpServer& http);
   void Push();

@@ -30,8 +30,11 @@ std::string SeatJson(const TSeatView& seat);
 // of the class room or of HTTP, which hand it what changed and send what it returns.
 //
 // Every message is one JSON object: {"type":"all"|"changes","now":ms,"accepting":bool,
-// "ended":bool,"seats":[seat...],"summary":{...}}; "all" holds every seat, "changes" only
-// the seats that changed and the summary only when a record did.
+// "ended":bool,"seats":[seat...],"summary":{...},"saving":text,"codes":text,
+// "removed":[seat number...]}; "all" holds every seat, "changes" only the seats that
+// changed, those gone ("removed") and the summary only when a record did; "saving" is why
+// answers cannot be saved now, empty while they can; "codes" warns of class codes being
+// guessed, empty while they are not.
 class TLiveView {
  public:
   explicit TLiveView(TGradeScale scale = {});
@@ -40,7 +43,8 @@ class TLiveView {
   void SetSeats(const std::vector<TSeatView>& seats);
   // A run's record as just written; run names the run (its record's file).
   void SetRecord(const std::string& run, const TJournalRecord& record);
-  void SetSession(bool accepting, bool ended);
+  void SetSession(bool accepting, bool ended, const std::string& savingTrouble = {},
+                  const std::string& codeWarning = {});
 
   // Everything, for a page that has just connected; the changes are kept for the others.
   std::string AllJson(std::chrono::system_clock::time_point now);
@@ -67,4 +71,7 @@ class TLiveView {
   TLiveSummary summary_;
   bool accepting_ = true;
   bool ended_ = false;
+  std::string savingTrouble_;
+  std::string codeWarning_;
+  std::set<int64_t> removedSeats_;
 };

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@
 #include "kit/class/ClassMessages.h"
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
+#include "server/AnswerLog.h"
+#include "server/CodeGuard.h"
 #include "server/JournalWriter.h"
 
 // A test of the kit as the server deals it: its title and its bank as read. The bank
@@ -77,6 +80,9 @@ struct TSeatView {
   int32_t Wrong = 0;
   TSeatState State = TSeatState::Answering;
   std::chrono::system_clock::time_point LastAnswer{};  // epoch when none yet
+  int32_t Restarts = 0;  // runs of the seat begun again before they were finished
+  std::string Machine;   // the address of the pupil's machine
+  std::string MoveTo;    // a machine that asked for the open run; empty when none did
 };
 
 // The clocks the state reads; tests hand in their own.
@@ -123,6 +129,9 @@ template <class T>
 struct TOutcome {
   TRefusal Refusal = TRefusal::None;
   T Reply{};
+  // The reply may go only once the run's log has this sequence on the disk (Durable());
+  // 0: at once.
+  uint64_t WaitFor = 0;
   bool Ok() const { return Refusal == TRefusal::None; }
 };
 
@@ -139,6 +148,10 @@ class TClassRoom {
 
   // Told each record as it goes to the journal; run is the record's file name.
   using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
+  // Told, on the log's own thread, the sequence up to which the log is on the disk, and
+  // when saving fails (the reason) or works again (empty).
+  using TDurableObserver = std::function<void(uint64_t durable)>;
+  using TTroubleObserver = std::function<void(const std::string& trouble)>;
 
   TClassRoom(std::vector<TServedTest> tests, TOptions options);
   ~TClassRoom();
@@ -153,15 +166,30 @@ class TClassRoom {
   // The tests offered to pupils.
   TTestsReply Tests() const;
 
+  // Checks a class code a machine gave: None when right, WrongCode, or TooManyCodes
+  // while the machine, or every machine together, has given too many wrong ones
+  // (TCodeGuard).
+  TRefusal CheckCode(const std::string& code, const std::string& host);
+  // Wrong class codes given so far, and from how many machines, for the teacher.
+  int64_t WrongCodes() const { return codeGuard_.WrongCodes(); }
+  size_t CodeGuessers() const { return codeGuard_.Guessers(); }
+
   // A pupil joins: the open run of this pupil, class and test, else a new run. host is
-  // the pupil's machine, for the record.
+  // the pupil's machine, for the record; a machine makes at most kNewSeatsBurst seats
+  // at once and kNewSeatsPerAddress more a minute (TooFast past that).
   TOutcome<TJoinReply> Join(const TJoinRequest& request, std::string_view host);
   // Grades an answer once; the same answer id again gets the same verdict.
   TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
   // The run's screen now.
   TOutcome<TClassScreen> Screen(const TTokenRequest& request);
-  // The pupil's restart button: the run so far recorded as restarted, a new run begun,
-  // with a token of its own (the old one acts no more).
+  // Whether the machine at host may act with the token: RunMoved when the token's run is
+  // open on another machine (the teacher moved it there), else None (an unknown token is
+  // for the call itself to refuse).
+  TRefusal CheckMachine(const std::string& token, const std::string& host) const;
+  // The pupil's restart button: the run so far recorded as restarted (with no answer
+  // too), a new run begun, with a token of its own (the old one acts no more). A question
+  // on screen and not answered comes back first in the new run, its answers where they
+  // stood: restarting deals nothing new (the same holds after LetStartAgain).
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
@@ -178,10 +206,28 @@ class TClassRoom {
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
   // False when there is no such seat.
   bool LetStartAgain(int64_t seat);
+  // Moves the seat's open run to the machine that last asked for it (a pupil whose
+  // machine broke, say): only that machine acts with the run from now on, and the old
+  // one is told the test goes on elsewhere. False when no machine asked.
+  bool MoveSeat(int64_t seat);
+  // Takes the seat away (a made-up pupil): its open run, if answered, recorded as exited,
+  // its token acting no more, and the seat gone from the snapshot. False when there is
+  // no such seat.
+  bool RemoveSeat(int64_t seat);
 
-  // Returns once every record handed to the journal so far is written. Records are
-  // written behind the replies (TJournalWriter); the destructor writes what is left.
+  // Returns once every record handed to the journal so far is written. Records go to
+  // the run log (TAnswerLog) first, synced in batches, and to their files behind the
+  // replies (TJournalWriter); the destructor writes what is left.
   void FlushJournal();
+  // Why the journal could not be opened at construction (another server keeps it, a
+  // file cannot be written); empty when it was. The server must not serve then.
+  const std::string& JournalError() const { return journalError_; }
+  // The run log's sequence now on the disk (everything, without a journal).
+  uint64_t Durable() const;
+  // Why answers cannot be saved now; empty while they can.
+  std::string SavingTrouble() const;
+  void SetDurableObserver(TDurableObserver observer);
+  void SetTroubleObserver(TTroubleObserver observer);
 
   const std::string& Code() const { return options_.Code; }
   size_t SeatCount() const { return seats_.size(); }
@@ -194,11 +240,21 @@ class TClassRoom {
   void ShowNext(TSeat& seat);
   void WriteRecord(TSeat& seat, const char* status);
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
+  // Keeps the question on screen for the seat's next run, which a restart begins.
+  void KeepShownQuestion(TSeat& seat);
+  // Deals the current question's answers in a new random order, or shows them in the
+  // order given (a new one when it does not fit the question).
+  void Deal(TSeat& seat);
+  void ShowInOrder(TSeat& seat, std::vector<int32_t> order);
+  // The answer the seat's screen shows in a slot.
+  int32_t AnswerInSlot(const TSeat& seat, int32_t slot) const;
   // Takes up one record of the journal; true when it gave a new seat.
   bool ResumeRun(TJournalRecord record, const std::string& fileName);
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
+  void Durable(uint64_t durable);
+  void Trouble(const std::string& trouble);
 
   std::vector<TServedTest> tests_;
   TOptions options_;
@@ -211,4 +267,13 @@ class TClassRoom {
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory
+  std::unique_ptr<TAnswerLog> log_;         // null without a journal directory
+  TCodeGuard codeGuard_;
+  std::map<std::string, TMinuteShare> newSeats_;  // each machine's share of new seats
+  std::string journalError_;
+  // Set on the server's thread, read on the log's.
+  mutable std::mutex observersMutex_;
+  TDurableObserver durableObserver_;
+  TTroubleObserver troubleObserver_;
+  std::string trouble_;
 };

@@ -97,7 +97,9 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::UnknownTest, "unknownTest"},   {TRefusal::NoName, "noName"},
     {TRefusal::NotAccepting, "notAccepting"}, {TRefusal::UnknownToken, "unknownToken"},
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
-    {TRefusal::RunClosed, "runClosed"},
+    {TRefusal::RunClosed, "runClosed"},       {TRefusal::CannotSave, "cannotSave"},
+    {TRefusal::TooManyCodes, "tooManyCodes"}, {TRefusal::RunElsewhere, "runElsewhere"},
+    {TRefusal::RunMoved, "runMoved"},
 };
 
 }  // namespace

@@ -23,6 +23,16 @@ const char* RefusalText(TRefusal refusal) {
       return "Сервер класса не принял ответ.";
     case TRefusal::RunClosed:
       return "Учитель закончил тест.";
+    case TRefusal::CannotSave:
+      return "Компьютер учителя сейчас не может сохранить ответы. Скажите учителю и ответьте "
+             "ещё раз чуть позже.";
+    case TRefusal::TooManyCodes:
+      return "Слишком много неверных кодов класса: подождите минуту и спросите код у учителя.";
+    case TRefusal::RunElsewhere:
+      return "Этот тест уже идёт на другом компьютере. Попросите учителя перенести его на этот "
+             "компьютер.";
+    case TRefusal::RunMoved:
+      return "Тест продолжается на другом компьютере.";
   }
   return "";
 }
@@ -42,9 +52,14 @@ int RefusalStatus(TRefusal refusal) {
       return 404;
     case TRefusal::NotAccepting:
     case TRefusal::RunClosed:
+    case TRefusal::RunElsewhere:
+    case TRefusal::RunMoved:
       return 409;
     case TRefusal::TooFast:
+    case TRefusal::TooManyCodes:
       return 429;
+    case TRefusal::CannotSave:
+      return 503;
   }
   return 400;
 }

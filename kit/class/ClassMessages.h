@@ -78,6 +78,10 @@ enum class TRefusal {
   TooFast,       // more requests than a pupil makes
   BadAnswer,     // an answer id ahead of the run, or a slot not shown
   RunClosed,     // the run was ended by the teacher
+  CannotSave,    // the teacher's machine cannot save answers now; the answer was not taken
+  TooManyCodes,  // too many wrong class codes from this machine or from all: wait
+  RunElsewhere,  // the run is open on another machine; the teacher may move it here
+  RunMoved,      // the teacher moved the run to another machine
 };
 
 // The Russian text a pupil is shown for a refusal.

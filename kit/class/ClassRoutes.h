@@ -22,3 +22,5 @@ inline constexpr char kRouteLiveHtml[] = "/live/report.html";
 inline constexpr char kRouteLiveAccepting[] = "/live/accepting";
 inline constexpr char kRouteLiveEnd[] = "/live/end";
 inline constexpr char kRouteLiveRestart[] = "/live/restart";
+inline constexpr char kRouteLiveRemove[] = "/live/remove";
+inline constexpr char kRouteLiveMove[] = "/live/move";

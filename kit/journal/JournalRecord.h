@@ -37,6 +37,7 @@ struct TJournalRecord {
   // keys of RecordFormat.h); -1 when none.
   int32_t ShownQuestion = -1;
   int32_t ShownSlot = -1;
+  int32_t ShownOrder = -1;
   std::vector<TJournalAnswer> Answers;
 };
 

@@ -50,11 +50,17 @@ inline constexpr std::string_view kRecordKeys[kRecordKeyCount] = {
 // as it skips any other key, and one that does takes a value that is not a whole
 // number from 0 as none. They hold the class server's question on screen while its run
 // is being answered, so that a server started again shows the pupil the very question
-// with its answers in the same slots: the question's place in the bank and the slot of
-// its correct answer, both from 0.
-enum TOptionalRecordKey : int { kKeyShownQuestion, kKeyShownSlot, kOptionalRecordKeyCount };
-inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {"shown_question",
-                                                                                  "shown_slot"};
+// with its answers in the same slots: the question's place in the bank, the slot of its
+// correct answer, both from 0, and the order of its answers, slot 0 first, as the
+// decimal digits of one number (2031: answers 2, 0, 3 and 1).
+enum TOptionalRecordKey : int {
+  kKeyShownQuestion,
+  kKeyShownSlot,
+  kKeyShownOrder,
+  kOptionalRecordKeyCount
+};
+inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {
+    "shown_question", "shown_slot", "shown_order"};
 
 // The keys of one answer, in the order they are written.
 enum TAnswerKey : int {

@@ -96,7 +96,15 @@ std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
   const auto body =
       CallUntilAnswered(kRouteAnswer, AnswerRequestJson({token_, screen_.Answered, slot}));
   TAnswerReply reply;
-  if (!body || !ParseAnswerReply(*body, &reply)) return std::nullopt;
+  if (!body || !ParseAnswerReply(*body, &reply)) {
+    // The answer was not taken (the server could not save it, or lost it, or the run
+    // went on elsewhere): the pupil goes on from the server's own screen of the run, the
+    // notice saying why.
+    const TCall call = client_.Post("/screen", TokenRequestJson({token_}), CallTimeoutMs);
+    TClassScreen screen;
+    if (call.Result == TCallResult::Ok && ParseScreen(call.Body, &screen)) Show(run, screen);
+    return std::nullopt;
+  }
   // Counted as the server counts; the screen moves on after the verdict.
   run.Correct = reply.Screen.Correct;
   run.Errors = reply.Screen.Errors;

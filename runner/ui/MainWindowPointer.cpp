@@ -70,7 +70,12 @@ void TMainWindow::AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point) {
   QElapsedTimer roundTrip;
   roundTrip.start();
   const std::optional<bool> correct = source_->Score(*run_, HoverSlot);
-  if (!correct) return;
+  if (!correct) {
+    // The source may have brought the run to another screen.
+    TrackPointer(keys, point);
+    Paint();
+    return;
+  }
   // The verdict's second covers the way to the server and back. An answer that waited
   // longer (the server was away) still has its verdict seen for the whole second.
   const int pause = PauseMs;

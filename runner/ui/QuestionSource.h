@@ -24,7 +24,8 @@ class TQuestionSource {
   // The window that shows the source's notices; called once, before any answer.
   virtual void Attach(QWidget* window) = 0;
   // The verdict on the answer in a slot of the run's current question, or none when it
-  // could not be given (the notice says why); counts it in the run.
+  // could not be given (the notice says why, and the run may have been brought to the
+  // screen the source now holds, which the window then paints); counts it in the run.
   virtual std::optional<bool> Score(TTestRun& run, int32_t slot) = 0;
   // After the verdict: the next question, or the results, into the run.
   virtual void Advance(TTestRun& run) = 0;

@@ -90,6 +90,7 @@ TEST(LiveControls, ActOnlyWithTheKey) {
        {},
        "{\"accepting\":false}"},
       {"restart, no key", kRouteLiveRestart, {}, restartFirst},
+      {"remove, wrong key", kRouteLiveRemove, wrongKey, restartFirst},
       {"end, wrong key", kRouteLiveEnd, wrongKey, "{}"},
   };
   for (const auto& c : refused) {
@@ -112,6 +113,7 @@ TEST(LiveControls, ActOnlyWithTheKey) {
       {"seat not a number", kRouteLiveRestart, "{\"seat\":\"1\"}", 400},
       {"seat a fraction", kRouteLiveRestart, "{\"seat\":1.5}", 400},
       {"no such seat", kRouteLiveRestart, "{\"seat\":999}", 404},
+      {"no such seat to remove", kRouteLiveRemove, "{\"seat\":999}", 404},
       {"too long", kRouteLiveEnd, "{\"x\":\"" + QByteArray(4000, 'x') + "\"}", 413},
   };
   for (const auto& c : bad) {
@@ -132,6 +134,9 @@ TEST(LiveControls, ActOnlyWithTheKey) {
   EXPECT_TRUE(room.Accepting());
   EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRestart, withKey, restartFirst).Status, 200);
   EXPECT_EQ(state(first), TSeatState::Restarted);
+  const QByteArray removeThird = "{\"seat\":" + QByteArray::number(live.Class.Seat(2)) + "}";
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRemove, withKey, removeThird).Status, 200);
+  EXPECT_EQ(room.Snapshot().size(), 2u) << "the seat taken away";
   EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveEnd, withKey, "{}").Status, 200);
   EXPECT_FALSE(room.Accepting());
   EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Left);
@@ -191,6 +196,34 @@ TEST(LiveSocket, PushesEverySeatThenEachChangeOnlyWithTheKey) {
   // Nothing changed: nothing is sent.
   PumpUntil([] { return false; }, 500ms);
   EXPECT_TRUE(got.isEmpty()) << got.value(0).toStdString();
+}
+
+TEST(LiveSocket, OpensOnlyForTheLivePageItself) {
+  TLiveClass live(1, {"Иванов"});
+  const QString port = QString::number(live.Port());
+  const QUrl url("ws://127.0.0.1:" + port + "/live/socket?key=" + kTeacherKey);
+  const struct {
+    const char* Name;
+    QString Origin;
+    bool Opens;
+  } cases[] = {
+      {"the live page", "http://127.0.0.1:" + port, true},
+      {"no browser", "", true},
+      {"a page of another site with the key", "http://evil.example", false},
+      {"another port of this machine", "http://127.0.0.1:8080", false},
+      {"a sandboxed page", "null", false},
+  };
+  for (const auto& c : cases) {
+    QWebSocket socket(c.Origin);
+    QList<QString> got;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { got << m; });
+    socket.open(url);
+    const QJsonObject all = NextMessage(socket, got, 3s);
+    EXPECT_EQ(all["type"].toString() == "all", c.Opens) << c.Name;
+    socket.close();
+    PumpUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+  }
 }
 
 TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {

@@ -23,6 +23,8 @@
 struct TClassReply {
   int Status = 200;
   std::string Body;  // JSON
+  // The reply may be sent only once the room's Durable() reaches this; 0: at once.
+  uint64_t WaitFor = 0;
 };
 
 class TClassRequests {
