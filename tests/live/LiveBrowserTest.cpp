@@ -11,10 +11,11 @@
 #include <QJsonValue>
 #include <cstdlib>
 
+#include "kit/report/Report.h"
 #include "tests/common/HeadlessChromium.h"
+#include "tests/common/SkipOrFail.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
-#include "tools/quizresults/Report.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ class LivePageInABrowser : public testing::Test {
   }
 
   void SetUp() override {
-    if (!THeadlessChromium::Installed())
-      GTEST_SKIP() << THeadlessChromium::kPath << " is not installed";
+    QUIZKIT_SKIP_OR_FAIL_WITHOUT(THeadlessChromium::Installed(), THeadlessChromium::kPath);
     std::vector<std::string> names;
     for (int i = 0; i < kPupils; ++i) names.push_back("Ученик " + std::to_string(i + 1));
     names[kMarkupPupil] = kMarkupName;

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <map>
 
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 
 namespace {
 
