@@ -13,6 +13,7 @@
 
 #include "kit/class/ClassRoutes.h"
 #include "kit/report/Report.h"
+#include "live/HttpServerAdapter.h"
 #include "platform/JsonString.h"
 
 namespace {
@@ -83,7 +84,7 @@ QByteArray QueryKey(const QUrl& url) {
 
 QHttpServerResponse JsonReply(const std::string& body, QHttpServerResponse::StatusCode status) {
   QHttpServerResponse response(kJson, QByteArray::fromStdString(body), status);
-  response.setHeader("Cache-Control", "no-store");
+  SetResponseHeader(response, "Cache-Control", "no-store");
   return response;
 }
 
@@ -162,14 +163,7 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
     http.route(route, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
   }
-  // The server hands a WebSocket over only on a route that takes it; the route answers
-  // a plain request itself and leaves an upgrade alone.
-  http.route(kRouteLiveSocket, QHttpServerRequest::Method::Get,
-             [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-               if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0) {
-                 responder.write(QHttpServerResponder::StatusCode::BadRequest);
-               }
-             });
+  AcceptWebSocketsOn(http, kRouteLiveSocket, this);
   connect(&http, &QHttpServer::newWebSocketConnection, this, [this, &http] { TakeSockets(http); });
 }
 
@@ -201,13 +195,13 @@ QHttpServerResponse TLiveServer::Page(const QHttpServerRequest& request) const {
   QByteArray page = file.readAll();
   page.replace(kKeyMark, QByteArray::fromStdString(key_));
   QHttpServerResponse response("text/html; charset=utf-8", page);
-  response.setHeader("Cache-Control", "no-store");
+  SetResponseHeader(response, "Cache-Control", "no-store");
   // The key is in the page and in its links: no other site may frame it or learn them.
-  response.setHeader("X-Frame-Options", "DENY");
-  response.setHeader("Referrer-Policy", "no-referrer");
-  response.setHeader("Content-Security-Policy",
-                     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                     "connect-src 'self'; img-src 'self'; frame-ancestors 'none'");
+  SetResponseHeader(response, "X-Frame-Options", "DENY");
+  SetResponseHeader(response, "Referrer-Policy", "no-referrer");
+  SetResponseHeader(response, "Content-Security-Policy",
+                    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                    "connect-src 'self'; img-src 'self'; frame-ancestors 'none'");
   return response;
 }
 
@@ -224,13 +218,13 @@ QHttpServerResponse TLiveServer::Report(const QHttpServerRequest& request, bool 
     heading.Made = std::time(nullptr);
     const std::string page = FormatHtml(rows, QuestionStats(Filtered(records, {})), heading);
     QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(page));
-    response.setHeader("Cache-Control", "no-store");
+    SetResponseHeader(response, "Cache-Control", "no-store");
     return response;
   }
   QHttpServerResponse response("text/csv; charset=utf-8",
                                QByteArray::fromStdString(FormatCsv(rows)));
-  response.setHeader("Content-Disposition", "attachment; filename=\"results.csv\"");
-  response.setHeader("Cache-Control", "no-store");
+  SetResponseHeader(response, "Content-Disposition", "attachment; filename=\"results.csv\"");
+  SetResponseHeader(response, "Cache-Control", "no-store");
   return response;
 }
 

@@ -46,6 +46,8 @@ TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
       {"another name with the key", QByteArray("/live?key=") + kTeacherKey, "school.example", 200},
       {"another name with a wrong key", "/live?key=0123", "school.example", 403},
       {"no such page", "/live/nothing", "127.0.0.1:" + port, 404},
+      {"the socket's address without an upgrade", "/live/socket?key=" + QByteArray(kTeacherKey),
+       "127.0.0.1:" + port, 400},
   };
   for (const auto& c : cases) {
     const THttpReply reply = HttpRequest(live.Port(), "GET", c.Target, {{"Host", c.Host}});
@@ -56,6 +58,8 @@ TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
   EXPECT_TRUE(page.Headers["content-type"].startsWith("text/html"))
       << page.Headers["content-type"].constData();
   EXPECT_EQ(page.Headers["x-frame-options"], "DENY");
+  EXPECT_EQ(page.Headers["cache-control"], "no-store");
+  EXPECT_TRUE(page.Headers["content-security-policy"].contains("frame-ancestors 'none'"));
   // Self-contained: nothing to fetch from elsewhere.
   EXPECT_FALSE(page.Body.contains("src=\"http")) << "a script from elsewhere";
   EXPECT_FALSE(page.Body.contains("@import")) << "a style from elsewhere";
