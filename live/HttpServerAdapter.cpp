@@ -8,8 +8,6 @@
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QHttpHeaders>
 #include <QHttpServerWebSocketUpgradeResponse>
-#else
-#include <QHttpServerResponder>
 #endif
 
 void SetResponseHeader(QHttpServerResponse& response, const QByteArray& name,
@@ -46,4 +44,19 @@ void AcceptWebSocketsOn(QHttpServer& http, const QString& path, QObject* context
                }
              });
 #endif
+}
+
+TKeptResponder::TKeptResponder(QHttpServerResponder&& responder)
+    : responder_(std::make_unique<QHttpServerResponder>(std::move(responder))) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+  socket_ = responder_->socket();
+#endif
+}
+
+void TKeptResponder::Write(const QByteArray& body, const QByteArray& mimeType,
+                           QHttpServerResponder::StatusCode status) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+  if (!socket_) return;
+#endif
+  responder_->write(body, mimeType, status);
 }

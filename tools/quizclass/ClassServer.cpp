@@ -14,13 +14,6 @@ namespace {
 
 constexpr char kJson[] = "application/json";
 
-// The responder a route is handed: an rvalue up to Qt 6.4, an lvalue from 6.5 on.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-using TResponderArgument = QHttpServerResponder&;
-#else
-using TResponderArgument = QHttpServerResponder&&;
-#endif
-
 }  // namespace
 
 TClassServer::TClassServer(TClassRoom& room, const TServerIdentity& identity, QObject* parent)
@@ -36,7 +29,7 @@ TClassServer::TClassServer(TClassRoom& room, const TServerIdentity& identity, QO
 
   for (const char* path : kPupilRoutes) {
     http_.route(path, QHttpServerRequest::Method::Post,
-                [this, path](const QHttpServerRequest& request, TResponderArgument responder) {
+                [this, path](const QHttpServerRequest& request, THttpResponderArgument responder) {
                   Answer(path, request, std::move(responder));
                 });
   }
@@ -63,10 +56,7 @@ void TClassServer::Answer(const char* path, const QHttpServerRequest& request,
   const TClassReply reply =
       requests_.Handle(path, std::string_view(body.constData(), static_cast<size_t>(body.size())),
                        request.remoteAddress().toString().toStdString());
-  TWaiting waiting{std::make_unique<QHttpServerResponder>(std::move(responder)), {}, reply};
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-  waiting.Socket = waiting.Responder->socket();
-#endif
+  TWaiting waiting{TKeptResponder(std::move(responder)), reply};
   if (reply.WaitFor > Room().Durable()) {
     waiting_.emplace(reply.WaitFor, std::move(waiting));
   } else {
@@ -75,11 +65,8 @@ void TClassServer::Answer(const char* path, const QHttpServerRequest& request,
 }
 
 void TClassServer::Send(TWaiting& waiting, const TClassReply& reply) {
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-  if (!waiting.Socket) return;
-#endif
-  waiting.Responder->write(QByteArray::fromStdString(reply.Body), QByteArray(kJson),
-                           static_cast<QHttpServerResponder::StatusCode>(reply.Status));
+  waiting.Responder.Write(QByteArray::fromStdString(reply.Body), QByteArray(kJson),
+                         static_cast<QHttpServerResponder::StatusCode>(reply.Status));
 }
 
 void TClassServer::Release(uint64_t durable) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "live/HttpServerAdapter.h"
 #include "server/ServerIdentity.h"
 #include "tools/quizclass/ClassListener.h"
 #include "tools/quizclass/ClassRequests.h"
@@ -40,10 +41,7 @@ class TClassServer : public QObject {
 
  private:
   struct TWaiting {
-    std::unique_ptr<QHttpServerResponder> Responder;
-    // Qt 6.4 deletes a socket that closes while its reply waits, and its responder then
-    // must not write; later versions keep the connection's stream for the responder.
-    QPointer<QObject> Socket;
+    TKeptResponder Responder;
     TClassReply Reply;
   };
 
