@@ -10,12 +10,11 @@
 
 namespace {
 
-// The notice: a strip along the bottom of the window, over the background, only while
-// there is something to say.
-constexpr int kNoticeHeight = 48;
+// The notice: a strip along the bottom of the window below the answers, over the
+// background, only while there is something to say.
 constexpr char kNoticeStyle[] =
     "QLabel { background: #fff3b0; color: black; border-top: 2px solid #806000;"
-    " font-size: 14px; padding: 4px; }";
+    " font-size: 13px; padding: 2px 4px; }";
 constexpr char kAwayText[] =
     "Нет связи с сервером класса. Ответ сохранён и будет отправлен, как только связь "
     "вернётся. Позовите учителя, если это надолго.";
@@ -31,10 +30,17 @@ TSlotOrder& SlotOrder() {
   return order;
 }
 
-void Wait(int ms) {
+// Waits ms; false when the wait ended early because the application is ending (its
+// loops then all return at once, and a caller that went on waiting would spin).
+bool Wait(int ms) {
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  bool waited = false;
+  QTimer::singleShot(ms, &loop, [&] {
+    waited = true;
+    loop.quit();
+  });
   loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return waited;
 }
 
 }  // namespace
@@ -57,11 +63,11 @@ std::unique_ptr<TTestRun> TClassQuestions::MakeRun() {
   return run;
 }
 
-void TClassQuestions::Attach(QWidget* window) {
+void TClassQuestions::Attach(QWidget* window, const QRect& noticeArea) {
   notice_ = new QLabel(window);
   notice_->setStyleSheet(QString::fromUtf8(kNoticeStyle));
   notice_->setWordWrap(true);
-  notice_->setGeometry(0, window->height() - kNoticeHeight, window->width(), kNoticeHeight);
+  notice_->setGeometry(noticeArea);
   notice_->hide();
 }
 
@@ -76,8 +82,9 @@ std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
                                                               const std::string& json) {
   QElapsedTimer waiting;
   waiting.start();
-  for (;;) {
+  while (!stopped_) {
     const TCall call = client_.Post(path, json, CallTimeoutMs);
+    if (stopped_) break;
     if (call.Result == TCallResult::Ok) {
       Notice({});
       return call.Body;
@@ -87,9 +94,12 @@ std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
       return std::nullopt;
     }
     if (waiting.elapsed() >= kAwayNoticeMs) Notice(QString::fromUtf8(kAwayText));
-    Wait(RetryMs);
+    if (!Wait(RetryMs)) stopped_ = true;
   }
+  return std::nullopt;
 }
+
+void TClassQuestions::Stop() { stopped_ = true; }
 
 std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
   const auto body =
