@@ -141,6 +141,14 @@ bool ParseTokenRequest(std::string_view json, TTokenRequest* request) {
   return true;
 }
 
+bool ParseHelloReply(std::string_view json, std::string* className) {
+  QJsonObject object;
+  std::string read;
+  if (!ReadObject(json, &object) || !GetString(object, "class", &read)) return false;
+  *className = std::move(read);
+  return true;
+}
+
 bool ParseTestsReply(std::string_view json, TTestsReply* reply) {
   QJsonObject object;
   if (!ReadObject(json, &object)) return false;
@@ -219,6 +227,10 @@ std::string AnswerRequestJson(const TAnswerRequest& request) {
 
 std::string TokenRequestJson(const TTokenRequest& request) {
   return Write({{"token", Text(request.Token)}});
+}
+
+std::string HelloReplyJson(const std::string& className) {
+  return Write({{"class", Text(className)}});
 }
 
 std::string TestsReplyJson(const TTestsReply& reply) {
