@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "tools/quizresults/Report.h"
 
@@ -21,12 +23,15 @@ constexpr char kKeyMark[] = "@KEY@";
 constexpr char kJson[] = "application/json";
 // The loopback listener's bounds: a browser sends small requests, and few at once.
 constexpr qint64 kMaxLoopbackRequestBytes = 64 * 1024;
-constexpr int kMaxLoopbackConnections = 64;
+// A page holds one connection for its WebSocket and opens a few more while it loads;
+// a teacher with a hundred pages open still has room.
+constexpr int kMaxLoopbackConnections = 512;
 // A page sends nothing on its WebSocket; anything larger is cut off.
 constexpr qint64 kMaxWatcherMessageBytes = 1024;
 constexpr qint64 kMaxControlBytes = 1024;
 
 constexpr char kNeedKey[] = "Нужен ключ учителя";
+constexpr char kTooManyPages[] = "Открыто слишком много страниц наблюдения";
 constexpr char kNeedKeyPage[] =
     "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Класс: "
     "наблюдение</title></head><body><h1>Нужен ключ учителя</h1><p>С другого компьютера "
@@ -74,7 +79,10 @@ QHttpServerResponse Refused(const char* why, QHttpServerResponse::StatusCode sta
 }
 
 // A plain TCP listener that cuts off a connection sending more than a browser would
-// before it is answered, and takes only so many connections at once.
+// before it is answered, and takes only so many connections at once. A connection
+// counts while its socket is connected: the HTTP server cuts every signal of a socket
+// it upgrades to a WebSocket, so neither the socket's end nor its deletion can be
+// relied on to be told, and the count is taken anew from the sockets themselves.
 class TLoopbackListener : public QTcpServer {
  public:
   using QTcpServer::QTcpServer;
@@ -82,13 +90,12 @@ class TLoopbackListener : public QTcpServer {
  protected:
   void incomingConnection(qintptr handle) override {
     auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(handle) || connections_ >= kMaxLoopbackConnections) {
+    if (!socket->setSocketDescriptor(handle) || Connected() >= kMaxLoopbackConnections) {
       socket->abort();
       socket->deleteLater();
       return;
     }
-    ++connections_;
-    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    sockets_.emplace_back(socket);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto received = std::make_shared<qint64>(0);
     connect(socket, &QIODevice::readyRead, socket, [socket, received] {
@@ -100,7 +107,16 @@ class TLoopbackListener : public QTcpServer {
   }
 
  private:
-  int connections_ = 0;
+  // The sockets still connected; the others are forgotten (each is deleted by whoever
+  // holds it: this listener, the HTTP server or a WebSocket).
+  int Connected() {
+    std::erase_if(sockets_, [](const QPointer<QTcpSocket>& socket) {
+      return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    return static_cast<int>(sockets_.size());
+  }
+
+  std::vector<QPointer<QTcpSocket>> sockets_;
 };
 
 }  // namespace
@@ -310,10 +326,13 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
     std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
     if (!socket) break;
     const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
-                         socket->requestUrl().path() == "/live/socket" &&
-                         static_cast<int>(watchers_.size()) < kMaxWatchers;
-    if (!allowed) {
-      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
+                         socket->requestUrl().path() == "/live/socket";
+    if (!allowed || static_cast<int>(watchers_.size()) >= kMaxWatchers) {
+      // A refused key is told apart from a full house: the page gives up on the one
+      // and tries again later on the other.
+      socket->close(allowed ? kCloseTryAgainLater
+                            : QWebSocketProtocol::CloseCodePolicyViolated,
+                    QString::fromUtf8(allowed ? kTooManyPages : kNeedKey));
       socket.release()->deleteLater();
       continue;
     }
