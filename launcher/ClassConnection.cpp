@@ -8,13 +8,11 @@
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
-// The first contact: a path the server need not know. Any reply of the server's own,
-// even a refusal, shows that it is up and which certificate it has.
-constexpr char kHelloPath[] = "/hello";
 
 constexpr char kCodeCaption[] = "Компьютерные тесты";
 constexpr char kCodeLabel[] = "Код класса (его называет учитель):";
@@ -89,7 +87,9 @@ void TClassConnection::Found(const TBrowseResult& found) {
 void TClassConnection::Reach(const std::string& address) {
   SetState(QString::fromUtf8(kConnecting));
   if (!join_ || join_->Client.Address() != address) join_ = std::make_unique<TClassJoin>(address);
-  join_->Client.PostLater(kHelloPath, "{}", kCallTimeoutMs, this, [this](const TCall& call) {
+  join_->Client.PostLater(kRouteHello, "{}", kCallTimeoutMs, this, [this](const TCall& call) {
+    // Any reply of the server's own, even a refusal, shows that it is up and which
+    // certificate it has.
     if (call.Result == TCallResult::Unreachable || call.Result == TCallResult::CertificateChanged) {
       const QString failure = CallFailureText(call, join_->Client.Address());
       Stop(TryAgain(failure), failure);
@@ -99,7 +99,7 @@ void TClassConnection::Reach(const std::string& address) {
     if (call.Result == TCallResult::Ok && ParseHelloReply(call.Body, &name)) className_ = name;
     if (!join_->Code.empty()) {
       SetState(QString::fromUtf8(kConnecting));
-      join_->Client.PostLater("/tests", TestsRequestJson(join_->Code), kCallTimeoutMs, this,
+      join_->Client.PostLater(kRouteTests, TestsRequestJson(join_->Code), kCallTimeoutMs, this,
                               [this](const TCall& listed) { Listed(listed); });
       return;
     }
@@ -123,7 +123,7 @@ void TClassConnection::AskCode(const QString& label) {
     return;
   }
   join_->Code = dialog.textValue().trimmed().toStdString();
-  join_->Client.PostLater("/tests", TestsRequestJson(join_->Code), kCallTimeoutMs, this,
+  join_->Client.PostLater(kRouteTests, TestsRequestJson(join_->Code), kCallTimeoutMs, this,
                           [this](const TCall& call) { Listed(call); });
 }
 
@@ -160,7 +160,7 @@ void TClassConnection::Join(int test, TPupil* last) {
   const TJoinRequest request{join_->Code, last->Name.toStdString(), last->Class.toStdString(),
                              tests_[test].Id};
   join_->Client.PostLater(
-      "/join", JoinRequestJson(request), kCallTimeoutMs, this, [this](const TCall& call) {
+      kRouteJoin, JoinRequestJson(request), kCallTimeoutMs, this, [this](const TCall& call) {
         busy_ = false;
         SetState({});
         TJoinReply reply;

@@ -106,7 +106,6 @@ TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
 
   resize(kFormWidth, kFormHeight);
   FormResize();
-  FormCreate();
 }
 
 TForm1::~TForm1() = default;

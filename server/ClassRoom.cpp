@@ -117,8 +117,8 @@ bool LoadServedTests(const std::filesystem::path& kitDirectory, std::vector<TSer
         test.BankSize = static_cast<int64_t>(bank.Bytes.size());
         test.BankSha256 = Sha256Hex(bank.Bytes);
         test.Encoding = DetectTextEncoding(bank.Bytes);
-        test.Bank = LoadBank(std::move(bank.Bytes));
-        if (test.Bank.empty() && problems) {
+        test.Bank = std::make_shared<const TBank>(LoadBank(std::move(bank.Bytes)));
+        if (test.Bank->empty() && problems) {
           problems->push_back({test.Title, "в банке нет ни одного вопроса"});
         }
       } else if (problems) {
@@ -155,7 +155,7 @@ void TClassRoom::FlushJournal() {
 TTestsReply TClassRoom::Tests() const {
   TTestsReply reply;
   for (size_t k = 0; k < tests_.size(); ++k) {
-    if (!tests_[k].Bank.empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
+    if (!tests_[k].Bank->empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
   }
   return reply;
 }
@@ -181,6 +181,8 @@ void TClassRoom::BeginRun(TSeat& seat) {
       RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_, Tag(random_));
   seat.Open = true;
   seat.State = TSeatState::Answering;
+  // The time since the last answer is the new run's: none yet.
+  seat.LastAnswer = {};
   byToken_[TokenOf(seat)] = &seat;
   seat.Run->PlaceCorrectAnswer();
   seat.Shown = options_.Clock.Steady();
@@ -204,7 +206,7 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   // The question on screen goes with the record, so a server started again shows it.
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
-  seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
+  seat.Record.ShownSlot = showing ? run.CorrectSlot : -1;
   // The reply does not wait for the disk: the record is written right after it, behind
   // it (see TJournalWriter).
   writer_->Put(seat.FileName, RecordJson(seat.Record));
@@ -218,13 +220,13 @@ void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
   }
   seat.Open = false;
   seat.State = state;
-  Changed(seat);
 }
 
 TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* refusal) {
   const auto found = byToken_.find(token);
   if (found == byToken_.end()) {
-    *refusal = TRefusal::UnknownToken;
+    const auto closed = closedByTeacher_.find(token);
+    *refusal = closed == closedByTeacher_.end() ? TRefusal::UnknownToken : closed->second.second;
     return nullptr;
   }
   TSeat& seat = *found->second;
@@ -250,7 +252,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   } else if (pupil.empty()) {
     out.Refusal = TRefusal::NoName;
   } else if (request.Test < 0 || static_cast<size_t>(request.Test) >= tests_.size() ||
-             tests_[request.Test].Bank.empty()) {
+             tests_[request.Test].Bank->empty()) {
     out.Refusal = TRefusal::UnknownTest;
   }
   if (!out.Ok()) return out;
@@ -287,7 +289,6 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -329,7 +330,6 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   }
   out.Reply.Right = seat->Record.Answers.back().Right;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -337,7 +337,6 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
   TOutcome<TClassScreen> out;
   if (TSeat* seat = SeatOfToken(request.Token, &out.Refusal)) {
     out.Reply = ScreenOf(*seat);
-    Changed(*seat);
   }
   return out;
 }
@@ -345,18 +344,36 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
 TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
   TOutcome<TJoinReply> out;
   TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat && out.Refusal == TRefusal::RestartAllowed) {
+    seat = closedByTeacher_[request.Token].first;
+    if (!seat->Bucket.Take(options_.Clock.Steady())) {
+      out.Refusal = TRefusal::TooFast;
+      return out;
+    }
+    out.Refusal = TRefusal::None;
+    if (seat->Open) {
+      // The pupil has joined again meanwhile: that run is the new one.
+      closedByTeacher_.erase(request.Token);
+      out.Reply.Token = TokenOf(*seat);
+      out.Reply.Title = tests_[seat->TestIndex].Title;
+      out.Reply.Screen = ScreenOf(*seat);
+      return out;
+    }
+  }
   if (!seat) return out;
   if (!accepting_) {
     out.Refusal = TRefusal::NotAccepting;
     return out;
   }
-  if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
-  byToken_.erase(TokenOf(*seat));
+  closedByTeacher_.erase(request.Token);
+  if (seat->Open) {
+    if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
+    byToken_.erase(TokenOf(*seat));
+  }
   BeginRun(*seat);
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -367,7 +384,6 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
   if (seat->Run->Finished) {
     byToken_.erase(TokenOf(*seat));
     seat->Open = false;
-    Changed(*seat);
   } else {
     CloseRun(*seat, kStatusExited, TSeatState::Left);
   }
@@ -420,10 +436,6 @@ TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
   return view;
 }
 
-void TClassRoom::Changed(const TSeat& seat) {
-  if (observer_) observer_(ViewOf(seat));
-}
-
 std::vector<TSeatView> TClassRoom::Snapshot() const {
   std::vector<TSeatView> views;
   views.reserve(seats_.size());
@@ -433,31 +445,48 @@ std::vector<TSeatView> TClassRoom::Snapshot() const {
   return views;
 }
 
-void TClassRoom::SetObserver(TObserver observer) { observer_ = std::move(observer); }
-
 void TClassRoom::SetRecordObserver(TRecordObserver observer) {
   recordObserver_ = std::move(observer);
 }
 
-void TClassRoom::SetAccepting(bool accepting) { accepting_ = accepting; }
+std::string_view ControlRefusal(TControlResult result) {
+  switch (result) {
+    case TControlResult::Done:
+      return {};
+    case TControlResult::LessonEnded:
+      return "Урок уже закончен";
+    case TControlResult::NoSuchSeat:
+      return "Нет такого ученика";
+  }
+  return {};
+}
+
+TControlResult TClassRoom::SetAccepting(bool accepting) {
+  if (ended_) return TControlResult::LessonEnded;
+  accepting_ = accepting;
+  return TControlResult::Done;
+}
 
 void TClassRoom::EndSession() {
   accepting_ = false;
+  ended_ = true;
   for (auto& [key, seat] : seats_) {
-    if (seat->Open && !seat->Run->Finished) CloseRun(*seat, kStatusExited, TSeatState::Left);
+    if (!seat->Open || seat->Run->Finished) continue;
+    closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::LessonEnded};
+    CloseRun(*seat, kStatusExited, TSeatState::Ended);
   }
 }
 
 bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
+    if (seat->Open) closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::RestartAllowed};
     if (seat->Open && !seat->Run->Finished) {
       CloseRun(*seat, kStatusRestarted, TSeatState::Restarted);
     } else {
       if (seat->Open) byToken_.erase(TokenOf(*seat));
       seat->Open = false;
       seat->State = TSeatState::Restarted;
-      Changed(*seat);
     }
     return true;
   }
@@ -508,7 +537,7 @@ int TClassRoom::ResumeFromJournal() {
     if (record.User == kServerUser) TakeLeftover(path, &record);
     if (record.Status != kStatusAnswering || record.Answers.empty()) continue;
     const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
-      return t.Title == record.Test && !t.Bank.empty();
+      return t.Title == record.Test && !t.Bank->empty();
     });
     if (test == tests_.end()) continue;
     const int32_t index = static_cast<int32_t>(test - tests_.begin());
@@ -541,10 +570,10 @@ int TClassRoom::ResumeFromJournal() {
     seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
     seat.Heard = options_.Clock.Steady();
     byToken_[TokenOf(seat)] = &seat;
-    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank.size())) {
+    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
       run.Current = shown;
       if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
-        run.Bank[shown].CorrectSlot = correctSlot;
+        run.CorrectSlot = correctSlot;
         seat.Shown = options_.Clock.Steady();
         continue;
       }

@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The class server's state: the kit's tests, every pupil's seat and run, the class code
-// and the journal records of the runs. Plain C++: no sockets, no HTTP, no Qt; the
-// server's HTTP edge (tools/quizclass) turns requests into the calls below and their
-// results back into replies, and tests drive it by calls alone.
+// The class server's state: the kit's tests, every pupil's seat and run, the class code,
+// the journal records of the runs and the lesson itself (whether it takes new runs,
+// whether it has ended). Plain C++: no sockets, no HTTP, no Qt; the server's HTTP edge
+// (tools/quizclass) turns requests into the calls below and their results back into
+// replies, and tests drive it by calls alone.
 //
-// For the teacher's side (a live view, controls), the state offers:
+// For the teacher's side (the live page, the terminal's commands), the state offers:
 //   - Snapshot(): every seat as a plain TSeatView (pupil, class, test, question n,
 //     right, wrong, state, time of the last answer);
-//   - SetObserver(): one callback fired after every answer and every change of a
-//     seat's state, with that seat's view;
+//   - SetRecordObserver(): told each record as it goes to the journal;
 //   - SetAccepting(), EndSession(), LetStartAgain(): take or refuse new runs, end the
-//     session (open runs recorded as exited), let one pupil start again (the old run
+//     lesson (open runs recorded as exited), let one pupil start again (the old run
 //     recorded as restarted).
-// Extra HTTP routes are added on the edge through TClassServer::Routes() (see
-// tools/quizclass/ClassServer.h).
 
 #include <chrono>
 #include <cstdint>
@@ -34,11 +32,12 @@
 #include "platform/TextEncoding.h"
 #include "server/JournalWriter.h"
 
-// A test of the kit as the server deals it: its title and its bank as read.
+// A test of the kit as the server deals it: its title and its bank as read. The bank
+// is read only, and every seat's run of the test shares it.
 struct TServedTest {
   std::string Title;     // UTF-8
   std::string FileName;  // the bank file, as the catalogue names it (UTF-8)
-  TBank Bank;
+  std::shared_ptr<const TBank> Bank = std::make_shared<const TBank>();
   TTextEncoding Encoding = TTextEncoding::Cp1251;
   std::string BankSha256;
   int64_t BankSize = 0;
@@ -63,7 +62,8 @@ enum class TSeatState {
   WaitingForNetwork,  // answering, but the pupil's machine has not been heard for a while
   Finished,
   Restarted,  // the teacher let the pupil start again; the pupil has not yet come back
-  Left,       // the pupil left the run, or the session ended
+  Left,       // the pupil left the run
+  Ended,      // the teacher ended the lesson while the run was open; it is recorded
 };
 
 // One seat in a snapshot.
@@ -110,6 +110,16 @@ class TRateBucket {
   bool started_ = false;
 };
 
+// What became of a teacher's control of the lesson.
+enum class TControlResult {
+  Done,
+  LessonEnded,  // an ended lesson takes no new runs again
+  NoSuchSeat,
+};
+
+// Why a control was refused, as the teacher reads it (Russian); empty for Done.
+std::string_view ControlRefusal(TControlResult result);
+
 template <class T>
 struct TOutcome {
   TRefusal Refusal = TRefusal::None;
@@ -124,11 +134,11 @@ class TClassRoom {
     std::string Code;                        // the class code pupils must give
     std::string Secret;                      // keys the pupils' tokens; kept across restarts
     std::string Host;                        // the server's name in the records
+    std::string ClassName;                   // the class the teacher named; may be empty
     TRandomSource* Random = nullptr;         // null: the process-wide generator
     TClassClock Clock;
   };
 
-  using TObserver = std::function<void(const TSeatView&)>;
   // Told each record as it goes to the journal; run is the record's file name.
   using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
 
@@ -153,19 +163,21 @@ class TClassRoom {
   // The run's screen now.
   TOutcome<TClassScreen> Screen(const TTokenRequest& request);
   // The pupil's restart button: the run so far recorded as restarted, a new run begun,
-  // with a token of its own (the old one acts no more).
+  // with a token of its own (the old one acts no more). Also the way into the new run
+  // of a pupil the teacher let start again (the old token is refused RestartAllowed).
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
 
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;
-  void SetObserver(TObserver observer);
   void SetRecordObserver(TRecordObserver observer);
-  void SetAccepting(bool accepting);
+  // Takes or refuses new runs; once the lesson has ended, LessonEnded and nothing changes.
+  TControlResult SetAccepting(bool accepting);
   bool Accepting() const { return accepting_; }
-  // Records every open run as exited and takes no new ones.
+  // Ends the lesson: records every open run as exited and takes no new ones, for good.
   void EndSession();
+  bool Ended() const { return ended_; }
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
   // False when there is no such seat.
   bool LetStartAgain(int64_t seat);
@@ -175,6 +187,7 @@ class TClassRoom {
   void FlushJournal();
 
   const std::string& Code() const { return options_.Code; }
+  const std::string& ClassName() const { return options_.ClassName; }
   size_t SeatCount() const { return seats_.size(); }
 
  private:
@@ -189,16 +202,18 @@ class TClassRoom {
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
-  void Changed(const TSeat& seat);
 
   std::vector<TServedTest> tests_;
   TOptions options_;
   TRandomSource& random_;
   std::map<std::string, std::unique_ptr<TSeat>> seats_;  // by pupil, class and test
   std::map<std::string, TSeat*> byToken_;
-  TObserver observer_;
+  // Tokens of runs the teacher closed (a restart allowed, the lesson ended), and why:
+  // the pupil's next request is told so instead of meeting an unknown token.
+  std::map<std::string, std::pair<TSeat*, TRefusal>> closedByTeacher_;
   TRecordObserver recordObserver_;
   bool accepting_ = true;
+  bool ended_ = false;
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory

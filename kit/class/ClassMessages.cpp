@@ -23,6 +23,10 @@ const char* RefusalText(TRefusal refusal) {
       return "Сервер класса не принял ответ.";
     case TRefusal::RunClosed:
       return "Учитель закончил тест.";
+    case TRefusal::RestartAllowed:
+      return "Учитель разрешил начать тест заново.";
+    case TRefusal::LessonEnded:
+      return "Урок закончен, тест записан. Закройте окно теста.";
   }
   return "";
 }
@@ -42,6 +46,8 @@ int RefusalStatus(TRefusal refusal) {
       return 404;
     case TRefusal::NotAccepting:
     case TRefusal::RunClosed:
+    case TRefusal::RestartAllowed:
+    case TRefusal::LessonEnded:
       return 409;
     case TRefusal::TooFast:
       return 429;

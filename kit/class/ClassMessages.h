@@ -69,15 +69,17 @@ struct TTokenRequest {
 // Why a request was refused.
 enum class TRefusal {
   None,
-  BadRequest,    // not a message of this kind, or too large
-  WrongCode,     // the class code does not match
-  UnknownTest,   // no such test, or it has no questions
-  NoName,        // the pupil's name is empty
-  NotAccepting,  // the teacher takes no new runs now
-  UnknownToken,  // no run with this token (ended, restarted by the teacher, or never)
-  TooFast,       // more requests than a pupil makes
-  BadAnswer,     // an answer id ahead of the run, or a slot not shown
-  RunClosed,     // the run was ended by the teacher
+  BadRequest,      // not a message of this kind, or too large
+  WrongCode,       // the class code does not match
+  UnknownTest,     // no such test, or it has no questions
+  NoName,          // the pupil's name is empty
+  NotAccepting,    // the teacher takes no new runs now
+  UnknownToken,    // no run with this token (ended, restarted by the teacher, or never)
+  TooFast,         // more requests than a pupil makes
+  BadAnswer,       // an answer id ahead of the run, or a slot not shown
+  RunClosed,       // the run was ended by the teacher
+  RestartAllowed,  // the teacher let the pupil start again: a restart with the token begins it
+  LessonEnded,     // the teacher ended the lesson; the run is recorded
 };
 
 // The Russian text a pupil is shown for a refusal.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr char kNoticeStyle[] =
 constexpr char kAwayText[] =
     "Нет связи с сервером класса. Ответ сохранён и будет отправлен, как только связь "
     "вернётся. Позовите учителя, если это надолго.";
+constexpr char kStartedAgainText[] =
+    "Учитель разрешил начать тест заново. Тест начат снова, с первого вопроса.";
 
 // Every slot shows the answer of its own index: the server has placed them.
 class TSlotOrder : public TRandomSource {
@@ -49,7 +52,7 @@ TClassQuestions::TClassQuestions(std::string address, std::string token)
     : client_(std::move(address), PinFilePath()), token_(std::move(token)) {}
 
 bool TClassQuestions::Start(QString* failure) {
-  const TCall call = client_.Post("/screen", TokenRequestJson({token_}), 5000);
+  const TCall call = client_.Post(kRouteScreen, TokenRequestJson({token_}), 5000);
   if (call.Result != TCallResult::Ok || !ParseScreen(call.Body, &screen_)) {
     *failure = ReplyFailureText(call, client_.Address());
     return false;
@@ -80,6 +83,7 @@ void TClassQuestions::Notice(const QString& text) {
 
 std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
                                                               const std::string& json) {
+  refusal_ = TRefusal::None;
   QElapsedTimer waiting;
   waiting.start();
   while (!stopped_) {
@@ -90,6 +94,7 @@ std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
       return call.Body;
     }
     if (call.Result != TCallResult::Unreachable) {
+      refusal_ = call.Result == TCallResult::Refused ? call.Refusal.Refusal : TRefusal::None;
       Notice(CallFailureText(call, client_.Address()));
       return std::nullopt;
     }
@@ -103,8 +108,15 @@ void TClassQuestions::Stop() { stopped_ = true; }
 
 std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
   const auto body =
-      CallUntilAnswered("/answer", AnswerRequestJson({token_, screen_.Answered, slot}));
+      CallUntilAnswered(kRouteAnswer, AnswerRequestJson({token_, screen_.Answered, slot}));
   TAnswerReply reply;
+  if (!body && refusal_ == TRefusal::RestartAllowed) {
+    // The teacher let the pupil start again: the new run begins now, and the pupil is
+    // told why the screen changed.
+    Restart(run);
+    if (refusal_ == TRefusal::None) Notice(QString::fromUtf8(kStartedAgainText));
+    return std::nullopt;
+  }
   if (!body || !ParseAnswerReply(*body, &reply)) return std::nullopt;
   // Counted as the server counts; the screen moves on after the verdict.
   run.Correct = reply.Screen.Correct;
@@ -116,7 +128,7 @@ std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
 void TClassQuestions::Advance(TTestRun& run) { Show(run, next_); }
 
 void TClassQuestions::Restart(TTestRun& run) {
-  const auto body = CallUntilAnswered("/restart", TokenRequestJson({token_}));
+  const auto body = CallUntilAnswered(kRouteRestart, TokenRequestJson({token_}));
   TJoinReply reply;
   if (!body || !ParseJoinReply(*body, &reply)) return;
   // The new run has a token of its own: the old one acts no more.
@@ -125,7 +137,7 @@ void TClassQuestions::Restart(TTestRun& run) {
 }
 
 void TClassQuestions::Leave(const TTestRun&) {
-  client_.Post("/leave", TokenRequestJson({token_}), CallTimeoutMs);
+  client_.Post(kRouteLeave, TokenRequestJson({token_}), CallTimeoutMs);
 }
 
 void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {
@@ -136,12 +148,12 @@ void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {
         bank.emplace_back(screen.Question, static_cast<int32_t>(screen.Answers.size()));
     for (const std::string& answer : screen.Answers) question.AddAnswer(answer);
   }
-  run.Bank = std::move(bank);
+  run.Bank = std::make_shared<const TBank>(std::move(bank));
   run.RunLength = screen.RunLength;
   run.Finished = screen.Finished ? 1 : 0;
   run.Answered = screen.Finished ? screen.RunLength - 1 : screen.Answered;
   run.Current = 0;
   run.Correct = screen.Correct;
   run.Errors = screen.Errors;
-  if (!run.Bank.empty()) run.Bank[0].CorrectSlot = 0;
+  run.CorrectSlot = 0;
 }

@@ -50,5 +50,6 @@ class TClassQuestions : public TQuestionSource {
   TClassScreen screen_;
   TClassScreen next_;
   QLabel* notice_ = nullptr;
-  bool stopped_ = false;  // the runner is ending: no call waits any more
+  bool stopped_ = false;               // the runner is ending: no call waits any more
+  TRefusal refusal_ = TRefusal::None;  // why the last call was refused
 };

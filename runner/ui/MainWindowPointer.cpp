@@ -77,6 +77,11 @@ void TMainWindow::AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point) {
     const std::optional<bool> correct = source_->Score(*run_, HoverSlot);
     if (!correct) {
       DiscardInputUpTo(roundTrip.elapsed());
+      // The source may have put another run in place (the teacher let the pupil start
+      // again): the screen shows what the run now is.
+      HoverSlot = -1;
+      SetPointer(false);
+      Paint();
       return;
     }
     // The verdict's second covers the way to the server and back. An answer that waited

@@ -16,6 +16,7 @@
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "launcher/PupilDialog.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/journal/ScratchJournal.h"
@@ -242,7 +243,7 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
   TClassClient client(server_->Address, PinFilePath());
   for (const auto& [address, token] : starts) {
     EXPECT_EQ(address, server_->Address);
-    const TCall call = client.Post("/answer", AnswerRequestJson({token, 0, 0}), kTimeoutMs);
+    const TCall call = client.Post(kRouteAnswer, AnswerRequestJson({token, 0, 0}), kTimeoutMs);
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   }
   std::vector<std::string> recorded;
@@ -264,6 +265,31 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
     EXPECT_EQ(bytes.find(kBankWord), std::string::npos) << entry.path();
     EXPECT_EQ(bytes.find(kRightAnswer), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(ClassFormTest, TheClassBoxStartsWithTheClassTheServerNamesAndARunNeedsAClass) {
+  // The teacher named the class: the first pupil's box offers it; a class typed by a
+  // pupil is offered to the next instead.
+  server_.reset();
+  server_ = std::make_unique<TClassServerProcess>(teacherKit_, others_.Path() / "home", 0,
+                                                  QStringList{"--name", "9А"});
+  ASSERT_FALSE(server_->Address.empty());
+  Write("CLASS.TXT", server_->Address + "\r\n");
+  TForm1& form = Show(OpenWithCode(server_->Code));
+  ASSERT_EQ(RowCount(form), 2);
+  QStringList offered;
+  for (const char* typed : {"9Б", ""}) {
+    WhenModal<TPupilDialog>([&](TPupilDialog& box) {
+      offered << box.ClassEdit->text();
+      box.NameEdit->insert(QStringLiteral("Орлов Иван"));
+      if (*typed) box.ClassEdit->setText(QString::fromUtf8(typed));
+      QTest::keyClick(box.ClassEdit, Qt::Key_Return);
+    });
+    QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+    ASSERT_TRUE(SettleClass(form));
+  }
+  EXPECT_EQ(offered, QStringList({"9А", "9Б"}));
+  EXPECT_EQ(Runs(2).size(), 2u);
 }
 
 TEST_F(ClassFormTest, ARunWithoutTheClassRunnerSaysWhichProgramCouldNotStart) {

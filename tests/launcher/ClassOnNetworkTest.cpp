@@ -149,6 +149,7 @@ class ClassOnNetworkForm : public ::testing::Test {
       return found;
     };
     form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->FormCreate();
     EXPECT_EQ(searches_, 0) << "searched before the window's loop ran";
     EXPECT_TRUE(QTest::qWaitFor([this] { return !form_->ClassBusy(); }, 10000));
     return *form_;

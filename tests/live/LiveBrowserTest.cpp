@@ -15,6 +15,7 @@
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
 #include "tools/quizresults/Report.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ class LivePageInABrowser : public testing::Test {
   }
 
   void SetUp() override {
-    if (!THeadlessChromium::Installed())
-      GTEST_SKIP() << THeadlessChromium::kPath << " is not installed";
+    QUIZKIT_SKIP_OR_FAIL_WITHOUT(THeadlessChromium::Installed(), THeadlessChromium::kPath);
     std::vector<std::string> names;
     for (int i = 0; i < kPupils; ++i) names.push_back("Ученик " + std::to_string(i + 1));
     names[kMarkupPupil] = kMarkupName;
@@ -212,7 +212,7 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   PumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(State(0), TSeatState::Answering);
   ClickAndAnswer("document.getElementById('end')", "yes");
-  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Left; }, 2s));
+  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Ended; }, 2s));
   EXPECT_TRUE(Holds("document.getElementById('accepting').textContent === 'Урок закончен'"));
   EXPECT_TRUE(Holds(Row(live_->Class.Seat(kPupils - 1)) +
                     ".querySelector('.state').textContent === 'вышел'"));
