@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "kit/class/ClassRoutes.h"
-#include "tools/quizresults/Report.h"
+#include "kit/report/Report.h"
+#include "platform/JsonString.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ constexpr qint64 kMaxWatcherMessageBytes = 1024;
 constexpr qint64 kMaxControlBytes = 1024;
 
 constexpr char kNeedKey[] = "Нужен ключ учителя";
+// The live page's report holds this lesson's runs, not the whole journal.
+constexpr char kLessonRecords[] = "записи этого урока";
 constexpr char kTooManyPages[] = "Открыто слишком много страниц наблюдения";
 constexpr char kNeedKeyPage[] =
     "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Класс: "
@@ -69,14 +72,14 @@ QByteArray QueryKey(const QUrl& url) {
   return QUrlQuery(url).queryItemValue("key", QUrl::FullyDecoded).toUtf8();
 }
 
-QHttpServerResponse JsonReply(const QJsonObject& body, QHttpServerResponse::StatusCode status) {
-  QHttpServerResponse response(kJson, QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+QHttpServerResponse JsonReply(const std::string& body, QHttpServerResponse::StatusCode status) {
+  QHttpServerResponse response(kJson, QByteArray::fromStdString(body), status);
   response.setHeader("Cache-Control", "no-store");
   return response;
 }
 
 QHttpServerResponse Refused(const char* why, QHttpServerResponse::StatusCode status) {
-  return JsonReply({{"error", QString::fromUtf8(why)}}, status);
+  return JsonReply("{\"error\":" + JsonString(why) + "}", status);
 }
 
 // A plain TCP listener that cuts off a connection sending more than a browser would
@@ -218,6 +221,7 @@ QHttpServerResponse TLiveServer::Report(const QHttpServerRequest& request, bool 
     TReportHeading heading;
     heading.Scale = view_.Scale();
     heading.Made = std::time(nullptr);
+    heading.Selection = kLessonRecords;
     const std::string page = FormatHtml(rows, QuestionStats(Filtered(records, {})), heading);
     QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(page));
     response.setHeader("Cache-Control", "no-store");
@@ -255,7 +259,7 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
     seat = number.toInteger();
   }
   const TControlResult result = Act(what, accepting, seat);
-  if (result == TControlResult::Done) return JsonReply({{"ok", true}}, Status::Ok);
+  if (result == TControlResult::Done) return JsonReply("{\"ok\":true}", Status::Ok);
   const std::string refusal(ControlRefusal(result));
   return Refused(refusal.c_str(),
                  result == TControlResult::LessonEnded ? Status::Conflict : Status::NotFound);

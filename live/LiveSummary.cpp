@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/LiveSummary.h"
 
+#include "kit/report/Report.h"
 #include "platform/JsonString.h"
-#include "tools/quizresults/Report.h"
 
 TLiveSummary SummarizeRuns(const std::vector<const TJournalRecord*>& runs, const TGradeScale& scale,
                            size_t hardestCount) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/LiveView.h"
 
+#include "kit/bank/TestRun.h"
 #include "platform/JsonString.h"
 
 namespace {
@@ -36,8 +37,8 @@ int32_t SeatPercent(const TSeatView& seat) {
   const bool underWay =
       seat.State == TSeatState::Answering || seat.State == TSeatState::WaitingForNetwork;
   const int32_t answered = seat.Right + seat.Wrong;
-  if (underWay) return answered > 0 ? seat.Right * 100 / answered : 0;
-  return seat.Right * 100 / (seat.RunLength > 0 ? seat.RunLength : 1);
+  if (underWay) return answered > 0 ? ScaledToLength(seat.Right, 100, answered) : 0;
+  return ScaledToLength(seat.Right, 100, seat.RunLength > 0 ? seat.RunLength : 1);
 }
 
 std::string SeatJson(const TSeatView& seat) {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "kit/class/ClassRoutes.h"
+#include "kit/report/Report.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
-#include "tools/quizresults/Report.h"
 
 namespace {
 
@@ -301,6 +301,8 @@ TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   EXPECT_EQ(csv.Body.toStdString(), FormatCsv(rows));
   TReportHeading heading;
   heading.Made = std::time(nullptr);
+  heading.Selection = "записи этого урока";
+  EXPECT_NE(html.Body.indexOf("Отбор: записи этого урока."), -1) << "the lesson's report";
   EXPECT_EQ(WithoutTimeMade(html.Body.toStdString()),
             WithoutTimeMade(FormatHtml(rows, QuestionStats(Filtered(journal, {})), heading)));
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "kit/report/Report.h"
 #include "live/LiveSummary.h"
-#include "tools/quizresults/Report.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
+#include "kit/report/ShownText.h"
 #include "platform/FileLookup.h"
-#include "tools/quizresults/ShownText.h"
 
 namespace {
 
