@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <chrono>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "kit/class/ClassRoutes.h"
 #include "kit/report/Report.h"
@@ -23,7 +26,9 @@ constexpr char kKeyMark[] = "@KEY@";
 constexpr char kJson[] = "application/json";
 // The loopback listener's bounds: a browser sends small requests, and few at once.
 constexpr qint64 kMaxLoopbackRequestBytes = 64 * 1024;
-constexpr int kMaxLoopbackConnections = 64;
+// A page holds one connection for its WebSocket and opens a few more while it loads;
+// a teacher with a hundred pages open still has room.
+constexpr int kMaxLoopbackConnections = 512;
 // A page sends nothing on its WebSocket; anything larger is cut off.
 constexpr qint64 kMaxWatcherMessageBytes = 1024;
 constexpr qint64 kMaxControlBytes = 1024;
@@ -32,6 +37,9 @@ constexpr qint64 kMaxControlBytes = 1024;
 constexpr int64_t kWrongCodesTold = 20;
 
 constexpr char kNeedKey[] = "Нужен ключ учителя";
+// The live page's report holds this lesson's runs, not the whole journal.
+constexpr char kLessonRecords[] = "записи этого урока";
+constexpr char kTooManyPages[] = "Открыто слишком много страниц наблюдения";
 constexpr char kNeedKeyPage[] =
     "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Класс: "
     "наблюдение</title></head><body><h1>Нужен ключ учителя</h1><p>С другого компьютера "
@@ -93,7 +101,10 @@ QHttpServerResponse Refused(const char* why, QHttpServerResponse::StatusCode sta
 }
 
 // A plain TCP listener that cuts off a connection sending more than a browser would
-// before it is answered, and takes only so many connections at once.
+// before it is answered, and takes only so many connections at once. A connection
+// counts while its socket is connected: the HTTP server cuts every signal of a socket
+// it upgrades to a WebSocket, so neither the socket's end nor its deletion can be
+// relied on to be told, and the count is taken anew from the sockets themselves.
 class TLoopbackListener : public QTcpServer {
  public:
   using QTcpServer::QTcpServer;
@@ -101,13 +112,12 @@ class TLoopbackListener : public QTcpServer {
  protected:
   void incomingConnection(qintptr handle) override {
     auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(handle) || connections_ >= kMaxLoopbackConnections) {
+    if (!socket->setSocketDescriptor(handle) || Connected() >= kMaxLoopbackConnections) {
       socket->abort();
       socket->deleteLater();
       return;
     }
-    ++connections_;
-    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    sockets_.emplace_back(socket);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto received = std::make_shared<qint64>(0);
     connect(socket, &QIODevice::readyRead, socket, [socket, received] {
@@ -119,7 +129,16 @@ class TLoopbackListener : public QTcpServer {
   }
 
  private:
-  int connections_ = 0;
+  // The sockets still connected; the others are forgotten (each is deleted by whoever
+  // holds it: this listener, the HTTP server or a WebSocket).
+  int Connected() {
+    std::erase_if(sockets_, [](const QPointer<QTcpSocket>& socket) {
+      return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    return static_cast<int>(sockets_.size());
+  }
+
+  std::vector<QPointer<QTcpSocket>> sockets_;
 };
 
 }  // namespace
@@ -216,6 +235,7 @@ QHttpServerResponse TLiveServer::Report(const QHttpServerRequest& request, bool 
     TReportHeading heading;
     heading.Scale = view_.Scale();
     heading.Made = std::time(nullptr);
+    heading.Selection = kLessonRecords;
     const std::string page = FormatHtml(rows, QuestionStats(Filtered(records, {})), heading);
     QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(page));
     SetResponseHeader(response, "Cache-Control", "no-store");
@@ -279,10 +299,12 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
     std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
     if (!socket) break;
     const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
-                         socket->requestUrl().path() == kRouteLiveSocket && FromOwnPage(*socket) &&
-                         static_cast<int>(watchers_.size()) < kMaxWatchers;
-    if (!allowed) {
-      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
+                         socket->requestUrl().path() == kRouteLiveSocket && FromOwnPage(*socket);
+    if (!allowed || static_cast<int>(watchers_.size()) >= kMaxWatchers) {
+      // A refused key is told apart from a full house: the page gives up on the one
+      // and tries again later on the other.
+      socket->close(allowed ? kCloseTryAgainLater : QWebSocketProtocol::CloseCodePolicyViolated,
+                    QString::fromUtf8(allowed ? kTooManyPages : kNeedKey));
       socket.release()->deleteLater();
       continue;
     }

@@ -19,8 +19,12 @@
 constexpr int kPushMilliseconds = 200;
 // The header that carries the teacher key with a control.
 constexpr char kTeacherKeyHeader[] = "X-Quizkit-Key";
-// Pages watching at once; one more is refused.
-constexpr int kMaxWatchers = 32;
+// Pages watching at once (a teacher may leave many tabs open); one more is asked to try
+// again later.
+constexpr int kMaxWatchers = 128;
+// The close code, of the range left to applications, that asks a page one too many to
+// try again later; a refused key closes with CloseCodePolicyViolated.
+constexpr auto kCloseTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(4013);
 
 // A fresh teacher key: 128 random bits from the system's source, as hex.
 std::string MakeTeacherKey();

@@ -24,12 +24,24 @@ const char* SeatStateName(TSeatState state) {
       return "restarted";
     case TSeatState::Left:
       return "left";
+    case TSeatState::Ended:
+      return "ended";
   }
   return "answering";
 }
 
+int32_t SeatPercent(const TSeatView& seat) {
+  // Under way, the share of the questions answered so far (1 right of 1 is 100, where a
+  // share of the whole run would say 2); a run that ended has the results screen's and
+  // the journal's figure, of the whole run.
+  const bool underWay =
+      seat.State == TSeatState::Answering || seat.State == TSeatState::WaitingForNetwork;
+  const int32_t answered = seat.Right + seat.Wrong;
+  if (underWay) return answered > 0 ? ScaledToLength(seat.Right, 100, answered) : 0;
+  return ScaledToLength(seat.Right, 100, seat.RunLength > 0 ? seat.RunLength : 1);
+}
+
 std::string SeatJson(const TSeatView& seat) {
-  const int32_t length = seat.RunLength > 0 ? seat.RunLength : 1;
   const int64_t last = seat.LastAnswer == std::chrono::system_clock::time_point{}
                            ? 0
                            : Milliseconds(seat.LastAnswer);
@@ -40,8 +52,8 @@ std::string SeatJson(const TSeatView& seat) {
          ",\"right\":" + std::to_string(seat.Right) + ",\"wrong\":" + std::to_string(seat.Wrong) +
          ",\"restarts\":" + std::to_string(seat.Restarts) +
          ",\"machine\":" + JsonString(seat.Machine) + ",\"move\":" + JsonString(seat.MoveTo) +
-         ",\"percent\":" + std::to_string(ScaledToLength(seat.Right, 100, length)) +
-         ",\"state\":\"" + SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
+         ",\"percent\":" + std::to_string(SeatPercent(seat)) + ",\"state\":\"" +
+         SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
 }
 
 TLiveView::TLiveView(TGradeScale scale) : scale_(scale) {}

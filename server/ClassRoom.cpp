@@ -30,7 +30,6 @@ namespace {
 constexpr size_t kMaxPupilBytes = 120;
 constexpr size_t kMaxClassBytes = 40;
 // The user the server's records name.
-constexpr char kServerUser[] = "quizclass";
 // Machines remembered for their share of new seats.
 constexpr size_t kMaxSeatHosts = 4096;
 // A record file larger than this is not one the server wrote.
@@ -255,6 +254,8 @@ void TClassRoom::BeginRun(TSeat& seat) {
       RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_, Tag(random_));
   seat.Open = true;
   seat.State = TSeatState::Answering;
+  // The time since the last answer is the new run's: none yet.
+  seat.LastAnswer = {};
   byToken_[TokenOf(seat)] = &seat;
   TTestRun& run = *seat.Run;
   if (seat.PendingQuestion >= 0 && seat.PendingQuestion < static_cast<int32_t>(run.Bank->size())) {
@@ -334,7 +335,8 @@ void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
 TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* refusal) {
   const auto found = byToken_.find(token);
   if (found == byToken_.end()) {
-    *refusal = TRefusal::UnknownToken;
+    const auto closed = closedByTeacher_.find(token);
+    *refusal = closed == closedByTeacher_.end() ? TRefusal::UnknownToken : closed->second.second;
     return nullptr;
   }
   TSeat& seat = *found->second;
@@ -395,7 +397,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       made->Record.Test = tests_[request.Test].Title;
       made->Record.BankSha256 = tests_[request.Test].BankSha256;
       made->Record.BankSize = tests_[request.Test].BankSize;
-      made->Record.User = kServerUser;
+      made->Record.User = kClassServerUser;
       seat = made.get();
       seats_.emplace(key, std::move(made));
     } else if (seat->Open) {
@@ -480,16 +482,35 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
 TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
   TOutcome<TJoinReply> out;
   TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat && out.Refusal == TRefusal::RestartAllowed) {
+    seat = closedByTeacher_[request.Token].first;
+    if (!seat->Bucket.Take(options_.Clock.Steady())) {
+      out.Refusal = TRefusal::TooFast;
+      return out;
+    }
+    out.Refusal = TRefusal::None;
+    if (seat->Open) {
+      // The pupil has joined again meanwhile: that run is the new one.
+      closedByTeacher_.erase(request.Token);
+      out.Reply.Token = TokenOf(*seat);
+      out.Reply.Title = tests_[seat->TestIndex].Title;
+      out.Reply.Screen = ScreenOf(*seat);
+      return out;
+    }
+  }
   if (!seat) return out;
   if (!accepting_) {
     out.Refusal = TRefusal::NotAccepting;
     return out;
   }
-  if (!seat->Run->Finished) {
-    WriteRecord(*seat, kStatusRestarted);
-    KeepShownQuestion(*seat);
+  closedByTeacher_.erase(request.Token);
+  if (seat->Open) {
+    if (!seat->Run->Finished) {
+      WriteRecord(*seat, kStatusRestarted);
+      KeepShownQuestion(*seat);
+    }
+    byToken_.erase(TokenOf(*seat));
   }
-  byToken_.erase(TokenOf(*seat));
   BeginRun(*seat);
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
@@ -595,13 +616,16 @@ void TClassRoom::EndSession() {
   accepting_ = false;
   ended_ = true;
   for (auto& [key, seat] : seats_) {
-    if (seat->Open && !seat->Run->Finished) CloseRun(*seat, kStatusExited, TSeatState::Left);
+    if (!seat->Open || seat->Run->Finished) continue;
+    closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::LessonEnded};
+    CloseRun(*seat, kStatusExited, TSeatState::Ended);
   }
 }
 
 bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
+    if (seat->Open) closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::RestartAllowed};
     if (seat->Open && !seat->Run->Finished) {
       KeepShownQuestion(*seat);
       CloseRun(*seat, kStatusRestarted, TSeatState::Restarted);
@@ -664,7 +688,7 @@ int TClassRoom::ResumeFromJournal() {
   // every later write of the record: the run's newest record goes into place first.
   RecoverLeftoverRecords(
       options_.JournalDirectory,
-      {.Host = options_.Host, .Now = options_.Clock.Wall(), .RewrittenBy = kServerUser});
+      {.Host = options_.Host, .Now = options_.Clock.Wall(), .RewrittenBy = kClassServerUser});
   int resumed = 0;
   // In name order, which is the order the runs began: a later run of a seat wins.
   ReadRecords(

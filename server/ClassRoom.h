@@ -65,7 +65,8 @@ enum class TSeatState {
   WaitingForNetwork,  // answering, but the pupil's machine has not been heard for a while
   Finished,
   Restarted,  // the teacher let the pupil start again; the pupil has not yet come back
-  Left,       // the pupil left the run, or the session ended
+  Left,       // the pupil left the run
+  Ended,      // the teacher ended the lesson while the run was open; it is recorded
 };
 
 // One seat in a snapshot.
@@ -142,6 +143,7 @@ class TClassRoom {
     std::string Code;                        // the class code pupils must give
     std::string Secret;                      // keys the pupils' tokens; kept across restarts
     std::string Host;                        // the server's name in the records
+    std::string ClassName;                   // the class the teacher named; may be empty
     TRandomSource* Random = nullptr;         // null: the process-wide generator
     TClassClock Clock;
   };
@@ -189,7 +191,9 @@ class TClassRoom {
   // The pupil's restart button: the run so far recorded as restarted (with no answer
   // too), a new run begun, with a token of its own (the old one acts no more). A question
   // on screen and not answered comes back first in the new run, its answers where they
-  // stood: restarting deals nothing new (the same holds after LetStartAgain).
+  // stood: restarting deals nothing new (the same holds after LetStartAgain). Also the
+  // way into the new run of a pupil the teacher let start again (the old token is
+  // refused RestartAllowed).
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
@@ -230,6 +234,7 @@ class TClassRoom {
   void SetTroubleObserver(TTroubleObserver observer);
 
   const std::string& Code() const { return options_.Code; }
+  const std::string& ClassName() const { return options_.ClassName; }
   size_t SeatCount() const { return seats_.size(); }
 
  private:
@@ -261,6 +266,9 @@ class TClassRoom {
   TRandomSource& random_;
   std::map<std::string, std::unique_ptr<TSeat>> seats_;  // by pupil, class and test
   std::map<std::string, TSeat*> byToken_;
+  // Tokens of runs the teacher closed (a restart allowed, the lesson ended), and why:
+  // the pupil's next request is told so instead of meeting an unknown token.
+  std::map<std::string, std::pair<TSeat*, TRefusal>> closedByTeacher_;
   TRecordObserver recordObserver_;
   bool accepting_ = true;
   bool ended_ = false;

@@ -99,7 +99,8 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
     {TRefusal::RunClosed, "runClosed"},       {TRefusal::CannotSave, "cannotSave"},
     {TRefusal::TooManyCodes, "tooManyCodes"}, {TRefusal::RunElsewhere, "runElsewhere"},
-    {TRefusal::RunMoved, "runMoved"},
+    {TRefusal::RunMoved, "runMoved"},         {TRefusal::RestartAllowed, "restartAllowed"},
+    {TRefusal::LessonEnded, "lessonEnded"},
 };
 
 }  // namespace
@@ -140,6 +141,14 @@ bool ParseTokenRequest(std::string_view json, TTokenRequest* request) {
   TTokenRequest read;
   if (!ReadObject(json, &object) || !GetString(object, "token", &read.Token)) return false;
   *request = std::move(read);
+  return true;
+}
+
+bool ParseHelloReply(std::string_view json, std::string* className) {
+  QJsonObject object;
+  std::string read;
+  if (!ReadObject(json, &object) || !GetString(object, "class", &read)) return false;
+  *className = std::move(read);
   return true;
 }
 
@@ -221,6 +230,10 @@ std::string AnswerRequestJson(const TAnswerRequest& request) {
 
 std::string TokenRequestJson(const TTokenRequest& request) {
   return Write({{"token", Text(request.Token)}});
+}
+
+std::string HelloReplyJson(const std::string& className) {
+  return Write({{"class", Text(className)}});
 }
 
 std::string TestsReplyJson(const TTestsReply& reply) {

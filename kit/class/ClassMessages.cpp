@@ -33,6 +33,10 @@ const char* RefusalText(TRefusal refusal) {
              "компьютер.";
     case TRefusal::RunMoved:
       return "Тест продолжается на другом компьютере.";
+    case TRefusal::RestartAllowed:
+      return "Учитель разрешил начать тест заново.";
+    case TRefusal::LessonEnded:
+      return "Урок закончен, тест записан. Закройте окно теста.";
   }
   return "";
 }
@@ -54,6 +58,8 @@ int RefusalStatus(TRefusal refusal) {
     case TRefusal::RunClosed:
     case TRefusal::RunElsewhere:
     case TRefusal::RunMoved:
+    case TRefusal::RestartAllowed:
+    case TRefusal::LessonEnded:
       return 409;
     case TRefusal::TooFast:
     case TRefusal::TooManyCodes:

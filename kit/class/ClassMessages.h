@@ -69,19 +69,21 @@ struct TTokenRequest {
 // Why a request was refused.
 enum class TRefusal {
   None,
-  BadRequest,    // not a message of this kind, or too large
-  WrongCode,     // the class code does not match
-  UnknownTest,   // no such test, or it has no questions
-  NoName,        // the pupil's name is empty
-  NotAccepting,  // the teacher takes no new runs now
-  UnknownToken,  // no run with this token (ended, restarted by the teacher, or never)
-  TooFast,       // more requests than a pupil makes
-  BadAnswer,     // an answer id ahead of the run, or a slot not shown
-  RunClosed,     // the run was ended by the teacher
-  CannotSave,    // the teacher's machine cannot save answers now; the answer was not taken
-  TooManyCodes,  // too many wrong class codes from this machine or from all: wait
-  RunElsewhere,  // the run is open on another machine; the teacher may move it here
-  RunMoved,      // the teacher moved the run to another machine
+  BadRequest,      // not a message of this kind, or too large
+  WrongCode,       // the class code does not match
+  UnknownTest,     // no such test, or it has no questions
+  NoName,          // the pupil's name is empty
+  NotAccepting,    // the teacher takes no new runs now
+  UnknownToken,    // no run with this token (ended, restarted by the teacher, or never)
+  TooFast,         // more requests than a pupil makes
+  BadAnswer,       // an answer id ahead of the run, or a slot not shown
+  RunClosed,       // the run was ended by the teacher
+  CannotSave,      // the teacher's machine cannot save answers now; the answer was not taken
+  TooManyCodes,    // too many wrong class codes from this machine or from all: wait
+  RunElsewhere,    // the run is open on another machine; the teacher may move it here
+  RunMoved,        // the teacher moved the run to another machine
+  RestartAllowed,  // the teacher let the pupil start again: a restart with the token begins it
+  LessonEnded,     // the teacher ended the lesson; the run is recorded
 };
 
 // The Russian text a pupil is shown for a refusal.

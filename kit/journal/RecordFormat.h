@@ -81,6 +81,10 @@ constexpr char kStatusExited[] = "exited";
 // A class server's run between answers: its record is written again after each one.
 constexpr char kStatusAnswering[] = "answering";
 
+// The "user" of a record the class server wrote: the file then belongs to the account
+// that ran the server, the owner of the journal's folder, not to a pupil of that name.
+constexpr char kClassServerUser[] = "quizclass";
+
 // A reader takes no file larger than this: no record comes near it.
 constexpr std::uint64_t kMaxRecordBytes = std::uint64_t{64} << 20;
 

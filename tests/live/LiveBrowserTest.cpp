@@ -212,7 +212,7 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   PumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(State(0), TSeatState::Answering);
   ClickAndAnswer("document.getElementById('end')", "yes");
-  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Left; }, 2s));
+  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Ended; }, 2s));
   EXPECT_TRUE(Holds("document.getElementById('accepting').textContent === 'Урок закончен'"));
   EXPECT_TRUE(Holds(Row(live_->Class.Seat(kPupils - 1)) +
                     ".querySelector('.state').textContent === 'вышел'"));

@@ -363,13 +363,13 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_TRUE(room->LetStartAgain(petrovSeat));
   EXPECT_FALSE(room->LetStartAgain(999));
   EXPECT_EQ(room->Snapshot()[1].State, TSeatState::Restarted);
-  EXPECT_EQ(room->Answer({b.Token, 1, 0}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(room->Answer({b.Token, 1, 0}).Refusal, TRefusal::RestartAllowed);
   EXPECT_EQ(JoinOk(*room, "Петров").Screen.Answered, 0);
 
   room->EndSession();
   EXPECT_FALSE(room->Accepting());
   EXPECT_EQ(room->Join({kCode, "Новиков", "7Б", 0}, "h").Refusal, TRefusal::NotAccepting);
-  EXPECT_EQ(room->Screen({c.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(room->Screen({c.Token}).Refusal, TRefusal::LessonEnded);
   std::map<std::string, std::string> statuses;
   for (const TJournalRecord& r : Records(*room)) {
     statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
@@ -377,7 +377,39 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:1", kStatusRestarted},
                                                           {"Петров:1", kStatusRestarted},
                                                           {"Сидоров:1", kStatusExited}}));
-  for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Left);
+  for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Ended);
+}
+
+TEST_F(ClassRoomTest, APupilTheTeacherLetStartAgainIsToldSoAndRestartsWithTheOldToken) {
+  auto room = Open();
+  const TJoinReply a = JoinOk(*room, "Кузнецов");
+  AnswerOk(*room, a.Token, a.Screen, true);
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[0].Seat));
+  // Every request with the old token says what happened, not that it is unknown.
+  EXPECT_EQ(room->Answer({a.Token, 1, 0}).Refusal, TRefusal::RestartAllowed);
+  EXPECT_EQ(room->Screen({a.Token}).Refusal, TRefusal::RestartAllowed);
+  EXPECT_EQ(room->Leave({a.Token}).Refusal, TRefusal::RestartAllowed);
+  // The runner's restart with it begins the new run, once.
+  const auto again = room->Restart({a.Token});
+  ASSERT_TRUE(again.Ok());
+  EXPECT_NE(again.Reply.Token, a.Token);
+  EXPECT_EQ(again.Reply.Screen.Answered, 0);
+  EXPECT_EQ(room->Restart({a.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(JoinOk(*room, "Кузнецов").Token, again.Reply.Token);
+
+  // Let start again, but the pupil joined anew from the launcher first: the old token's
+  // restart gives that run, and no third one.
+  AnswerOk(*room, again.Reply.Token, again.Reply.Screen, false);
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[0].Seat));
+  const TJoinReply rejoined = JoinOk(*room, "Кузнецов");
+  const auto late = room->Restart({again.Reply.Token});
+  ASSERT_TRUE(late.Ok());
+  EXPECT_EQ(late.Reply.Token, rejoined.Token);
+
+  // The end of the lesson is told to an open run, and its restart is refused.
+  room->EndSession();
+  EXPECT_EQ(room->Screen({rejoined.Token}).Refusal, TRefusal::LessonEnded);
+  EXPECT_EQ(room->Restart({rejoined.Token}).Refusal, TRefusal::LessonEnded);
 }
 
 TEST_F(ClassRoomTest, TheSnapshotFollowsEverySeat) {

@@ -38,6 +38,7 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (path == kRouteTests || path == kRouteJoin) {
     if (!HostMayAsk(host)) return Refused(TRefusal::TooFast);
   }
+  if (path == kRouteHello) return {200, HelloReplyJson(room_.ClassName())};
   if (path == kRouteTests) {
     std::string code;
     if (!ParseTestsRequest(body, &code)) return Refused(TRefusal::BadRequest);

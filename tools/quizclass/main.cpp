@@ -24,6 +24,7 @@
 #include "kit/grading/Grading.h"
 #include "kit/journal/JournalDirectory.h"
 #include "live/LiveServer.h"
+#include "platform/QtMessages.h"
 #include "live/TeacherCommands.h"
 #include "server/ClassRoom.h"
 #include "server/ServerIdentity.h"
@@ -282,6 +283,8 @@ void QuitOnStopSignals(QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The teacher's terminal shows the server's own lines, not Qt's notes on sockets.
+  QuietQtMessages();
   QCoreApplication app(argc, argv);
   TArguments arguments;
   if (const std::optional<int> exit = ParseArguments(argc, argv, &arguments)) return *exit;
@@ -308,6 +311,8 @@ int main(int argc, char** argv) {
   // who saw many screens still cannot foresee the next.
   TSystemRandom random;
   options.Random = &random;
+  // Offered in the pupils' class box: only a name the teacher gave, not the folder's.
+  options.ClassName = arguments.ClassName;
   TClassRoom room(std::move(tests), std::move(options));
   if (!room.JournalError().empty()) {
     std::fprintf(stderr, "quizclass: журнал %s: %s\n", journal.string().c_str(),
