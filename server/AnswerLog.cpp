@@ -207,41 +207,42 @@ bool TAnswerLog::Rewrite(std::string* error) {
   return true;
 }
 
+bool TAnswerLog::Recover(std::unique_lock<std::mutex>& lock) {
+  wake_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds), [this] { return stopping_; });
+  // Everything appended up to here is in latest_, which the rewrite writes whole.
+  const uint64_t upTo = appended_;
+  queue_.clear();
+  lock.unlock();
+  std::string error;
+  const bool written = Rewrite(&error);
+  if (written) {
+    std::map<std::string, std::string> runs;
+    {
+      std::lock_guard<std::mutex> relock(mutex_);
+      runs = latest_;
+    }
+    // A record file that failed meanwhile is written again.
+    for (const auto& [name, record] : runs) {
+      if (record_) record_(name, record);
+    }
+  }
+  lock.lock();
+  if (!written) return !stopping_;
+  failing_ = false;
+  durableSeq_ = upTo;
+  idle_.notify_all();
+  lock.unlock();
+  if (trouble_) trouble_({});
+  if (durable_) durable_(upTo);
+  lock.lock();
+  return true;
+}
+
 void TAnswerLog::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (failing_) {
-      wake_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds),
-                     [this] { return stopping_; });
-      // Everything appended up to here is in latest_, which the rewrite writes whole.
-      const uint64_t upTo = appended_;
-      queue_.clear();
-      lock.unlock();
-      std::string error;
-      const bool written = Rewrite(&error);
-      if (written) {
-        std::map<std::string, std::string> runs;
-        {
-          std::lock_guard<std::mutex> relock(mutex_);
-          runs = latest_;
-        }
-        // A record file that failed meanwhile is written again.
-        for (const auto& [name, record] : runs) {
-          if (record_) record_(name, record);
-        }
-      }
-      lock.lock();
-      if (!written) {
-        if (stopping_) return;
-        continue;
-      }
-      failing_ = false;
-      durableSeq_ = upTo;
-      idle_.notify_all();
-      lock.unlock();
-      if (trouble_) trouble_({});
-      if (durable_) durable_(upTo);
-      lock.lock();
+      if (!Recover(lock)) return;
       continue;
     }
     wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });

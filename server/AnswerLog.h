@@ -74,6 +74,9 @@ class TAnswerLog {
 
  private:
   void Run();
+  // After a failed write: waits a while, then writes the whole log again. Holds the lock
+  // on entry and on return; false when the log is stopping and gives up.
+  bool Recover(std::unique_lock<std::mutex>& lock);
   bool WriteBatch(const std::vector<std::pair<std::string, std::string>>& batch,
                   std::string* error);
   bool Rewrite(std::string* error);

@@ -350,6 +350,33 @@ TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* r
   return &seat;
 }
 
+TClassRoom::TSeat* TClassRoom::NewSeat(const std::string& key, const std::string& pupil,
+                                       const std::string& group, int32_t test,
+                                       std::string_view host) {
+  // Machines remembered for their share of seats; more can only be a flood of made-up
+  // addresses, which the share of wrong codes has already slowed.
+  if (newSeats_.size() >= kMaxSeatHosts && !newSeats_.count(std::string(host))) {
+    newSeats_.erase(newSeats_.begin());
+  }
+  if (!newSeats_.try_emplace(std::string(host), kNewSeatsPerAddress, kNewSeatsBurst)
+           .first->second.Take(options_.Clock.Steady())) {
+    return nullptr;
+  }
+  auto made = std::make_unique<TSeat>();
+  made->Id = nextSeat_++;
+  made->Key = key;
+  made->TestIndex = test;
+  made->Record.Pupil = pupil;
+  made->Record.Class = group;
+  made->Record.Test = tests_[test].Title;
+  made->Record.BankSha256 = tests_[test].BankSha256;
+  made->Record.BankSize = tests_[test].BankSize;
+  made->Record.User = kClassServerUser;
+  TSeat* seat = made.get();
+  seats_.emplace(key, std::move(made));
+  return seat;
+}
+
 TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_view host) {
   TOutcome<TJoinReply> out;
   const std::string pupil = Tidy(request.Pupil);
@@ -378,28 +405,11 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       return out;
     }
     if (!seat) {
-      // Machines remembered for their share of seats; more can only be a flood of
-      // made-up addresses, which the share of wrong codes has already slowed.
-      if (newSeats_.size() >= kMaxSeatHosts && !newSeats_.count(std::string(host))) {
-        newSeats_.erase(newSeats_.begin());
-      }
-      if (!newSeats_.try_emplace(std::string(host), kNewSeatsPerAddress, kNewSeatsBurst)
-               .first->second.Take(options_.Clock.Steady())) {
+      seat = NewSeat(key, pupil, group, request.Test, host);
+      if (!seat) {
         out.Refusal = TRefusal::TooFast;
         return out;
       }
-      auto made = std::make_unique<TSeat>();
-      made->Id = nextSeat_++;
-      made->Key = key;
-      made->TestIndex = request.Test;
-      made->Record.Pupil = pupil;
-      made->Record.Class = group;
-      made->Record.Test = tests_[request.Test].Title;
-      made->Record.BankSha256 = tests_[request.Test].BankSha256;
-      made->Record.BankSize = tests_[request.Test].BankSize;
-      made->Record.User = kClassServerUser;
-      seat = made.get();
-      seats_.emplace(key, std::move(made));
     } else if (seat->Open) {
       byToken_.erase(TokenOf(*seat));
     }

@@ -241,6 +241,10 @@ class TClassRoom {
   struct TSeat;
 
   TSeat* SeatOfToken(const std::string& token, TRefusal* refusal);
+  // A seat for a pupil's first run of a test; nullptr when the machine at host has made
+  // its share of new seats.
+  TSeat* NewSeat(const std::string& key, const std::string& pupil, const std::string& group,
+                 int32_t test, std::string_view host);
   void BeginRun(TSeat& seat);
   void ShowNext(TSeat& seat);
   void WriteRecord(TSeat& seat, const char* status);

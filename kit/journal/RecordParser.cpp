@@ -101,6 +101,22 @@ class TParser {
     return pos_ < text_.size() ? text_[pos_] : '\0';
   }
 
+  // The code point of a \u escape after its "\u", a surrogate pair read whole.
+  bool UnicodeEscape(uint32_t* code) {
+    if (!Hex4(code)) return false;
+    if (*code >= 0xDC00 && *code < 0xE000) return Fail("половина суррогатной пары");
+    if (*code < 0xD800 || *code >= 0xDC00) return true;
+    uint32_t low = 0;
+    if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
+      return Fail("половина суррогатной пары");
+    }
+    pos_ += 2;
+    if (!Hex4(&low)) return false;
+    if (low < 0xDC00 || low >= 0xE000) return Fail("половина суррогатной пары");
+    *code = 0x10000 + ((*code - 0xD800) << 10) + (low - 0xDC00);
+    return true;
+  }
+
   // A string into out (when given), escapes decoded to UTF-8; out holds at most its first
   // keep bytes.
   bool String(std::string* out, size_t keep = std::string::npos) {
@@ -148,19 +164,7 @@ class TParser {
           break;
         case 'u': {
           uint32_t code = 0;
-          if (!Hex4(&code)) return false;
-          if (code >= 0xD800 && code < 0xDC00) {
-            uint32_t low = 0;
-            if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-              return Fail("половина суррогатной пары");
-            }
-            pos_ += 2;
-            if (!Hex4(&low)) return false;
-            if (low < 0xDC00 || low >= 0xE000) return Fail("половина суррогатной пары");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code < 0xE000) {
-            return Fail("половина суррогатной пары");
-          }
+          if (!UnicodeEscape(&code)) return false;
           if (room() > 0) AppendUtf8(static_cast<char32_t>(code), out);
           continue;
         }

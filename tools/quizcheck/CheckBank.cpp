@@ -600,6 +600,20 @@ class TBankChecker {
     return "записи дальше прочтутся со сдвигом: ученик увидит в вопросах чужие строки";
   }
 
+  // What to do about a record with more answers written (from line firstAnswer) than the
+  // count it declares.
+  static std::string MoreWrittenAdvice(int written, int count, int firstAnswer) {
+    if (written <= kSlotCount) return "; напишите число ответов " + std::to_string(written);
+    // Writing the count of all of them would only hide the last ones.
+    const int extra = written - kSlotCount;
+    return "; в вопросе может быть не больше " + std::to_string(kSlotCount) +
+           " ответов: удалите " +
+           CountWord(extra, "неверный ответ", "неверных ответа", "неверных ответов") +
+           " из строк " + std::to_string(firstAnswer + 1) + "–" +
+           std::to_string(firstAnswer + written - 1) +
+           (count == kSlotCount ? "" : " и напишите число ответов " + std::to_string(kSlotCount));
+  }
+
   // The mistake of a record not written the usual way that puts the reading out of step
   // (or, read in step, misleads only itself), if it is one of those the check can name.
   std::optional<TMistake> FindMistake(const TBank& bank, size_t q) {
@@ -651,20 +665,7 @@ class TBankChecker {
         text = declared + std::to_string(written) + ": программа примет ответ " + Quoted(next) +
                " за разделитель, ";
         mistake.Resume = Resync(firstAnswer + written);
-        if (written > kSlotCount) {
-          // Writing the count of all of them would only hide the last ones.
-          const int extra = written - kSlotCount;
-          advice =
-              "; в вопросе может быть не больше " + std::to_string(kSlotCount) +
-              " ответов: удалите " +
-              CountWord(extra, "неверный ответ", "неверных ответа", "неверных ответов") +
-              " из строк " + std::to_string(firstAnswer + 1) + "–" +
-              std::to_string(firstAnswer + written - 1) +
-              (count == kSlotCount ? ""
-                                   : " и напишите число ответов " + std::to_string(kSlotCount));
-        } else {
-          advice = "; напишите число ответов " + std::to_string(written);
-        }
+        advice = MoreWrittenAdvice(written, count, firstAnswer);
       }
     } else {
       return std::nullopt;
