@@ -70,6 +70,11 @@ std::string RecordJson(const TJournalRecord& record) {
     member(kKeyChosen, JsonString(answer.Chosen));
     member(kKeyRight, answer.Right ? "true" : "false");
     member(kKeySeconds, JsonSeconds(answer.Seconds));
+    if (answer.AnswerCount > 0) {
+      out += ", \"";
+      out += kOptionalAnswerKeys[kKeyAnswerCount];
+      out += "\": " + std::to_string(answer.AnswerCount);
+    }
     out += "}";
   }
   out += record.Answers.empty() ? "]\n}\n" : "\n  ]\n}\n";

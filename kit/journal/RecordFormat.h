@@ -68,6 +68,13 @@ enum TAnswerKey : int {
 inline constexpr std::string_view kAnswerKeys[kAnswerKeyCount] = {"question", "correct_answer",
                                                                   "chosen", "right", "seconds"};
 
+// Keys an answer may hold besides those above, each at most once, written after them
+// only when they have a value, and read as the record's optional keys are: how many
+// answers the question has in its bank, from 1 (records written before it was kept
+// lack it).
+enum TOptionalAnswerKey : int { kKeyAnswerCount, kOptionalAnswerKeyCount };
+inline constexpr std::string_view kOptionalAnswerKeys[kOptionalAnswerKeyCount] = {"answer_count"};
+
 // The values of "status": how a run ended when its record was written.
 constexpr char kStatusFinished[] = "finished";
 constexpr char kStatusRestarted[] = "restarted";
