@@ -134,7 +134,8 @@ TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordSti
 
 TEST(JournalRecord, AnAnswersCountIsWrittenOnlyWhenKnownAndReadBack) {
   TJournalRecord written = SampleRecord();
-  EXPECT_EQ(RecordJson(written).find("answer_count"), std::string::npos) << "older records as before";
+  EXPECT_EQ(RecordJson(written).find("answer_count"), std::string::npos)
+      << "older records as before";
   written.Answers[1].AnswerCount = 4;
   const std::string json = RecordJson(written);
   EXPECT_NE(json.find("\"right\": true, \"seconds\": 0, \"answer_count\": 4}"), std::string::npos)
