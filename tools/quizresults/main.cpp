@@ -14,6 +14,8 @@
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
+#include "kit/report/JournalItems.h"
+#include "tools/quizresults/ItemsReport.h"
 #include "tools/quizresults/ReadRecords.h"
 #include "tools/quizresults/Report.h"
 #include "tools/quizresults/ResultsXlsx.h"
@@ -44,6 +46,12 @@ void Usage(std::ostream& out) {
          "                     (UTF-8 с меткой BOM, поля через «;»)\n"
          "  --xlsx ФАЙЛ        записать таблицу в книгу Excel (.xlsx), по листу на тест\n"
          "  --html ФАЙЛ        записать веб-страницу: таблица, оценки, трудные вопросы\n"
+         "  --items            статистика вопросов по законченным тестам вместо таблицы:\n"
+         "                     лёгкость, разброс, различение, эффективность, выбранные\n"
+         "                     ответы и замечания по каждому вопросу; среднее, разброс,\n"
+         "                     альфа Кронбаха и ошибка измерения по каждому тесту. С --csv\n"
+         "                     в файл идёт статистика (поля через «,», точка в числах),\n"
+         "                     с --html и --xlsx она добавляется к отчёту\n"
          "  --test ТЕКСТ       только тесты, в названии которых есть ТЕКСТ (регистр не важен)\n"
          "  --class КЛАСС      только этот класс («7а», «7 А» и «7a» — один класс)\n"
          "  --since ДАТА       только тесты, начатые в ДАТУ или позже (ДД.ММ.ГГГГ или\n"
@@ -95,11 +103,16 @@ int main(int argc, char** argv) {
   std::string setupFolder;
   std::string group;
   std::string directory;
+  bool items = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       Usage(std::cout);
       return kExitOk;
+    }
+    if (arg == "--items") {
+      items = true;
+      continue;
     }
     if (arg == "--version") {
       std::cout << "quizresults " QUIZKIT_VERSION "\n";
@@ -139,6 +152,9 @@ int main(int argc, char** argv) {
     }
     directory = arg;
   }
+  if (items && !setupFolder.empty()) {
+    return UsageError("--items: не вместе с --setup-folder");
+  }
   if (!group.empty() && setupFolder.empty()) {
     return UsageError("--group: только вместе с --setup-folder");
   }
@@ -177,8 +193,9 @@ int main(int argc, char** argv) {
   }
   std::vector<TReportRow> rows;
   TQuestionCounter questions;
+  TJournalItemCounter itemCounter;
   const bool read = ReadRecords(
-      directory, !htmlPath.empty(),
+      directory, !htmlPath.empty() || items,
       [&](TJournalRecord& record, const TRecordFile& file) {
         if (!Matches(record, filter)) return;
         TReportRow row = MakeRow(record, heading.Scale);
@@ -188,6 +205,7 @@ int main(int argc, char** argv) {
         }
         rows.push_back(std::move(row));
         questions.Add(record);
+        if (items) itemCounter.Add(record);
       },
       [&skippedAny](const fs::path& file, const std::string& why) {
         skippedAny = true;
@@ -204,21 +222,30 @@ int main(int argc, char** argv) {
     Note("под отбор не подошла ни одна запись журнала (из " + directory + ")");
   }
 
+  const std::vector<TTestItems> itemTests = itemCounter.Tests();
+  const std::vector<TTestItems>* shownItems = items ? &itemTests : nullptr;
   // The files first: they never wait for the terminal's table.
-  if (!csvPath.empty() && !WriteFile(csvPath, FormatCsv(rows))) return kExitCannotWrite;
+  if (!csvPath.empty() &&
+      !WriteFile(csvPath, items ? FormatItemsCsv(itemTests) : FormatCsv(rows))) {
+    return kExitCannotWrite;
+  }
   if (!xlsxPath.empty()) {
     std::string error;
-    if (!WriteXlsx(xlsxPath, rows, &error)) {
+    if (!WriteXlsx(xlsxPath, rows, &error, shownItems)) {
       Note(xlsxPath + ": " + error);
       return kExitCannotWrite;
     }
   }
   if (!htmlPath.empty()) {
     heading.Made = std::time(nullptr);
-    if (!WriteFile(htmlPath, FormatHtml(rows, questions.Hardest(), heading))) {
+    if (!WriteFile(htmlPath, FormatHtml(rows, questions.Hardest(), heading, shownItems))) {
       return kExitCannotWrite;
     }
   }
-  WriteTable(rows, std::cout);
+  if (items) {
+    WriteItemsTable(itemTests, std::cout);
+  } else {
+    WriteTable(rows, std::cout);
+  }
   return skippedAny || noneTaken ? kExitSkipped : kExitOk;
 }
