@@ -169,23 +169,26 @@ std::string FigureCell(const std::optional<double>& figure) {
 // The item statistics: for each test its figures, then its questions from the hardest,
 // with the answers chosen and what stands out.
 std::string ItemsSection(const std::vector<TTestItems>& tests) {
-  std::string out = "<h2>Статистика вопросов</h2>\n<p>Только законченные тесты; числа — в процентах, "
-                    "кроме асимметрии и эксцесса.</p>\n";
+  std::string out =
+      "<h2>Статистика вопросов</h2>\n<p>Только законченные тесты; числа — в процентах, "
+      "кроме асимметрии и эксцесса.</p>\n";
   if (tests.empty()) return out + "<p id=\"items-none\">Законченных тестов нет.</p>\n";
   for (const TTestItems& test : tests) {
     const TTestFigures& f = test.Figures;
     out += "<h3>" + Escape(ShownText(test.Test)) + "</h3>\n";
-    out += "<table class=\"item-test\"><thead><tr><th>Прохождений</th><th>Среднее</th>"
-           "<th>Стандартное отклонение</th><th>Асимметрия</th><th>Эксцесс</th>"
-           "<th>Альфа Кронбаха</th><th>Доля ошибки</th><th>Стандартная ошибка</th></tr></thead>"
-           "<tbody><tr><td class=\"n\">" +
-           std::to_string(f.Runs) + "</td>" + FigureCell(f.Mean) + FigureCell(f.Sd) +
-           FigureCell(f.Skewness) + FigureCell(f.Kurtosis) + FigureCell(f.Alpha) +
-           FigureCell(f.ErrorRatio) + FigureCell(f.StandardError) + "</tr></tbody></table>\n";
-    out += "<table class=\"item-questions\"><thead><tr><th>№</th><th>Вопрос</th>"
-           "<th>Верный ответ</th><th>Показан</th><th>Лёгкость</th><th>Разброс</th>"
-           "<th>Угадать</th><th>Различение</th><th>Эффективность</th>"
-           "<th>Выбраны (сколько раз)</th><th>Замечания</th></tr></thead><tbody>\n";
+    out +=
+        "<table class=\"item-test\"><thead><tr><th>Прохождений</th><th>Среднее</th>"
+        "<th>Стандартное отклонение</th><th>Асимметрия</th><th>Эксцесс</th>"
+        "<th>Альфа Кронбаха</th><th>Доля ошибки</th><th>Стандартная ошибка</th></tr></thead>"
+        "<tbody><tr><td class=\"n\">" +
+        std::to_string(f.Runs) + "</td>" + FigureCell(f.Mean) + FigureCell(f.Sd) +
+        FigureCell(f.Skewness) + FigureCell(f.Kurtosis) + FigureCell(f.Alpha) +
+        FigureCell(f.ErrorRatio) + FigureCell(f.StandardError) + "</tr></tbody></table>\n";
+    out +=
+        "<table class=\"item-questions\"><thead><tr><th>№</th><th>Вопрос</th>"
+        "<th>Верный ответ</th><th>Показан</th><th>Лёгкость</th><th>Разброс</th>"
+        "<th>Угадать</th><th>Различение</th><th>Эффективность</th>"
+        "<th>Выбраны (сколько раз)</th><th>Замечания</th></tr></thead><tbody>\n";
     for (size_t i = 0; i < test.Questions.size(); ++i) {
       const TQuestionFigures& q = test.Questions[i];
       std::string chosen;
@@ -193,13 +196,12 @@ std::string ItemsSection(const std::vector<TTestItems>& tests) {
         chosen += "<li>" + Escape(ShownText(answer)) + " — " + std::to_string(count) + "</li>";
       }
       const std::string flags = FlagsText(q);
-      out += std::string(flags.empty() ? "<tr>" : "<tr class=\"flagged\">") +
-             "<td class=\"n\">" + std::to_string(i + 1) + "</td><td>" +
-             Escape(ShownText(q.Question)) + "</td><td>" + Escape(ShownText(q.CorrectAnswer)) +
-             "</td><td class=\"n\">" + std::to_string(q.Shown) + "</td>" +
-             FigureCell(q.Facility) + FigureCell(q.Sd) + FigureCell(q.RandomGuess) +
-             FigureCell(q.Discrimination) + FigureCell(q.Efficiency) + "<td><ul>" + chosen +
-             "</ul></td><td>" + Escape(ShownText(flags)) + "</td></tr>\n";
+      out += std::string(flags.empty() ? "<tr>" : "<tr class=\"flagged\">") + "<td class=\"n\">" +
+             std::to_string(i + 1) + "</td><td>" + Escape(ShownText(q.Question)) + "</td><td>" +
+             Escape(ShownText(q.CorrectAnswer)) + "</td><td class=\"n\">" +
+             std::to_string(q.Shown) + "</td>" + FigureCell(q.Facility) + FigureCell(q.Sd) +
+             FigureCell(q.RandomGuess) + FigureCell(q.Discrimination) + FigureCell(q.Efficiency) +
+             "<td><ul>" + chosen + "</ul></td><td>" + Escape(ShownText(flags)) + "</td></tr>\n";
     }
     out += "</tbody></table>\n";
   }
@@ -272,8 +274,8 @@ std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord
 }
 
 std::string FormatHtml(const std::vector<TReportRow>& rows,
-                       const std::vector<TQuestionStats>& questions,
-                       const TReportHeading& heading, const std::vector<TTestItems>* items) {
+                       const std::vector<TQuestionStats>& questions, const TReportHeading& heading,
+                       const std::vector<TTestItems>* items) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">";
   out += "<title>" + std::string(kTitle) + "</title><style>" + kStyle + "</style></head><body>\n";
   out += "<h1>" + std::string(kTitle) + "</h1>\n" + Heading(heading);

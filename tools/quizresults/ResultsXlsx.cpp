@@ -87,7 +87,8 @@ bool WriteItemsSheet(lxw_workbook* book, lxw_format* bold, const std::vector<TTe
              std::vector<std::string>(std::begin(kItemTestHeader), std::end(kItemTestHeader)), text,
              bold);
   for (const TTestItems& test : tests) {
-    WriteCells(sheet, r++, ItemTestCells(test, kFilePoint), [](int c) { return c > 0; }, nullptr);
+    WriteCells(
+        sheet, r++, ItemTestCells(test, kFilePoint), [](int c) { return c > 0; }, nullptr);
   }
   for (int c = 0; c <= kItemQuestionColumns; ++c) {
     const bool wide = c == 0 || c == 1 || c >= kItemQuestionColumns - 1;
