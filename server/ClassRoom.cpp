@@ -315,6 +315,7 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   answer.CorrectAnswer = DecodeText(question.Answer(0), test.Encoding);
   answer.Chosen = DecodeText(question.Answer(run.AnswerInSlot(request.Slot)), test.Encoding);
   answer.Seconds = std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
+  answer.AnswerCount = run.ShownSlots();
   answer.Right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(std::move(answer));
   run.AdvanceRun();

@@ -14,7 +14,7 @@ struct TJournalAnswer {
   std::string Chosen;
   bool Right = false;
   double Seconds = 0;  // from the question being shown to the click
-  int32_t AnswerCount = -1;  // the question's answers in its bank; -1 when not known
+  int32_t AnswerCount = -1;  // the answers shown to choose from; -1 when not known
 };
 
 // One test run as the results journal keeps it; every text is UTF-8.

@@ -70,8 +70,8 @@ inline constexpr std::string_view kAnswerKeys[kAnswerKeyCount] = {"question", "c
 
 // Keys an answer may hold besides those above, each at most once, written after them
 // only when they have a value, and read as the record's optional keys are: how many
-// answers the question has in its bank, from 1 (records written before it was kept
-// lack it).
+// answers the pupil chose from (the question's answers, at most the slots on screen),
+// from 1; records written before it was kept lack it.
 enum TOptionalAnswerKey : int { kKeyAnswerCount, kOptionalAnswerKeyCount };
 inline constexpr std::string_view kOptionalAnswerKeys[kOptionalAnswerKeyCount] = {"answer_count"};
 

@@ -98,6 +98,7 @@ void TRunJournal::Answer(const TTestRun& run, int32_t slot, bool right) {
   answer.Chosen = DecodeText(question->Answer(run.AnswerInSlot(slot)), encoding_);
   answer.Right = right;
   answer.Seconds = std::chrono::duration<double>(now - shown_).count();
+  answer.AnswerCount = run.ShownSlots();
   record_.Answers.push_back(std::move(answer));
 }
 

@@ -15,7 +15,7 @@ struct TItemAnswer {
   std::string_view CorrectAnswer;
   std::string_view Chosen;
   bool Right = false;
-  int AnswerCount = 0;  // how many answers the question has; 0 when not known
+  int AnswerCount = 0;  // how many answers were shown to choose from; 0 when not known
 };
 
 // What a test's finished runs say about the test as a whole. A figure is empty where
@@ -40,7 +40,7 @@ struct TQuestionFigures {
   int64_t Shown = 0;
   std::optional<double> Facility;        // mean score, in %
   std::optional<double> Sd;              // of the score, in %
-  std::optional<double> RandomGuess;     // 100 / its number of answers
+  std::optional<double> RandomGuess;     // 100 / the answers shown to choose from
   std::optional<double> Discrimination;  // 100 · correlation of x with T − x
   std::optional<double> Efficiency;      // 100 · cov(x, T − x) / the largest it could be
   // Each answer with how often it was chosen: the correct one first (also when never

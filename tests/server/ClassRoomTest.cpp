@@ -150,6 +150,7 @@ TEST_F(ClassRoomTest, AWholeRunIsGradedAndRecordedAfterEveryAnswer) {
   EXPECT_EQ(record.Answers[0].CorrectAnswer, "да");
   EXPECT_EQ(record.Answers[1].Chosen, "да");
   EXPECT_EQ(record.Answers[1].Seconds, 2);
+  EXPECT_EQ(record.Answers[1].AnswerCount, 4) << "the answers the pupil chose from";
   // A finished run takes no more answers.
   EXPECT_EQ(room->Answer({joined.Token, 35, 0}).Refusal, TRefusal::BadAnswer);
 }
