@@ -38,6 +38,8 @@ struct TJournalRecord {
   // keys of RecordFormat.h); -1 when none.
   int32_t ShownQuestion = -1;
   int32_t ShownSlot = -1;
+  // 1 once the pupil was shown the run's mistakes; -1 when not.
+  int32_t MistakesShown = -1;
   std::vector<TJournalAnswer> Answers;
 };
 

@@ -51,10 +51,16 @@ inline constexpr std::string_view kRecordKeys[kRecordKeyCount] = {
 // number from 0 as none. They hold the class server's question on screen while its run
 // is being answered, so that a server started again shows the pupil the very question
 // with its answers in the same slots: the question's place in the bank and the slot of
-// its correct answer, both from 0.
-enum TOptionalRecordKey : int { kKeyShownQuestion, kKeyShownSlot, kOptionalRecordKeyCount };
-inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {"shown_question",
-                                                                                  "shown_slot"};
+// its correct answer, both from 0. "mistakes_shown" is 1 once the class server has
+// shown the pupil the run's mistakes, after the teacher released them.
+enum TOptionalRecordKey : int {
+  kKeyShownQuestion,
+  kKeyShownSlot,
+  kKeyMistakesShown,
+  kOptionalRecordKeyCount
+};
+inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {
+    "shown_question", "shown_slot", "mistakes_shown"};
 
 // The keys of one answer, in the order they are written.
 enum TAnswerKey : int {

@@ -490,6 +490,9 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
             case kKeyShownSlot:
               ok = ParseOptional(p, &record->ShownSlot);
               break;
+            case kKeyMistakesShown:
+              ok = ParseOptional(p, &record->MistakesShown);
+              break;
             default:
               ok = p.Skip();
               break;

@@ -111,6 +111,22 @@ TEST(JournalRecord, TheServersQuestionOnScreenIsWrittenOnlyWhenThereIsOne) {
   EXPECT_EQ(read.ShownSlot, -1);
 }
 
+TEST(JournalRecord, ShownMistakesAreNotedOnlyOnceShown) {
+  TJournalRecord written = SampleRecord();
+  EXPECT_EQ(RecordJson(written).find("mistakes"), std::string::npos) << "a record as before";
+  written.MistakesShown = 1;
+  const std::string json = RecordJson(written);
+  EXPECT_NE(json.find("  \"percent\": 85,\n  \"mistakes_shown\": 1,\n  \"answers\""),
+            std::string::npos)
+      << json;
+  TJournalRecord read;
+  std::string why;
+  ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.MistakesShown, 1);
+  ASSERT_EQ(ParseRecord(RecordJson(SampleRecord()), true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.MistakesShown, -1);
+}
+
 TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordStillReads) {
   const std::string json = RecordJson(SampleRecord());
   const size_t answers = json.find("  \"answers\"");
