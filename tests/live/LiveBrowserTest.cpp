@@ -11,6 +11,8 @@
 #include <QJsonValue>
 #include <cstdlib>
 
+#include "kit/report/FigureText.h"
+#include "kit/report/JournalItems.h"
 #include "tests/common/HeadlessChromium.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
@@ -159,6 +161,32 @@ TEST_F(LivePageInABrowser, ShowsEverySeatAndEachAnswerWithinASecond) {
   const std::string hardest = QuestionStats(records).front().Question;
   EXPECT_EQ(Text("document.querySelector('#hardest li').textContent").rfind(hardest + " (", 0), 0u)
       << Text("document.querySelector('#hardest li').textContent");
+  // The question figures are those of the report's item statistics of the finished
+  // runs, with the decimal comma; the markup pupil's name in the grades is text.
+  TJournalItemCounter finished;
+  for (const TJournalRecord& record : journal) finished.Add(record);
+  const std::vector<TTestItems> items = finished.Tests();
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(Holds("document.querySelectorAll('#items .item-questions tbody tr').length === " +
+                    std::to_string(items[0].Questions.size())));
+  for (size_t i = 0; i < items[0].Questions.size(); ++i) {
+    const TQuestionFigures& q = items[0].Questions[i];
+    const std::string row = "document.querySelectorAll('#items .item-questions tbody tr')[" +
+                            std::to_string(i) + "].children";
+    EXPECT_EQ(Text(row + "[1].textContent"), q.Question) << i;
+    EXPECT_EQ(Text(row + "[4].textContent"), FigureText(q.Facility, kRussianPoint)) << i;
+    EXPECT_EQ(Text(row + "[7].textContent"), FigureText(q.Discrimination, kRussianPoint)) << i;
+  }
+  EXPECT_EQ(
+      browser_->Evaluate("document.querySelectorAll('#pupil-grades tbody tr').length").toInt(),
+      kFinishing);
+  EXPECT_EQ(Text("document.querySelector('#pupil-grades tbody tr').children[4].textContent"),
+            "«5»");
+  EXPECT_EQ(browser_
+                ->Evaluate("document.querySelectorAll('#items img, #items b, #pupil-grades "
+                           "img, #pupil-grades b').length")
+                .toInt(),
+            0);
 
   // The screenshot shows the grid and the grades' bars in their colours.
   const QImage shot = QImage::fromData(browser_->Screenshot(), "PNG");
