@@ -17,7 +17,7 @@
 // that times out or fails returns an empty value and says why in Error().
 class THeadlessChromium {
  public:
-  static constexpr char kPath[] = "/usr/bin/chromium";
+  static constexpr char kPath[] = QUIZKIT_CHROMIUM_PATH;  // empty where none was found
   static bool Installed();
 
   // Starts chromium with a fresh profile in profileDir and a page of this size.

@@ -17,6 +17,7 @@
 #include "tests/common/KitFixture.h"
 #include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ std::string Click(int x, int y) {
 
 TEST(JournalOnX, AWholeRunWithTheMouseWritesOneFinishedRecordMatchingTheScreen) {
   const char* display = std::getenv("QUIZKIT_X_DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display && *display, "an X server (QUIZKIT_X_DISPLAY)");
   TKitFixture kit;
   kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
   fs::create_directory(kit.Dir() / "results");
@@ -185,7 +186,7 @@ TEST(JournalOnX, AWholeRunWithTheMouseWritesOneFinishedRecordMatchingTheScreen) 
 
 TEST(JournalOnX, ARestartAndAnExitWriteTheirRecords) {
   const char* display = std::getenv("QUIZKIT_X_DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display && *display, "an X server (QUIZKIT_X_DISPLAY)");
   TKitFixture kit;
   kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
   fs::create_directory(kit.Dir() / "Results");
@@ -210,7 +211,7 @@ TEST(JournalOnX, ARestartAndAnExitWriteTheirRecords) {
 // recorded as a closed window's, and the runner ends as the signal would end it.
 TEST(JournalOnX, EachSignalOfALogoutRecordsTheAnswersGiven) {
   const char* display = std::getenv("QUIZKIT_X_DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display && *display, "an X server (QUIZKIT_X_DISPLAY)");
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     TKitFixture kit;
     kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
@@ -236,8 +237,7 @@ TEST(JournalOnX, EachSignalOfALogoutRecordsTheAnswersGiven) {
 // The X server gone under the runner (its session ended without a word): Qt ends the
 // program, and the answers given are recorded on the way out.
 TEST(JournalOnX, AnXServerKilledUnderTheRunnerLeavesTheAnswersGiven) {
-  if (!std::getenv("QUIZKIT_X_DISPLAY"))
-    GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(std::getenv("QUIZKIT_X_DISPLAY"), "an X server (QUIZKIT_X_DISPLAY)");
   TPrivateXServer server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   TKitFixture kit;

@@ -25,6 +25,7 @@
 #include "tests/journal/ScratchJournal.h"
 #include "tests/launcher/LauncherOnX.h"
 #include "tests/ui/RunnerTestKit.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -110,7 +111,7 @@ class ClassX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("QUIZKIT_X_DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+    QUIZKIT_SKIP_OR_FAIL_WITHOUT(display && *display, "an X server (QUIZKIT_X_DISPLAY)");
     display_ = display;
     ::setenv("DISPLAY", display, 1);
 

@@ -18,6 +18,7 @@
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
 #include "tests/launcher/LauncherOnX.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ class QuizmenuX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("QUIZKIT_X_DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+    QUIZKIT_SKIP_OR_FAIL_WITHOUT(display && *display, "an X server (QUIZKIT_X_DISPLAY)");
 #ifndef QUIZRUN_PATH
     GTEST_SKIP() << "the runner is not part of this build";
 #else

@@ -17,6 +17,7 @@
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
 #include "tools/quizresults/Report.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ class LivePageInABrowser : public testing::Test {
   }
 
   void SetUp() override {
-    if (!THeadlessChromium::Installed())
-      GTEST_SKIP() << THeadlessChromium::kPath << " is not installed";
+    QUIZKIT_SKIP_OR_FAIL_WITHOUT(THeadlessChromium::Installed(), THeadlessChromium::kPath);
     std::vector<std::string> names;
     for (int i = 0; i < kPupils; ++i) names.push_back("Ученик " + std::to_string(i + 1));
     names[kMarkupPupil] = kMarkupName;

@@ -16,6 +16,7 @@
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
 #include "tools/quizresults/ReadRecords.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace fs = std::filesystem;
 
@@ -333,9 +334,8 @@ TEST(Quizresults, ItemsOfNoFinishedRunAndBadUsage) {
 
 TEST(Quizresults, WritesASpreadsheetThatASpreadsheetReaderReads) {
   // Debian's own Python, which python3-openpyxl goes with.
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
-    GTEST_SKIP() << "python3-openpyxl is not installed";
-  }
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(
+      std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") == 0, "python3-openpyxl");
   TScratchDir kit;
   WriteFixedJournal(kit.Path() / "results");
   const TRun run = RunQuizresults(kit.Path(), "--xlsx out.xlsx --csv out.csv results");

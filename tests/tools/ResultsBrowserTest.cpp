@@ -13,12 +13,13 @@
 
 #include "tests/journal/ScratchJournal.h"
 #include "tests/tools/ResultsFixture.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kChromium[] = "/usr/bin/chromium";
+constexpr char kChromium[] = QUIZKIT_CHROMIUM_PATH;
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -44,7 +45,7 @@ std::string Chromium(const fs::path& profile, const std::string& what) {
 }
 
 TEST(ResultsPageInABrowser, ShowsTheTableAndTheCharts) {
-  if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed (scripts/setup)";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(fs::exists(kChromium), kChromium);
   TScratchDir dir;
   WriteFixedJournal(dir.Path() / "results");
   const fs::path page = dir.Path() / "report.html";

@@ -4,13 +4,13 @@
 # must find the bank's own questions and answers. Banks: the demo kit's and one made
 # from each format's fixtures.
 #   gift-pegjs-agrees.sh QUIZCONVERT QUIZCHECK SOURCE_DIR NODE_DIR
-# Exits 77 (skipped) when node is not installed.
+# Exits 77 (skipped) when node is not installed, 1 in CI.
 set -euo pipefail
 quizconvert=$1 quizcheck=$2 source=$3 node_dir=$4
-if ! command -v node >/dev/null 2>&1; then
-  echo "SKIP: node is not installed (scripts/setup installs nodejs and npm)"
-  exit 77
-fi
+. "$source/tests/common/skip-or-fail.sh"
+for tool in node npm; do
+  command -v "$tool" >/dev/null 2>&1 || skip_or_fail "$tool"
+done
 "$source/scripts/lib/gift-pegjs.sh" "$node_dir"
 export NODE_PATH="$node_dir/node_modules"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quizkit-gift.XXXXXX")

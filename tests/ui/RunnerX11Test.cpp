@@ -20,6 +20,7 @@
 
 #include "tests/common/KitFixture.h"
 #include "tests/common/ShellOutput.h"
+#include "tests/common/SkipOrFail.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool AnyColour(const QImage& image, QRect area, QRgb colour) {
 
 TEST(RunnerOnX, AnswerWithTheMouseThenExit) {
   const char* display = std::getenv("QUIZKIT_X_DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display && *display, "an X server (QUIZKIT_X_DISPLAY)");
   const std::string x = display;
 
   TKitFixture kit;
@@ -204,7 +205,7 @@ int BarLength(const QImage& shot) {
 
 TEST(RunnerOnX, ClicksDuringThePauseAreThrownAway) {
   const char* display = Display();
-  if (!display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display, "an X server (QUIZKIT_X_DISPLAY)");
   const std::string x = display;
   TKitFixture kit;
   kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
@@ -231,7 +232,7 @@ TEST(RunnerOnX, ClicksDuringThePauseAreThrownAway) {
 
 TEST(RunnerOnX, QtOptionsChangeNothingAndTheWindowHasTheKitsNames) {
   const char* display = Display();
-  if (!display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display, "an X server (QUIZKIT_X_DISPLAY)");
   const std::string x = display;
   TKitFixture kit;
   TRunnerProcess runner(x, kit,
@@ -282,7 +283,7 @@ void RequestClose(const std::string& display, const std::string& window) {
 
 TEST(RunnerOnX, ACloseRequestEndsTheRunnerWithStatusZero) {
   const char* display = Display();
-  if (!display) GTEST_SKIP() << "no X server: QUIZKIT_X_DISPLAY is not set";
+  QUIZKIT_SKIP_OR_FAIL_WITHOUT(display, "an X server (QUIZKIT_X_DISPLAY)");
   TKitFixture kit;
   kit.WriteBank("Question\r\n2\r\nRight\r\nWrong\r\n\r\n");
   TRunnerProcess runner(display, kit);
