@@ -15,6 +15,7 @@
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/RecordParser.h"
 #include "kit/journal/Sha256.h"
+#include "kit/report/RunMistakes.h"
 #include "platform/FileLookup.h"
 #include "platform/OutsideFile.h"
 
@@ -77,7 +78,8 @@ struct TClassRoom::TSeat {
   TJournalRecord Record;
   std::string FileName;  // of the open run's record; empty until a run begins
   TSeatState State = TSeatState::Answering;
-  bool Open = false;  // a run the pupil can still answer (not finished, left or ended)
+  bool Open = false;        // a run the pupil can still answer (not finished, left or ended)
+  bool LeaveGiven = false;  // the teacher let the pupil begin one more run
   std::chrono::steady_clock::time_point Shown{};
   std::chrono::steady_clock::time_point Heard{};
   std::chrono::system_clock::time_point LastAnswer{};
@@ -177,6 +179,8 @@ void TClassRoom::BeginRun(TSeat& seat) {
   seat.Record.Answers.clear();
   seat.Record.Started = IsoLocalTime(options_.Clock.Wall());
   seat.Record.Status.clear();
+  seat.Record.MistakesShown = -1;
+  seat.LeaveGiven = false;
   seat.FileName =
       RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_, Tag(random_));
   seat.Open = true;
@@ -205,10 +209,18 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
   seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
+  PutRecord(seat);
+}
+
+void TClassRoom::PutRecord(TSeat& seat) {
   // The reply does not wait for the disk: the record is written right after it, behind
   // it (see TJournalWriter).
   writer_->Put(seat.FileName, RecordJson(seat.Record));
   if (recordObserver_) recordObserver_(seat.FileName, seat.Record);
+}
+
+bool TClassRoom::NeedsLeave(const TSeat* seat, int32_t test) const {
+  return released_.count(test) > 0 && !(seat && seat->LeaveGiven);
 }
 
 void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
@@ -264,6 +276,11 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       out.Refusal = TRefusal::NotAccepting;
       return out;
     }
+    if (NeedsLeave(seat, request.Test)) {
+      // The seat stays without a run, so that the teacher sees who asks and may let
+      // them (LetStartAgain).
+      out.Refusal = TRefusal::NeedsLeave;
+    }
     if (!seat) {
       auto made = std::make_unique<TSeat>();
       made->Id = nextSeat_++;
@@ -277,8 +294,13 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       made->Record.User = kServerUser;
       seat = made.get();
       seats_.emplace(key, std::move(made));
-    } else if (seat->Open) {
+      if (!out.Ok()) seat->State = TSeatState::Left;
+    } else if (seat->Open && out.Ok()) {
       byToken_.erase(TokenOf(*seat));
+    }
+    if (!out.Ok()) {
+      Changed(*seat);
+      return out;
     }
     BeginRun(*seat);
   }
@@ -351,6 +373,10 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     out.Refusal = TRefusal::NotAccepting;
     return out;
   }
+  if (NeedsLeave(seat, seat->TestIndex)) {
+    out.Refusal = TRefusal::NeedsLeave;
+    return out;
+  }
   if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
   byToken_.erase(TokenOf(*seat));
   BeginRun(*seat);
@@ -374,6 +400,37 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
   }
   out.Reply = true;
   return out;
+}
+
+TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
+  TOutcome<TMistakesReply> out;
+  TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat) return out;
+  if (!seat->Run->Finished || !MistakesReleased(seat->TestIndex)) {
+    out.Refusal = TRefusal::MistakesClosed;
+    return out;
+  }
+  for (const TMistake& mistake : RunMistakes(seat->Record)) {
+    out.Reply.Mistakes.push_back({mistake.Question, mistake.Chosen, mistake.CorrectAnswer});
+  }
+  if (seat->Record.MistakesShown != 1) {
+    seat->Record.MistakesShown = 1;
+    if (writer_) PutRecord(*seat);
+  }
+  return out;
+}
+
+TClassRoom::TRelease TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
+  *openRuns = 0;
+  if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank.empty()) {
+    return TRelease::UnknownTest;
+  }
+  for (const auto& [key, seat] : seats_) {
+    if (seat->TestIndex == test && seat->Open && !seat->Run->Finished) ++*openRuns;
+  }
+  if (*openRuns > 0) return TRelease::RunsOpen;
+  released_.insert(test);
+  return TRelease::Released;
 }
 
 TClassScreen TClassRoom::ScreenOf(const TSeat& seat) const {
@@ -452,6 +509,7 @@ void TClassRoom::EndSession() {
 bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
+    seat->LeaveGiven = true;
     if (seat->Open && !seat->Run->Finished) {
       CloseRun(*seat, kStatusRestarted, TSeatState::Restarted);
     } else {

@@ -13,7 +13,9 @@
 //     seat's state, with that seat's view;
 //   - SetAccepting(), EndSession(), LetStartAgain(): take or refuse new runs, end the
 //     session (open runs recorded as exited), let one pupil start again (the old run
-//     recorded as restarted).
+//     recorded as restarted);
+//   - ReleaseMistakes(): let the pupils with a finished run of a test see their own
+//     mistakes; from then on a new run of that test needs LetStartAgain.
 // Extra HTTP routes are added on the edge through TClassServer::Routes() (see
 // tools/quizclass/ClassServer.h).
 
@@ -23,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +160,9 @@ class TClassRoom {
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
+  // The pupil's own mistakes in the run: only when the run is finished and its test's
+  // mistakes are released (else MistakesClosed). The record notes that they were shown.
+  TOutcome<TMistakesReply> Mistakes(const TTokenRequest& request);
 
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;
@@ -167,8 +173,16 @@ class TClassRoom {
   // Records every open run as exited and takes no new ones.
   void EndSession();
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
-  // False when there is no such seat.
+  // False when there is no such seat. The pupil's next run needs no further leave, even
+  // of a test whose mistakes are released.
   bool LetStartAgain(int64_t seat);
+
+  // Releases the mistakes of a test (its id in Tests()) for the rest of the session.
+  // Refused while a run of it is still being answered, so that no pupil sees the key
+  // before their own run is over; those runs are counted in openRuns.
+  enum class TRelease { Released, UnknownTest, RunsOpen };
+  TRelease ReleaseMistakes(int32_t test, int* openRuns);
+  bool MistakesReleased(int32_t test) const { return released_.count(test) > 0; }
 
   // Returns once every record handed to the journal so far is written. Records are
   // written behind the replies (TJournalWriter); the destructor writes what is left.
@@ -184,6 +198,8 @@ class TClassRoom {
   void BeginRun(TSeat& seat);
   void ShowNext(TSeat& seat);
   void WriteRecord(TSeat& seat, const char* status);
+  void PutRecord(TSeat& seat);
+  bool NeedsLeave(const TSeat* seat, int32_t test) const;
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
   void TakeLeftover(const std::filesystem::path& path, TJournalRecord* record);
   TClassScreen ScreenOf(const TSeat& seat) const;
@@ -199,6 +215,7 @@ class TClassRoom {
   TObserver observer_;
   TRecordObserver recordObserver_;
   bool accepting_ = true;
+  std::set<int32_t> released_;  // tests whose mistakes the pupils may see
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory

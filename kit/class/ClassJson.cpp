@@ -97,7 +97,8 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::UnknownTest, "unknownTest"},   {TRefusal::NoName, "noName"},
     {TRefusal::NotAccepting, "notAccepting"}, {TRefusal::UnknownToken, "unknownToken"},
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
-    {TRefusal::RunClosed, "runClosed"},
+    {TRefusal::RunClosed, "runClosed"},       {TRefusal::MistakesClosed, "mistakesClosed"},
+    {TRefusal::NeedsLeave, "needsLeave"},
 };
 
 }  // namespace

@@ -23,6 +23,11 @@ const char* RefusalText(TRefusal refusal) {
       return "Сервер класса не принял ответ.";
     case TRefusal::RunClosed:
       return "Учитель закончил тест.";
+    case TRefusal::MistakesClosed:
+      return "Ошибки можно посмотреть только после конца теста, когда их откроет учитель.";
+    case TRefusal::NeedsLeave:
+      return "Учитель уже открыл ошибки этого теста: пройти его снова можно только с "
+             "разрешения учителя.";
   }
   return "";
 }
@@ -42,6 +47,8 @@ int RefusalStatus(TRefusal refusal) {
       return 404;
     case TRefusal::NotAccepting:
     case TRefusal::RunClosed:
+    case TRefusal::MistakesClosed:
+    case TRefusal::NeedsLeave:
       return 409;
     case TRefusal::TooFast:
       return 429;

@@ -61,6 +61,18 @@ struct TAnswerReply {
   TClassScreen Screen;  // after the answer: the next question or the results
 };
 
+// A question the pupil got wrong in a finished run, with the texts as shown.
+struct TClassMistake {
+  std::string Question;
+  std::string Chosen;
+  std::string CorrectAnswer;
+};
+
+// The pupil's own mistakes in a finished run, once the teacher has released them.
+struct TMistakesReply {
+  std::vector<TClassMistake> Mistakes;  // in the order shown; none when all were right
+};
+
 // Asks for the screen, a new run (the restart button) or leaving (the exit button).
 struct TTokenRequest {
   std::string Token;
@@ -69,15 +81,17 @@ struct TTokenRequest {
 // Why a request was refused.
 enum class TRefusal {
   None,
-  BadRequest,    // not a message of this kind, or too large
-  WrongCode,     // the class code does not match
-  UnknownTest,   // no such test, or it has no questions
-  NoName,        // the pupil's name is empty
-  NotAccepting,  // the teacher takes no new runs now
-  UnknownToken,  // no run with this token (ended, restarted by the teacher, or never)
-  TooFast,       // more requests than a pupil makes
-  BadAnswer,     // an answer id ahead of the run, or a slot not shown
-  RunClosed,     // the run was ended by the teacher
+  BadRequest,      // not a message of this kind, or too large
+  WrongCode,       // the class code does not match
+  UnknownTest,     // no such test, or it has no questions
+  NoName,          // the pupil's name is empty
+  NotAccepting,    // the teacher takes no new runs now
+  UnknownToken,    // no run with this token (ended, restarted by the teacher, or never)
+  TooFast,         // more requests than a pupil makes
+  BadAnswer,       // an answer id ahead of the run, or a slot not shown
+  RunClosed,       // the run was ended by the teacher
+  MistakesClosed,  // the run is not finished, or its test's mistakes are not released
+  NeedsLeave,      // the test's mistakes are released: a new run needs the teacher's leave
 };
 
 // The Russian text a pupil is shown for a refusal.
