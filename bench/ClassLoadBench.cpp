@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace fs = std::filesystem;
 
@@ -99,7 +100,7 @@ class TPupil : public QObject {
   }
 
   void Join() {
-    Send("/join", JoinRequestJson({code_, "Ученик " + std::to_string(number_), "7Б", 0}));
+    Send(kRouteJoin, JoinRequestJson({code_, "Ученик " + std::to_string(number_), "7Б", 0}));
   }
 
   void AnswerNow() {
@@ -111,7 +112,7 @@ class TPupil : public QObject {
     }
     timed_ = true;
     const int slot = static_cast<int>(random_() % std::max<size_t>(1, screen_.Answers.size()));
-    Send("/answer", AnswerRequestJson({token_, screen_.Answered, slot}));
+    Send(kRouteAnswer, AnswerRequestJson({token_, screen_.Answered, slot}));
   }
 
   bool Joined() const { return !token_.empty(); }

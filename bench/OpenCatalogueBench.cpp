@@ -29,6 +29,7 @@ void BM_OpenCatalogue(benchmark::State& state) {
     setup.Directory = kit;
     setup.ErrorBox = [&](const QString&, const QString&) { state.SkipWithError("error box"); };
     TForm1 form(std::move(setup));
+    form.FormCreate();
     form.show();
     while (!form.windowHandle() || !form.windowHandle()->isExposed()) {
       QCoreApplication::processEvents();

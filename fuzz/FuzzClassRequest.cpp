@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "tools/quizclass/ClassRequests.h"
 
 namespace {
 
-constexpr const char* kPaths[] = {"/tests",   "/join",  "/answer", "/screen",
-                                  "/restart", "/leave", "/other"};
+constexpr const char* kPaths[] = {kRouteTests,   kRouteJoin,  kRouteAnswer, kRouteScreen,
+                                  kRouteRestart, kRouteLeave, "/other"};
 
 class TFixedRandom : public TRandomSource {
  public:
@@ -30,10 +31,12 @@ class TFixedRandom : public TRandomSource {
 std::unique_ptr<TClassRoom> MakeRoom(TRandomSource& random) {
   TServedTest test;
   test.Title = "Тест";
+  TBank bank;
   for (int q = 0; q < 3; ++q) {
-    TQuestion& question = test.Bank.emplace_back("Вопрос", q + 1);
+    TQuestion& question = bank.emplace_back("Вопрос", q + 1);
     for (int a = 0; a <= q; ++a) question.AddAnswer("Ответ");
   }
+  test.Bank = std::make_shared<const TBank>(std::move(bank));
   test.Encoding = TTextEncoding::Utf8;
   std::vector<TServedTest> tests;
   tests.push_back(std::move(test));

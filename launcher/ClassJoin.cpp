@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool TClassJoin::LoadTests(QWidget* parent, std::vector<TClassTest>* tests, QStr
       if (!ok) return false;
       code_ = code.trimmed().toStdString();
     }
-    const TCall call = client_.Post("/tests", TestsRequestJson(code_), kCallTimeoutMs);
+    const TCall call = client_.Post(kRouteTests, TestsRequestJson(code_), kCallTimeoutMs);
     if (call.Result == TCallResult::Refused && call.Refusal.Refusal == TRefusal::WrongCode) {
       code_.clear();
       label = QString::fromStdString(call.Refusal.Message) + "\n" + QString::fromUtf8(kCodeLabel);
@@ -48,7 +49,7 @@ bool TClassJoin::Join(QWidget* parent, const TClassTest& test, TPupil* last,
   if (dialog.exec() != QDialog::Accepted) return false;
   *last = dialog.Pupil();
   const TJoinRequest request{code_, last->Name.toStdString(), last->Class.toStdString(), test.Id};
-  const TCall call = client_.Post("/join", JoinRequestJson(request), kCallTimeoutMs);
+  const TCall call = client_.Post(kRouteJoin, JoinRequestJson(request), kCallTimeoutMs);
   TJoinReply reply;
   if (call.Result != TCallResult::Ok || !ParseJoinReply(call.Body, &reply)) {
     *failure = ReplyFailureText(call, Address());

@@ -101,7 +101,6 @@ TForm1::TForm1(TLauncherSetup setup, QWidget* parent)
 
   resize(kFormWidth, kFormHeight);
   FormResize();
-  FormCreate();
 }
 
 TForm1::~TForm1() = default;

@@ -40,7 +40,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window and reads the catalogue (FormCreate); shows nothing yet.
+  // Builds the window: no file read, no network asked, no box shown. FormCreate comes
+  // next, before the window is shown.
   explicit TForm1(TLauncherSetup setup, QWidget* parent = nullptr);
   ~TForm1() override;
 

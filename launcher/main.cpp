@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   setup.ClassRunnerPath = FindRunner(launcherDirectory, path ? path : "", kClassRunnerName);
 
   TForm1 form(std::move(setup));
+  form.FormCreate();
   if (!form.CatalogueOpened()) return kExitNoCatalogue;
   form.show();
   return application.exec();

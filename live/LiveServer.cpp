@@ -10,8 +10,8 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <ctime>
-#include <utility>
 
+#include "kit/class/ClassRoutes.h"
 #include "tools/quizresults/Report.h"
 
 namespace {
@@ -129,19 +129,21 @@ TLiveServer::~TLiveServer() {
 }
 
 void TLiveServer::AddRoutes(QHttpServer& http) {
-  http.route("/live", QHttpServerRequest::Method::Get,
+  http.route(kRouteLive, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Page(request); });
-  http.route("/live/report.csv", QHttpServerRequest::Method::Get,
+  http.route(kRouteLiveCsv, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, false); });
-  http.route("/live/report.html", QHttpServerRequest::Method::Get,
+  http.route(kRouteLiveHtml, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, true); });
-  for (const QString what : {"accepting", "end", "restart"}) {
-    http.route("/live/" + what, QHttpServerRequest::Method::Post,
+  const std::pair<const char*, QString> controls[] = {
+      {kRouteLiveAccepting, "accepting"}, {kRouteLiveEnd, "end"}, {kRouteLiveRestart, "restart"}};
+  for (const auto& [route, what] : controls) {
+    http.route(route, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
   }
   // The server hands a WebSocket over only on a route that takes it; the route answers
   // a plain request itself and leaves an upgrade alone.
-  http.route("/live/socket", QHttpServerRequest::Method::Get,
+  http.route(kRouteLiveSocket, QHttpServerRequest::Method::Get,
              [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
                if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0) {
                  responder.write(QHttpServerResponder::StatusCode::BadRequest);
@@ -164,7 +166,7 @@ bool TLiveServer::ListenOnLoopback(quint16 port, QString* error) {
 
 QString TLiveServer::LoopbackUrl() const {
   if (loopbackPort_ == 0) return {};
-  return "http://127.0.0.1:" + QString::number(loopbackPort_) + "/live";
+  return "http://127.0.0.1:" + QString::number(loopbackPort_) + kRouteLive;
 }
 
 QHttpServerResponse TLiveServer::Page(const QHttpServerRequest& request) const {
@@ -235,74 +237,24 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
     }
     seat = number.toInteger();
   }
-  Status status = Status::Ok;
-  const std::string refusal = Act(what, accepting, seat, &status);
-  if (!refusal.empty()) return Refused(refusal.c_str(), status);
-  return JsonReply({{"ok", true}}, Status::Ok);
+  const TControlResult result = Act(what, accepting, seat);
+  if (result == TControlResult::Done) return JsonReply({{"ok", true}}, Status::Ok);
+  const std::string refusal(ControlRefusal(result));
+  return Refused(refusal.c_str(),
+                 result == TControlResult::LessonEnded ? Status::Conflict : Status::NotFound);
 }
 
-std::string TLiveServer::Act(const QString& what, bool accepting, int64_t seat,
-                             QHttpServerResponse::StatusCode* status) {
-  using Status = QHttpServerResponse::StatusCode;
+TControlResult TLiveServer::Act(const QString& what, bool accepting, int64_t seat) {
+  TControlResult result = TControlResult::Done;
   if (what == "accepting") {
-    if (ended_) {
-      *status = Status::Conflict;
-      return "Урок уже закончен";
-    }
-    room_.SetAccepting(accepting);
+    result = room_.SetAccepting(accepting);
   } else if (what == "end") {
     room_.EndSession();
-    ended_ = true;
   } else if (!room_.LetStartAgain(seat)) {
-    *status = Status::NotFound;
-    return "Нет такого ученика";
+    result = TControlResult::NoSuchSeat;
   }
-  Push();
-  return {};
-}
-
-std::string TLiveServer::Command(const std::string& typed) {
-  std::string line = QString::fromStdString(typed).trimmed().toLower().toStdString();
-  if (!pendingCommand_.empty()) {
-    const std::string command = std::exchange(pendingCommand_, {});
-    if (line != "да") return "Отменено.";
-    QHttpServerResponse::StatusCode status{};
-    const std::string refusal =
-        Act(QString::fromStdString(command), pendingAccepting_, pendingSeat_, &status);
-    return refusal.empty() ? "Сделано." : refusal + ".";
-  }
-  if (line == "стоп") {
-    pendingCommand_ = "accepting";
-    pendingAccepting_ = false;
-    return "Не принимать новые тесты? Начатые тесты продолжатся. (да/нет)";
-  }
-  if (line == "приём" || line == "прием") {
-    pendingCommand_ = "accepting";
-    pendingAccepting_ = true;
-    return "Снова принимать новые тесты? (да/нет)";
-  }
-  if (line == "конец") {
-    pendingCommand_ = "end";
-    return "Закончить урок? Незаконченные тесты будут записаны как прерванные, новые не "
-           "начнутся. (да/нет)";
-  }
-  if (line.starts_with("заново")) {
-    bool number = false;
-    const qint64 seat = QString::fromStdString(line.substr(std::string("заново").size()))
-                            .trimmed()
-                            .toLongLong(&number);
-    for (const TSeatView& view : room_.Snapshot()) {
-      if (!number || view.Seat != seat) continue;
-      pendingCommand_ = "restart";
-      pendingSeat_ = seat;
-      return "Разрешить ученику " + view.Pupil + " (" + view.Class + ", " + view.Test +
-             ") начать тест заново? Начатый тест будет записан как начатый заново. (да/нет)";
-    }
-    return "Нет ученика с таким номером: номер стоит в первом столбце страницы наблюдения.";
-  }
-  if (line.empty()) return {};
-  return "Команды: стоп — не принимать новые тесты; приём — снова принимать; конец — "
-         "закончить урок; заново N — разрешить ученику с номером N начать тест заново.";
+  if (result == TControlResult::Done) Push();
+  return result;
 }
 
 void TLiveServer::TakeSockets(QHttpServer& http) {
@@ -310,7 +262,7 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
     std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
     if (!socket) break;
     const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
-                         socket->requestUrl().path() == "/live/socket" &&
+                         socket->requestUrl().path() == kRouteLiveSocket &&
                          static_cast<int>(watchers_.size()) < kMaxWatchers;
     if (!allowed) {
       socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
@@ -341,7 +293,7 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
 
 void TLiveServer::Push() {
   view_.SetSeats(room_.Snapshot());
-  view_.SetSession(room_.Accepting(), ended_);
+  view_.SetSession(room_.Accepting(), room_.Ended());
   const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
   if (changes.empty()) return;
   const QString message = QString::fromStdString(changes);

@@ -26,10 +26,11 @@ constexpr int kMaxWatchers = 32;
 std::string MakeTeacherKey();
 
 // The teacher's live view on the class server's HTTP edge: the page, its WebSocket, the
-// controls and the session's reports. Reads the class room's seats every
-// kPushMilliseconds and pushes what changed to every page; acts on the room only for a
-// control that carries the teacher key. Owns its view, its sockets and its loopback
-// listener; not the room nor the class server.
+// controls and the session's reports. Reads the class room's seats and lesson every
+// kPushMilliseconds and pushes what changed to every page; hands a control that carries
+// the teacher key to the room, whose state it is. Owns its view, its sockets and its
+// loopback listener; not the room nor the class server.
+// (Routes: kit/class/ClassRoutes.h.)
 //
 //   GET  /live                   the page; the key is put in it for the teacher's own
 //                                machine (loopback) or when given as ?key=
@@ -58,30 +59,18 @@ class TLiveServer : public QObject {
 
   const std::string& TeacherKey() const { return key_; }
 
-  // One line the teacher typed in the server's terminal; the answer to print. The
-  // controls as commands: "стоп" (take no new runs), "приём" (take them again), "конец"
-  // (end the session), "заново N" (let seat N start again), "помощь". Each asks first
-  // and acts on a "да" as the next line; anything else cancels it.
-  std::string Command(const std::string& line);
-
  private:
   QHttpServerResponse Page(const QHttpServerRequest& request) const;
   QHttpServerResponse Report(const QHttpServerRequest& request, bool html);
   QHttpServerResponse Control(const QHttpServerRequest& request, const QString& what);
-  // Acts on a control: "accepting" with accepting, "end", "restart" with seat. An empty
-  // answer when done, else why not (Russian) and the HTTP status for it.
-  std::string Act(const QString& what, bool accepting, int64_t seat,
-                  QHttpServerResponse::StatusCode* status);
+  // Hands a control to the room: "accepting" with accepting, "end", "restart" with seat.
+  TControlResult Act(const QString& what, bool accepting, int64_t seat);
   void TakeSockets(QHttpServer& http);
   void Push();
 
   TClassRoom& room_;
   std::string key_;
   TLiveView view_;
-  bool ended_ = false;
-  std::string pendingCommand_;  // a typed control waiting for its "да"
-  bool pendingAccepting_ = false;
-  int64_t pendingSeat_ = 0;
   QTimer timer_;
   QHttpServer loopback_;
   quint16 loopbackPort_ = 0;

@@ -119,8 +119,8 @@ bool LoadServedTests(const std::filesystem::path& kitDirectory, std::vector<TSer
         test.BankSize = static_cast<int64_t>(bank.Bytes.size());
         test.BankSha256 = Sha256Hex(bank.Bytes);
         test.Encoding = DetectTextEncoding(bank.Bytes);
-        test.Bank = LoadBank(std::move(bank.Bytes));
-        if (test.Bank.empty() && problems) {
+        test.Bank = std::make_shared<const TBank>(LoadBank(std::move(bank.Bytes)));
+        if (test.Bank->empty() && problems) {
           problems->push_back({test.Title, "в банке нет ни одного вопроса"});
         }
       } else if (problems) {
@@ -157,7 +157,7 @@ void TClassRoom::FlushJournal() {
 TTestsReply TClassRoom::Tests() const {
   TTestsReply reply;
   for (size_t k = 0; k < tests_.size(); ++k) {
-    if (!tests_[k].Bank.empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
+    if (!tests_[k].Bank->empty()) reply.Tests.push_back({static_cast<int32_t>(k), tests_[k].Title});
   }
   return reply;
 }
@@ -208,7 +208,7 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   // The question on screen goes with the record, so a server started again shows it.
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
-  seat.Record.ShownSlot = showing ? run.CurrentQuestion()->CorrectSlot : -1;
+  seat.Record.ShownSlot = showing ? run.CorrectSlot : -1;
   PutRecord(seat);
 }
 
@@ -230,7 +230,6 @@ void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
   }
   seat.Open = false;
   seat.State = state;
-  Changed(seat);
 }
 
 TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* refusal) {
@@ -262,7 +261,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   } else if (pupil.empty()) {
     out.Refusal = TRefusal::NoName;
   } else if (request.Test < 0 || static_cast<size_t>(request.Test) >= tests_.size() ||
-             tests_[request.Test].Bank.empty()) {
+             tests_[request.Test].Bank->empty()) {
     out.Refusal = TRefusal::UnknownTest;
   }
   if (!out.Ok()) return out;
@@ -298,10 +297,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
     } else if (seat->Open && out.Ok()) {
       byToken_.erase(TokenOf(*seat));
     }
-    if (!out.Ok()) {
-      Changed(*seat);
-      return out;
-    }
+    if (!out.Ok()) return out;
     BeginRun(*seat);
   }
   seat->Record.Host = std::string(host);
@@ -309,7 +305,6 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -352,7 +347,6 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   }
   out.Reply.Right = seat->Record.Answers.back().Right;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -360,7 +354,6 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
   TOutcome<TClassScreen> out;
   if (TSeat* seat = SeatOfToken(request.Token, &out.Refusal)) {
     out.Reply = ScreenOf(*seat);
-    Changed(*seat);
   }
   return out;
 }
@@ -383,7 +376,6 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
   out.Reply.Screen = ScreenOf(*seat);
-  Changed(*seat);
   return out;
 }
 
@@ -394,7 +386,6 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
   if (seat->Run->Finished) {
     byToken_.erase(TokenOf(*seat));
     seat->Open = false;
-    Changed(*seat);
   } else {
     CloseRun(*seat, kStatusExited, TSeatState::Left);
   }
@@ -422,7 +413,7 @@ TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
 
 TClassRoom::TRelease TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
   *openRuns = 0;
-  if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank.empty()) {
+  if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank->empty()) {
     return TRelease::UnknownTest;
   }
   for (const auto& [key, seat] : seats_) {
@@ -478,10 +469,6 @@ TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
   return view;
 }
 
-void TClassRoom::Changed(const TSeat& seat) {
-  if (observer_) observer_(ViewOf(seat));
-}
-
 std::vector<TSeatView> TClassRoom::Snapshot() const {
   std::vector<TSeatView> views;
   views.reserve(seats_.size());
@@ -491,16 +478,31 @@ std::vector<TSeatView> TClassRoom::Snapshot() const {
   return views;
 }
 
-void TClassRoom::SetObserver(TObserver observer) { observer_ = std::move(observer); }
-
 void TClassRoom::SetRecordObserver(TRecordObserver observer) {
   recordObserver_ = std::move(observer);
 }
 
-void TClassRoom::SetAccepting(bool accepting) { accepting_ = accepting; }
+std::string_view ControlRefusal(TControlResult result) {
+  switch (result) {
+    case TControlResult::Done:
+      return {};
+    case TControlResult::LessonEnded:
+      return "Урок уже закончен";
+    case TControlResult::NoSuchSeat:
+      return "Нет такого ученика";
+  }
+  return {};
+}
+
+TControlResult TClassRoom::SetAccepting(bool accepting) {
+  if (ended_) return TControlResult::LessonEnded;
+  accepting_ = accepting;
+  return TControlResult::Done;
+}
 
 void TClassRoom::EndSession() {
   accepting_ = false;
+  ended_ = true;
   for (auto& [key, seat] : seats_) {
     if (seat->Open && !seat->Run->Finished) CloseRun(*seat, kStatusExited, TSeatState::Left);
   }
@@ -516,7 +518,6 @@ bool TClassRoom::LetStartAgain(int64_t id) {
       if (seat->Open) byToken_.erase(TokenOf(*seat));
       seat->Open = false;
       seat->State = TSeatState::Restarted;
-      Changed(*seat);
     }
     return true;
   }
@@ -567,7 +568,7 @@ int TClassRoom::ResumeFromJournal() {
     if (record.User == kServerUser) TakeLeftover(path, &record);
     if (record.Status != kStatusAnswering || record.Answers.empty()) continue;
     const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
-      return t.Title == record.Test && !t.Bank.empty();
+      return t.Title == record.Test && !t.Bank->empty();
     });
     if (test == tests_.end()) continue;
     const int32_t index = static_cast<int32_t>(test - tests_.begin());
@@ -600,10 +601,10 @@ int TClassRoom::ResumeFromJournal() {
     seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
     seat.Heard = options_.Clock.Steady();
     byToken_[TokenOf(seat)] = &seat;
-    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank.size())) {
+    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
       run.Current = shown;
       if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
-        run.Bank[shown].CorrectSlot = correctSlot;
+        run.CorrectSlot = correctSlot;
         seat.Shown = options_.Clock.Steady();
         continue;
       }

@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The class server's state: the kit's tests, every pupil's seat and run, the class code
-// and the journal records of the runs. Plain C++: no sockets, no HTTP, no Qt; the
-// server's HTTP edge (tools/quizclass) turns requests into the calls below and their
-// results back into replies, and tests drive it by calls alone.
+// The class server's state: the kit's tests, every pupil's seat and run, the class code,
+// the journal records of the runs and the lesson itself (whether it takes new runs,
+// whether it has ended). Plain C++: no sockets, no HTTP, no Qt; the server's HTTP edge
+// (tools/quizclass) turns requests into the calls below and their results back into
+// replies, and tests drive it by calls alone.
 //
-// For the teacher's side (a live view, controls), the state offers:
+// For the teacher's side (the live page, the terminal's commands), the state offers:
 //   - Snapshot(): every seat as a plain TSeatView (pupil, class, test, question n,
 //     right, wrong, state, time of the last answer);
-//   - SetObserver(): one callback fired after every answer and every change of a
-//     seat's state, with that seat's view;
+//   - SetRecordObserver(): told each record as it goes to the journal;
 //   - SetAccepting(), EndSession(), LetStartAgain(): take or refuse new runs, end the
-//     session (open runs recorded as exited), let one pupil start again (the old run
+//     lesson (open runs recorded as exited), let one pupil start again (the old run
 //     recorded as restarted);
 //   - ReleaseMistakes(): let the pupils with a finished run of a test see their own
 //     mistakes; from then on a new run of that test needs LetStartAgain.
-// Extra HTTP routes are added on the edge through TClassServer::Routes() (see
-// tools/quizclass/ClassServer.h).
 
 #include <chrono>
 #include <cstdint>
@@ -37,11 +35,12 @@
 #include "platform/TextEncoding.h"
 #include "server/JournalWriter.h"
 
-// A test of the kit as the server deals it: its title and its bank as read.
+// A test of the kit as the server deals it: its title and its bank as read. The bank
+// is read only, and every seat's run of the test shares it.
 struct TServedTest {
   std::string Title;     // UTF-8
   std::string FileName;  // the bank file, as the catalogue names it (UTF-8)
-  TBank Bank;
+  std::shared_ptr<const TBank> Bank = std::make_shared<const TBank>();
   TTextEncoding Encoding = TTextEncoding::Cp1251;
   std::string BankSha256;
   int64_t BankSize = 0;
@@ -113,6 +112,16 @@ class TRateBucket {
   bool started_ = false;
 };
 
+// What became of a teacher's control of the lesson.
+enum class TControlResult {
+  Done,
+  LessonEnded,  // an ended lesson takes no new runs again
+  NoSuchSeat,
+};
+
+// Why a control was refused, as the teacher reads it (Russian); empty for Done.
+std::string_view ControlRefusal(TControlResult result);
+
 template <class T>
 struct TOutcome {
   TRefusal Refusal = TRefusal::None;
@@ -131,7 +140,6 @@ class TClassRoom {
     TClassClock Clock;
   };
 
-  using TObserver = std::function<void(const TSeatView&)>;
   // Told each record as it goes to the journal; run is the record's file name.
   using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
 
@@ -166,12 +174,13 @@ class TClassRoom {
 
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;
-  void SetObserver(TObserver observer);
   void SetRecordObserver(TRecordObserver observer);
-  void SetAccepting(bool accepting);
+  // Takes or refuses new runs; once the lesson has ended, LessonEnded and nothing changes.
+  TControlResult SetAccepting(bool accepting);
   bool Accepting() const { return accepting_; }
-  // Records every open run as exited and takes no new ones.
+  // Ends the lesson: records every open run as exited and takes no new ones, for good.
   void EndSession();
+  bool Ended() const { return ended_; }
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
   // False when there is no such seat. The pupil's next run needs no further leave, even
   // of a test whose mistakes are released.
@@ -205,16 +214,15 @@ class TClassRoom {
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
-  void Changed(const TSeat& seat);
 
   std::vector<TServedTest> tests_;
   TOptions options_;
   TRandomSource& random_;
   std::map<std::string, std::unique_ptr<TSeat>> seats_;  // by pupil, class and test
   std::map<std::string, TSeat*> byToken_;
-  TObserver observer_;
   TRecordObserver recordObserver_;
   bool accepting_ = true;
+  bool ended_ = false;
   std::set<int32_t> released_;  // tests whose mistakes the pupils may see
   int64_t nextSeat_ = 1;
   int serial_ = 0;

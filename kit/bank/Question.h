@@ -20,9 +20,9 @@ struct TBankTexts {
   std::vector<uint32_t> Lengths;
 };
 
-// One question of a bank: its text, its answers (the correct one first, as in the
-// file) and the slot where the correct answer is shown now. A view into its bank's
-// texts: valid as long as the bank is, wherever the bank is moved.
+// One question of a bank: its text and its answers (the correct one first, as in the
+// file). Where a run shows the correct answer is the run's, not the question's. A view
+// into its bank's texts: valid as long as the bank is, wherever the bank is moved.
 class TQuestion {
   // The question's place in its bank's texts; first, so that the question stays small.
   TBankTexts* texts_;
@@ -51,9 +51,6 @@ class TQuestion {
     }
     return n;
   }
-
-  // Set by the test run before it is ever read; meaningless until then.
-  int32_t CorrectSlot = 0;
 
  private:
   friend class TBank;
@@ -89,6 +86,7 @@ class TQuestion {
 
 // The question bank: questions in file order, built once and never changed, their
 // texts in one buffer that the bank owns (for a loaded bank: the file's own bytes).
+// Once built it is only read, so every run of a test can share one.
 class TBank {
  public:
   TBank() = default;

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
-TTestRun::TTestRun(TBank bank, TRandomSource& random) : Bank(std::move(bank)), random_(random) {
+TTestRun::TTestRun(TBank bank, TRandomSource& random)
+    : TTestRun(std::make_shared<const TBank>(std::move(bank)), random) {}
+
+TTestRun::TTestRun(std::shared_ptr<const TBank> bank, TRandomSource& random)
+    : Bank(std::move(bank)), random_(random) {
   StartRun();
 }
 
@@ -16,28 +20,27 @@ void TTestRun::StartRun() {
 }
 
 void TTestRun::PickQuestion() {
-  const auto count = static_cast<int32_t>(Bank.size());
+  const auto count = static_cast<int32_t>(Bank->size());
   Current = count > 0 ? random_.Next() % count : 0;
 }
 
 void TTestRun::PlaceCorrectAnswer() {
-  if (Bank.empty()) return;
+  if (Bank->empty()) return;
   const int32_t shown = ShownSlots();
   // Only shown slots can take the correct answer: a question of more than four
   // answers would otherwise be unanswerable when it landed in a hidden slot.
-  Bank[Current].CorrectSlot = shown > 0 ? random_.Next() % shown : 0;
+  CorrectSlot = shown > 0 ? random_.Next() % shown : 0;
 }
 
 int32_t TTestRun::AnswerInSlot(int32_t slot) const {
-  const int32_t correctSlot = Bank[Current].CorrectSlot;
-  if (slot == correctSlot) return 0;
-  if (slot == 0) return correctSlot;
+  if (slot == CorrectSlot) return 0;
+  if (slot == 0) return CorrectSlot;
   return slot;
 }
 
 bool TTestRun::ScoreAnswer(int32_t slot) {
-  if (Bank.empty()) return false;
-  if (slot == Bank[Current].CorrectSlot) {
+  if (Bank->empty()) return false;
+  if (slot == CorrectSlot) {
     ++Correct;
     return true;
   }
@@ -61,7 +64,7 @@ int32_t TTestRun::ScaledToRun(int32_t count, int32_t fullLength) const {
 }
 
 const TQuestion* TTestRun::CurrentQuestion() const {
-  return Bank.empty() ? nullptr : &Bank[Current];
+  return Bank->empty() ? nullptr : &(*Bank)[Current];
 }
 
 int32_t TTestRun::ShownSlots() const {

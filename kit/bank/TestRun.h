@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kit/bank/Question.h"
@@ -13,8 +14,10 @@ constexpr int32_t kSlotCount = 4;
 constexpr int32_t kRunLength = 35;
 
 // The state and rules of a test run: draws questions from its bank, places the
-// correct answer, scores, finishes and restarts. Owns the bank. Knows nothing of
-// windows; every random choice comes from the source it is given.
+// correct answer, scores, finishes and restarts. Shares the bank, which it only reads,
+// with every other run of the same test; where the correct answer is shown is the
+// run's own. Knows nothing of windows; every random choice comes from the source it is
+// given.
 //
 // The fields are open for reading (the screens show them) and for tests; the
 // operations keep Correct + Errors = Answered while not Finished, and
@@ -23,6 +26,8 @@ class TTestRun {
  public:
   // Takes the bank and starts the first run.
   TTestRun(TBank bank, TRandomSource& random);
+  // Shares a bank (never null) and starts the first run.
+  TTestRun(std::shared_ptr<const TBank> bank, TRandomSource& random);
 
   // Counters to 0 and a new current question; either state, RunLength unchanged.
   void StartRun();
@@ -51,12 +56,15 @@ class TTestRun {
   std::string CounterText() const;
 
   int32_t Finished = 0;
-  TBank Bank;
+  std::shared_ptr<const TBank> Bank;
   int32_t Answered = 0;
   int32_t RunLength = kRunLength;
   int32_t Current = 0;
   int32_t Correct = 0;
   int32_t Errors = 0;
+  // The slot where the current question's correct answer is shown: set by
+  // PlaceCorrectAnswer before it is ever read, meaningless until then.
+  int32_t CorrectSlot = 0;
 
  private:
   TRandomSource& random_;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TClassQuestions::TClassQuestions(std::string address, std::string token)
     : client_(std::move(address), PinFilePath()), token_(std::move(token)) {}
 
 bool TClassQuestions::Start(QString* failure) {
-  const TCall call = client_.Post("/screen", TokenRequestJson({token_}), 5000);
+  const TCall call = client_.Post(kRouteScreen, TokenRequestJson({token_}), 5000);
   if (call.Result != TCallResult::Ok || !ParseScreen(call.Body, &screen_)) {
     *failure = ReplyFailureText(call, client_.Address());
     return false;
@@ -93,7 +94,7 @@ std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
 
 std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
   const auto body =
-      CallUntilAnswered("/answer", AnswerRequestJson({token_, screen_.Answered, slot}));
+      CallUntilAnswered(kRouteAnswer, AnswerRequestJson({token_, screen_.Answered, slot}));
   TAnswerReply reply;
   if (!body || !ParseAnswerReply(*body, &reply)) return std::nullopt;
   // Counted as the server counts; the screen moves on after the verdict.
@@ -106,7 +107,7 @@ std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
 void TClassQuestions::Advance(TTestRun& run) { Show(run, next_); }
 
 void TClassQuestions::Restart(TTestRun& run) {
-  const auto body = CallUntilAnswered("/restart", TokenRequestJson({token_}));
+  const auto body = CallUntilAnswered(kRouteRestart, TokenRequestJson({token_}));
   TJoinReply reply;
   if (!body || !ParseJoinReply(*body, &reply)) return;
   // The new run has a token of its own: the old one acts no more.
@@ -115,7 +116,7 @@ void TClassQuestions::Restart(TTestRun& run) {
 }
 
 void TClassQuestions::Leave(const TTestRun&) {
-  client_.Post("/leave", TokenRequestJson({token_}), CallTimeoutMs);
+  client_.Post(kRouteLeave, TokenRequestJson({token_}), CallTimeoutMs);
 }
 
 void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {
@@ -126,12 +127,12 @@ void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {
         bank.emplace_back(screen.Question, static_cast<int32_t>(screen.Answers.size()));
     for (const std::string& answer : screen.Answers) question.AddAnswer(answer);
   }
-  run.Bank = std::move(bank);
+  run.Bank = std::make_shared<const TBank>(std::move(bank));
   run.RunLength = screen.RunLength;
   run.Finished = screen.Finished ? 1 : 0;
   run.Answered = screen.Finished ? screen.RunLength - 1 : screen.Answered;
   run.Current = 0;
   run.Correct = screen.Correct;
   run.Errors = screen.Errors;
-  if (!run.Bank.empty()) run.Bank[0].CorrectSlot = 0;
+  run.CorrectSlot = 0;
 }

@@ -56,12 +56,10 @@ TEST(Bank, CopiedOrMovedBankShowsItsOwnTexts) {
   {
     TBank original = Make();
     copy = original;
-    original[0].CorrectSlot = 3;
     moved = std::move(original);
   }
   ExpectMade(copy);
   ExpectMade(moved);
-  EXPECT_EQ(moved[0].CorrectSlot, 3);
   const TBank again(copy);
   ExpectMade(again);
 }

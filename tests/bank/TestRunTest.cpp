@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "kit/bank/TestRun.h"
-
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "kit/bank/TestRun.h"
 #include "tests/common/ScriptedRandom.h"
 
 namespace {
@@ -65,7 +65,7 @@ TEST(TestRun, PlacementSwapsOnlyTheCorrectAnswerAndTheOneInItsSlot) {
     TScriptedRandom random({0, correctSlot + 4 * 1000});
     TTestRun run(MakeBank({4}), random);
     run.PlaceCorrectAnswer();
-    ASSERT_EQ(run.Bank[0].CorrectSlot, correctSlot);
+    ASSERT_EQ(run.CorrectSlot, correctSlot);
     for (int slot = 0; slot < 4; ++slot) {
       EXPECT_EQ(run.AnswerInSlot(slot), expected[correctSlot][slot])
           << "correct slot " << correctSlot << ", slot " << slot;
@@ -116,7 +116,7 @@ TEST(TestRun, OneQuestionBankAlwaysShowsIt) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(run.Current, 0);
     run.PlaceCorrectAnswer();
-    EXPECT_EQ(run.Bank[0].CorrectSlot, 0);
+    EXPECT_EQ(run.CorrectSlot, 0);
     EXPECT_TRUE(run.ScoreAnswer(0));
     run.AdvanceRun();
   }
@@ -147,7 +147,27 @@ TEST(TestRun, MoreThanFourAnswersShowAndScoreOnFourSlots) {
   TTestRun run(MakeBank({8}), random);
   EXPECT_EQ(run.ShownSlots(), 4);
   run.PlaceCorrectAnswer();
-  EXPECT_EQ(run.Bank[0].CorrectSlot, 7 % 4);
+  EXPECT_EQ(run.CorrectSlot, 7 % 4);
+}
+
+// The seats of a class share one bank: each run's placement is its own, and the bank is
+// the same object in every run, never copied.
+TEST(TestRun, RunsSharingABankPlaceAndScoreEachOnTheirOwn) {
+  const auto bank = std::make_shared<const TBank>(MakeBank({4}));
+  TScriptedRandom random({0, 0, 1, 3});
+  TTestRun first(bank, random);
+  TTestRun second(bank, random);
+  first.PlaceCorrectAnswer();   // slot 1
+  second.PlaceCorrectAnswer();  // slot 3
+  EXPECT_EQ(first.Bank.get(), bank.get());
+  EXPECT_EQ(second.Bank.get(), bank.get());
+  EXPECT_EQ(first.CorrectSlot, 1);
+  EXPECT_EQ(second.CorrectSlot, 3);
+  EXPECT_EQ(first.AnswerInSlot(1), 0);
+  EXPECT_EQ(second.AnswerInSlot(1), 1);
+  EXPECT_TRUE(first.ScoreAnswer(1));
+  EXPECT_FALSE(second.ScoreAnswer(1));
+  EXPECT_TRUE(second.ScoreAnswer(3));
 }
 
 TEST(TestRun, EmptyBankDrawsAndScoresNothing) {

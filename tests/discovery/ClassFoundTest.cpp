@@ -17,6 +17,7 @@
 #include "discovery/ClassDiscovery.h"
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "launcher/ClassChoice.h"
 #include "launcher/Form1.h"
 #include "tests/common/ClassServerProcess.h"
@@ -87,7 +88,7 @@ TEST_F(ClassFound, TheOnlyClassIsJoinedWithoutAnAddressAndListsItsTests) {
   // The server listens on 127.0.0.1 only; where avahi gave ::1 the pupil side takes the
   // same server by its IPv4 address.
   TClassClient pupil(choice.Address.starts_with("[") ? "127.0.0.1" + port : choice.Address, pins_);
-  const TCall call = pupil.Post("/tests", TestsRequestJson(server.Code()), 3000);
+  const TCall call = pupil.Post(kRouteTests, TestsRequestJson(server.Code()), 3000);
   ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   TTestsReply reply;
   ASSERT_TRUE(ParseTestsReply(call.Body, &reply));
@@ -136,6 +137,7 @@ TEST_F(ClassFound, TheLauncherOfAKitThatAsksForTheClassOnThisNetworkListsItsTest
     box.accept();
   });
   TForm1 form(std::move(setup));
+  form.FormCreate();
   if (savedConfig.empty()) {
     unsetenv("XDG_CONFIG_HOME");
   } else {

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   TLauncherSetup setup;
   setup.Directory = kit.Dir();
   TForm1 form(std::move(setup));
+  form.FormCreate();
   if (!form.CatalogueOpened()) return 1;
   ExitOnFirstPaint([](QWidget* window) {
     if (auto* main = qobject_cast<TForm1*>(window)) main->ExitBtnClick();

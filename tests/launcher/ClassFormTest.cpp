@@ -16,6 +16,7 @@
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "launcher/PupilDialog.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/journal/ScratchJournal.h"
@@ -185,7 +186,7 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
   TClassClient client(server_->Address, PinFilePath());
   for (const auto& [address, token] : starts) {
     EXPECT_EQ(address, server_->Address);
-    const TCall call = client.Post("/answer", AnswerRequestJson({token, 0, 0}), kTimeoutMs);
+    const TCall call = client.Post(kRouteAnswer, AnswerRequestJson({token, 0, 0}), kTimeoutMs);
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   }
   std::vector<std::string> recorded;
@@ -218,8 +219,9 @@ TEST_F(ClassFormTest, ARunWithoutTheClassRunnerSaysWhichProgramCouldNotStart) {
     QTest::keyClick(box.ClassEdit, Qt::Key_Return);
   });
   QTest::mouseClick(form.RunBtn, Qt::LeftButton);
-  EXPECT_EQ(boxes_, (std::vector<TBox>{
-                        {"Ошибка", QStringLiteral("Не удалось запустить программу quizrun-class")}}));
+  EXPECT_EQ(boxes_,
+            (std::vector<TBox>{
+                {"Ошибка", QStringLiteral("Не удалось запустить программу quizrun-class")}}));
   EXPECT_TRUE(Runs(0).empty());
 }
 

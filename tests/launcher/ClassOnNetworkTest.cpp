@@ -147,6 +147,7 @@ class ClassOnNetworkForm : public ::testing::Test {
       return found;
     };
     form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->FormCreate();
     return *form_;
   }
 

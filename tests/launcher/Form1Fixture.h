@@ -79,6 +79,7 @@ class Form1Test : public ::testing::Test {
       boxes_.push_back({caption, text});
     };
     form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->FormCreate();
     return *form_;
   }
   TForm1& Show(TForm1& form) {

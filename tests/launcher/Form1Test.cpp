@@ -373,6 +373,29 @@ TEST_F(Form1Test, CatalogueThatCannotBeOpenedEndsTheLauncher) {
   }
 }
 
+// Building the window reads nothing and shows no box: the catalogue, and its box when
+// it cannot be opened, come with FormCreate.
+TEST_F(Form1Test, BuildingTheWindowReadsNothingAndShowsNoBox) {
+  Write("TESTINFO.DAT", "First\r\nfirst.dat\r\n");
+  std::vector<TBox> boxes;
+  TLauncherSetup setup;
+  setup.Directory = dir_ / "no such kit";
+  setup.ErrorBox = [&boxes](const QString& caption, const QString& text) {
+    boxes.push_back({caption, text});
+  };
+  TForm1 missing(setup);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(RowCount(missing), 0);
+  missing.FormCreate();
+  EXPECT_EQ(boxes, (std::vector<TBox>{{"Ошибка", "Не удалось открыть файл TESTINFO.DAT"}}));
+
+  setup.Directory = dir_;
+  TForm1 form(setup);
+  EXPECT_EQ(RowCount(form), 0);
+  form.FormCreate();
+  EXPECT_EQ(RowCount(form), 1);
+}
+
 TEST_F(Form1Test, CatalogueReadErrorGoesToTheGeneralReport) {
   // /proc/self/mem opens, but reading its first page fails.
   fs::create_symlink("/proc/self/mem", dir_ / "TESTINFO.DAT");

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "kit/class/ClassRoutes.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
 #include "tools/quizresults/Report.h"
@@ -39,9 +40,9 @@ TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
     QByteArray Host;
     int Status;
   } cases[] = {
-      {"loopback", "/live", "127.0.0.1:" + port, 200},
-      {"localhost", "/live", "localhost:" + port, 200},
-      {"another name pointed here", "/live", "school.example:" + port, 403},
+      {"loopback", kRouteLive, "127.0.0.1:" + port, 200},
+      {"localhost", kRouteLive, "localhost:" + port, 200},
+      {"another name pointed here", kRouteLive, "school.example:" + port, 403},
       {"another name with the key", QByteArray("/live?key=") + kTeacherKey, "school.example", 200},
       {"another name with a wrong key", "/live?key=0123", "school.example", 403},
       {"no such page", "/live/nothing", "127.0.0.1:" + port, 404},
@@ -51,7 +52,7 @@ TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
     EXPECT_EQ(reply.Status, c.Status) << c.Name;
     EXPECT_EQ(reply.Body.contains(kTeacherKey), c.Status == 200) << c.Name;
   }
-  THttpReply page = HttpRequest(live.Port(), "GET", "/live");
+  THttpReply page = HttpRequest(live.Port(), "GET", kRouteLive);
   EXPECT_TRUE(page.Headers["content-type"].startsWith("text/html"))
       << page.Headers["content-type"].constData();
   EXPECT_EQ(page.Headers["x-frame-options"], "DENY");
@@ -82,14 +83,14 @@ TEST(LiveControls, ActOnlyWithTheKey) {
     THeaders Headers;
     QByteArray Body;
   } refused[] = {
-      {"stop, no key", "/live/accepting", {}, "{\"accepting\":false}"},
-      {"stop, wrong key", "/live/accepting", wrongKey, "{\"accepting\":false}"},
+      {"stop, no key", kRouteLiveAccepting, {}, "{\"accepting\":false}"},
+      {"stop, wrong key", kRouteLiveAccepting, wrongKey, "{\"accepting\":false}"},
       {"stop, key in the address",
        QByteArray("/live/accepting?key=") + kTeacherKey,
        {},
        "{\"accepting\":false}"},
-      {"restart, no key", "/live/restart", {}, restartFirst},
-      {"end, wrong key", "/live/end", wrongKey, "{}"},
+      {"restart, no key", kRouteLiveRestart, {}, restartFirst},
+      {"end, wrong key", kRouteLiveEnd, wrongKey, "{}"},
   };
   for (const auto& c : refused) {
     EXPECT_EQ(HttpRequest(live.Port(), "POST", c.Target, c.Headers, c.Body).Status, 403) << c.Name;
@@ -105,13 +106,13 @@ TEST(LiveControls, ActOnlyWithTheKey) {
     QByteArray Body;
     int Status;
   } bad[] = {
-      {"not JSON", "/live/accepting", "stop", 400},
-      {"no flag", "/live/accepting", "{}", 400},
-      {"flag not a bool", "/live/accepting", "{\"accepting\":\"no\"}", 400},
-      {"seat not a number", "/live/restart", "{\"seat\":\"1\"}", 400},
-      {"seat a fraction", "/live/restart", "{\"seat\":1.5}", 400},
-      {"no such seat", "/live/restart", "{\"seat\":999}", 404},
-      {"too long", "/live/end", "{\"x\":\"" + QByteArray(4000, 'x') + "\"}", 413},
+      {"not JSON", kRouteLiveAccepting, "stop", 400},
+      {"no flag", kRouteLiveAccepting, "{}", 400},
+      {"flag not a bool", kRouteLiveAccepting, "{\"accepting\":\"no\"}", 400},
+      {"seat not a number", kRouteLiveRestart, "{\"seat\":\"1\"}", 400},
+      {"seat a fraction", kRouteLiveRestart, "{\"seat\":1.5}", 400},
+      {"no such seat", kRouteLiveRestart, "{\"seat\":999}", 404},
+      {"too long", kRouteLiveEnd, "{\"x\":\"" + QByteArray(4000, 'x') + "\"}", 413},
   };
   for (const auto& c : bad) {
     EXPECT_EQ(HttpRequest(live.Port(), "POST", c.Target, withKey, c.Body).Status, c.Status)
@@ -121,63 +122,23 @@ TEST(LiveControls, ActOnlyWithTheKey) {
   EXPECT_EQ(state(first), TSeatState::Answering);
 
   // With the key each control acts.
-  EXPECT_EQ(
-      HttpRequest(live.Port(), "POST", "/live/accepting", withKey, "{\"accepting\":false}").Status,
-      200);
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveAccepting, withKey, "{\"accepting\":false}")
+                .Status,
+            200);
   EXPECT_FALSE(room.Accepting());
   EXPECT_EQ(
-      HttpRequest(live.Port(), "POST", "/live/accepting", withKey, "{\"accepting\":true}").Status,
+      HttpRequest(live.Port(), "POST", kRouteLiveAccepting, withKey, "{\"accepting\":true}").Status,
       200);
   EXPECT_TRUE(room.Accepting());
-  EXPECT_EQ(HttpRequest(live.Port(), "POST", "/live/restart", withKey, restartFirst).Status, 200);
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRestart, withKey, restartFirst).Status, 200);
   EXPECT_EQ(state(first), TSeatState::Restarted);
-  EXPECT_EQ(HttpRequest(live.Port(), "POST", "/live/end", withKey, "{}").Status, 200);
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveEnd, withKey, "{}").Status, 200);
   EXPECT_FALSE(room.Accepting());
   EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Left);
   EXPECT_EQ(
-      HttpRequest(live.Port(), "POST", "/live/accepting", withKey, "{\"accepting\":true}").Status,
+      HttpRequest(live.Port(), "POST", kRouteLiveAccepting, withKey, "{\"accepting\":true}").Status,
       409)
       << "an ended session takes no new runs";
-  EXPECT_FALSE(room.Accepting());
-}
-
-TEST(LiveCommands, AskFirstAndActOnlyOnYes) {
-  TLiveClass live(2);
-  TClassRoom& room = live.Class.Room();
-  TLiveServer& server = live.Live;
-  auto state = [&room](int64_t seat) {
-    for (const TSeatView& view : room.Snapshot()) {
-      if (view.Seat == seat) return view.State;
-    }
-    return TSeatState::Answering;
-  };
-  const std::string second = std::to_string(live.Class.Seat(1));
-
-  EXPECT_TRUE(server.Command("стоп").ends_with("(да/нет)"));
-  EXPECT_EQ(server.Command("нет"), "Отменено.");
-  EXPECT_TRUE(room.Accepting());
-  EXPECT_TRUE(server.Command("  СТОП ").ends_with("(да/нет)"));
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_FALSE(room.Accepting());
-  server.Command("прием");
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_TRUE(room.Accepting());
-
-  EXPECT_NE(server.Command("заново 999").find("Нет ученика"), std::string::npos);
-  EXPECT_NE(server.Command("заново x").find("Нет ученика"), std::string::npos);
-  const std::string asked = server.Command("заново " + second);
-  EXPECT_NE(asked.find(live.Class.Name(1)), std::string::npos) << asked;
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Restarted);
-  EXPECT_EQ(state(live.Class.Seat(0)), TSeatState::Answering);
-
-  EXPECT_NE(server.Command("что").find("Команды:"), std::string::npos);
-  EXPECT_EQ(server.Command(""), "");
-  server.Command("конец");
-  EXPECT_EQ(server.Command("да"), "Сделано.");
-  EXPECT_EQ(state(live.Class.Seat(0)), TSeatState::Left);
-  server.Command("приём");
-  EXPECT_EQ(server.Command("да"), "Урок уже закончен.");
   EXPECT_FALSE(room.Accepting());
 }
 
@@ -192,7 +153,7 @@ QJsonObject NextMessage(QWebSocket& socket, QList<QString>& messages,
 
 TEST(LiveSocket, PushesEverySeatThenEachChangeOnlyWithTheKey) {
   TLiveClass live(3, {"Иванов", "Петров <b>", "Сидоров"});
-  const QString base = "ws://127.0.0.1:" + QString::number(live.Port()) + "/live/socket";
+  const QString base = "ws://127.0.0.1:" + QString::number(live.Port()) + kRouteLiveSocket;
 
   QWebSocket stranger;
   QList<QString> strangerGot;
@@ -241,9 +202,9 @@ TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   ASSERT_TRUE(live.Class.Answer(3, true));
   const std::string key = std::string("?key=") + kTeacherKey;
   const THttpReply csv =
-      HttpRequest(live.Port(), "GET", QByteArray::fromStdString("/live/report.csv" + key));
+      HttpRequest(live.Port(), "GET", QByteArray::fromStdString(kRouteLiveCsv + key));
   const THttpReply html =
-      HttpRequest(live.Port(), "GET", QByteArray::fromStdString("/live/report.html" + key));
+      HttpRequest(live.Port(), "GET", QByteArray::fromStdString(kRouteLiveHtml + key));
   ASSERT_EQ(csv.Status, 200);
   ASSERT_EQ(html.Status, 200);
 
@@ -257,7 +218,7 @@ TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   EXPECT_EQ(WithoutTimeMade(html.Body.toStdString()),
             WithoutTimeMade(FormatHtml(rows, QuestionStats(Filtered(journal, {})), heading)));
 
-  EXPECT_EQ(HttpRequest(live.Port(), "GET", "/live/report.csv").Status, 403);
+  EXPECT_EQ(HttpRequest(live.Port(), "GET", kRouteLiveCsv).Status, 403);
   EXPECT_EQ(HttpRequest(live.Port(), "GET", "/live/report.html?key=x").Status, 403);
 }
 

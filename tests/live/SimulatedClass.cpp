@@ -11,11 +11,13 @@ constexpr auto kStep = std::chrono::milliseconds(60);
 TServedTest MakeTest() {
   TServedTest test;
   test.Title = TSimulatedClass::kTest;
+  TBank bank;
   for (int q = 0; q < kQuestions; ++q) {
-    TQuestion& question = test.Bank.emplace_back("Вопрос " + std::to_string(q + 1), 4);
+    TQuestion& question = bank.emplace_back("Вопрос " + std::to_string(q + 1), 4);
     question.AddAnswer("да");
     for (int a = 1; a < 4; ++a) question.AddAnswer("нет " + std::to_string(a));
   }
+  test.Bank = std::make_shared<const TBank>(std::move(bank));
   test.Encoding = TTextEncoding::Utf8;
   return test;
 }

@@ -17,11 +17,13 @@ constexpr char kCode[] = "4821";
 TServedTest MakeTest(const std::string& title, int questions, int answers = 4) {
   TServedTest test;
   test.Title = title;
+  TBank bank;
   for (int q = 0; q < questions; ++q) {
-    TQuestion& question = test.Bank.emplace_back("Вопрос " + std::to_string(q), answers);
+    TQuestion& question = bank.emplace_back("Вопрос " + std::to_string(q), answers);
     question.AddAnswer("да");
     for (int a = 1; a < answers; ++a) question.AddAnswer("нет " + std::to_string(a));
   }
+  test.Bank = std::make_shared<const TBank>(std::move(bank));
   test.Encoding = TTextEncoding::Utf8;
   return test;
 }
@@ -363,28 +365,51 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Left);
 }
 
-TEST_F(ClassRoomTest, TheObserverAndTheSnapshotFollowEverySeat) {
+TEST_F(ClassRoomTest, TheSnapshotFollowsEverySeat) {
   auto room = Open();
-  std::vector<TSeatView> seen;
-  room->SetObserver([&](const TSeatView& view) { seen.push_back(view); });
   const TJoinReply joined = JoinOk(*room, "Иванов");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].Question, 1);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].Question, 1);
   AnswerOk(*room, joined.Token, joined.Screen, false);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1].Pupil, "Иванов");
-  EXPECT_EQ(seen[1].Test, "Физика");
-  EXPECT_EQ(seen[1].Question, 2);
-  EXPECT_EQ(seen[1].Wrong, 1);
-  EXPECT_EQ(seen[1].State, TSeatState::Answering);
-  EXPECT_NE(seen[1].LastAnswer, std::chrono::system_clock::time_point{});
+  const std::vector<TSeatView> seen = room->Snapshot();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Pupil, "Иванов");
+  EXPECT_EQ(seen[0].Test, "Физика");
+  EXPECT_EQ(seen[0].Question, 2);
+  EXPECT_EQ(seen[0].Wrong, 1);
+  EXPECT_EQ(seen[0].State, TSeatState::Answering);
+  EXPECT_NE(seen[0].LastAnswer, std::chrono::system_clock::time_point{});
 
   steady_ += kQuietAfter + 1s;
   EXPECT_EQ(room->Snapshot()[0].State, TSeatState::WaitingForNetwork);
   ASSERT_TRUE(room->Screen({joined.Token}).Ok());
   EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
   ASSERT_TRUE(room->Leave({joined.Token}).Ok());
-  EXPECT_EQ(seen.back().State, TSeatState::Left);
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Left);
+}
+
+// Stopping holds back new runs only; an ended lesson takes none, whatever it is told.
+TEST_F(ClassRoomTest, TheLessonTakesNewRunsUntilStoppedAndNoneOnceEnded) {
+  auto room = Open();
+  const TJoinReply first = JoinOk(*room, "Иванов");
+  EXPECT_TRUE(room->Accepting());
+  EXPECT_FALSE(room->Ended());
+
+  EXPECT_EQ(room->SetAccepting(false), TControlResult::Done);
+  EXPECT_EQ(room->Join({kCode, "Петров", "7Б", 0}, "h").Refusal, TRefusal::NotAccepting);
+  EXPECT_EQ(JoinOk(*room, "Иванов").Token, first.Token) << "an open run goes on";
+  EXPECT_EQ(room->Restart({first.Token}).Refusal, TRefusal::NotAccepting);
+  EXPECT_EQ(room->SetAccepting(true), TControlResult::Done);
+  JoinOk(*room, "Петров");
+
+  room->EndSession();
+  EXPECT_TRUE(room->Ended());
+  EXPECT_FALSE(room->Accepting());
+  EXPECT_EQ(room->SetAccepting(true), TControlResult::LessonEnded);
+  EXPECT_FALSE(room->Accepting());
+  EXPECT_EQ(room->Join({kCode, "Сидоров", "7Б", 0}, "h").Refusal, TRefusal::NotAccepting);
+  EXPECT_FALSE(ControlRefusal(TControlResult::LessonEnded).empty());
+  EXPECT_TRUE(ControlRefusal(TControlResult::Done).empty());
 }
 
 TEST_F(ClassRoomTest, ASeatMakingTooManyRequestsIsHeldBack) {

@@ -10,6 +10,7 @@
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/journal/ScratchJournal.h"
@@ -55,7 +56,7 @@ class ClassServerTest : public ::testing::Test {
   }
 
   TJoinReply Join(TClassClient& client, const std::string& code, const std::string& pupil) {
-    const TCall call = client.Post("/join", JoinRequestJson({code, pupil, "7Б", 0}), kTimeoutMs);
+    const TCall call = client.Post(kRouteJoin, JoinRequestJson({code, pupil, "7Б", 0}), kTimeoutMs);
     TJoinReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
@@ -64,7 +65,7 @@ class ClassServerTest : public ::testing::Test {
 
   TClassScreen Answer(TClassClient& client, const std::string& token, const TClassScreen& screen) {
     const TCall call = client.Post(
-        "/answer", AnswerRequestJson({token, screen.Answered, RightSlot(screen)}), kTimeoutMs);
+        kRouteAnswer, AnswerRequestJson({token, screen.Answered, RightSlot(screen)}), kTimeoutMs);
     TAnswerReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseAnswerReply(call.Body, &reply));
@@ -109,7 +110,7 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
   ASSERT_FALSE(server->Address.empty());
   EXPECT_EQ(server->Code, code);
   TClassClient pupil(server->Address, pins_);
-  TCall call = pupil.Post("/screen", TokenRequestJson({token}), kTimeoutMs);
+  TCall call = pupil.Post(kRouteScreen, TokenRequestJson({token}), kTimeoutMs);
   ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   ASSERT_TRUE(ParseScreen(call.Body, &screen));
   EXPECT_EQ(screen.Answered, 4);
@@ -118,7 +119,7 @@ TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
   EXPECT_EQ(screen.Answers, before.Answers);
   // Its answer counts once, even sent again after a lost reply.
   screen = Answer(pupil, token, screen);
-  call = pupil.Post("/answer", AnswerRequestJson({token, 4, RightSlot(before)}), kTimeoutMs);
+  call = pupil.Post(kRouteAnswer, AnswerRequestJson({token, 4, RightSlot(before)}), kTimeoutMs);
   ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
   TAnswerReply again;
   ASSERT_TRUE(ParseAnswerReply(call.Body, &again));
@@ -147,15 +148,15 @@ TEST_F(ClassServerTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
     TCallResult Expected;
     TRefusal Refusal;
   } cases[] = {
-      {"wrong code", "/tests", TestsRequestJson("000000"), TCallResult::Refused,
+      {"wrong code", kRouteTests, TestsRequestJson("000000"), TCallResult::Refused,
        TRefusal::WrongCode},
-      {"wrong code to join", "/join", JoinRequestJson({"x", "Иванов", "7Б", 0}),
+      {"wrong code to join", kRouteJoin, JoinRequestJson({"x", "Иванов", "7Б", 0}),
        TCallResult::Refused, TRefusal::WrongCode},
-      {"not JSON", "/answer", "\x01\x02garbage", TCallResult::Refused, TRefusal::BadRequest},
-      {"made-up token", "/screen", TokenRequestJson({"0123456789abcdef0123456789abcdef"}),
+      {"not JSON", kRouteAnswer, "\x01\x02garbage", TCallResult::Refused, TRefusal::BadRequest},
+      {"made-up token", kRouteScreen, TokenRequestJson({"0123456789abcdef0123456789abcdef"}),
        TCallResult::Refused, TRefusal::UnknownToken},
       {"path into the kit", "/../TESTINFO.DAT", "{}", TCallResult::BadReply, TRefusal::None},
-      {"oversized", "/join", std::string(512 * 1024, '{'), TCallResult::Unreachable,
+      {"oversized", kRouteJoin, std::string(512 * 1024, '{'), TCallResult::Unreachable,
        TRefusal::None},
   };
   for (const auto& c : cases) {
@@ -177,7 +178,7 @@ TEST_F(ClassServerTest, AChangedCertificateIsRefused) {
   {
     TServer server(kit_, teacher_);
     TClassClient pupil(server.Address, pins_);
-    ASSERT_EQ(pupil.Post("/tests", TestsRequestJson(server.Code), kTimeoutMs).Result,
+    ASSERT_EQ(pupil.Post(kRouteTests, TestsRequestJson(server.Code), kTimeoutMs).Result,
               TCallResult::Ok);
     address = server.Address;
   }
@@ -189,7 +190,7 @@ TEST_F(ClassServerTest, AChangedCertificateIsRefused) {
   const size_t space = pinned.find(' ');
   WriteFile(pins_, other.Address + pinned.substr(space));
   TClassClient pupil(other.Address, pins_);
-  const TCall call = pupil.Post("/tests", TestsRequestJson(other.Code), kTimeoutMs);
+  const TCall call = pupil.Post(kRouteTests, TestsRequestJson(other.Code), kTimeoutMs);
   EXPECT_EQ(call.Result, TCallResult::CertificateChanged);
   EXPECT_NE(CallFailureText(call, other.Address).indexOf("удалите строку"), -1);
 }

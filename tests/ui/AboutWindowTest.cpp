@@ -116,12 +116,12 @@ TEST(AboutWindow, ClosingItDealsTheAnswersAgain) {
   const auto window = t.Open();
   window->show();
   MoveTo(*window, SlotCentre(2));
-  ASSERT_EQ(window->Run().Bank[0].CorrectSlot, 1);
+  ASSERT_EQ(window->Run().CorrectSlot, 1);
   EXPECT_TRUE(SameAnswers(window->Canvas(), ExpectedAnswers({1, 0, 2, 3})));
 
   WithAboutBox(*window, [](QWidget*) {});
   QCoreApplication::processEvents();
-  EXPECT_EQ(window->Run().Bank[0].CorrectSlot, 3);
+  EXPECT_EQ(window->Run().CorrectSlot, 3);
   EXPECT_TRUE(SameAnswers(window->Canvas(), ExpectedAnswers({3, 1, 2, 0})));
   EXPECT_EQ(window->HoverSlot, 2);
   EXPECT_EQ(PixelAt(window->Canvas(), kSlotLeft + 1, kSlotTop + 2 * kSlotStep + 1),

@@ -7,8 +7,8 @@
 #include <signal.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "runner/class/ClassApp.h"
 #include "runner/class/ClassQuestions.h"
 #include "tests/common/ClassServerProcess.h"
@@ -85,7 +86,7 @@ class ClassRunnerTest : public ::testing::Test {
   }
 
   TJoinReply Join(const std::string& pupil) {
-    const TCall call = Post("/join", JoinRequestJson({server_->Code, pupil, "7Б", 0}));
+    const TCall call = Post(kRouteJoin, JoinRequestJson({server_->Code, pupil, "7Б", 0}));
     TJoinReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
@@ -94,7 +95,7 @@ class ClassRunnerTest : public ::testing::Test {
 
   // The run's screen as the server tells it to anyone with the token.
   TClassScreen ServedScreen(const std::string& token) {
-    const TCall call = Post("/screen", TokenRequestJson({token}));
+    const TCall call = Post(kRouteScreen, TokenRequestJson({token}));
     TClassScreen screen;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseScreen(call.Body, &screen));

@@ -24,7 +24,7 @@ TEST(DemoKit, RunnerStartsOnEveryBankWithoutAFailure) {
     TScriptedRandom random;
     try {
       TMainWindow window(kit, &random);
-      EXPECT_GE(window.Run().Bank.size(), 40u) << bank;
+      EXPECT_GE(window.Run().Bank->size(), 40u) << bank;
       EXPECT_GE(window.Run().ShownSlots(), 2) << bank;
       if (const char* shots = std::getenv("QUIZKIT_SAVE_SCREENS")) {
         window.Canvas().save(QString::fromStdString(std::string(shots) + "/" + bank + ".png"));

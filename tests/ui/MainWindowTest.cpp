@@ -117,7 +117,7 @@ TEST(MainWindow, FindsUpperCaseNamesOfOldKits) {
     std::filesystem::rename(t.Kit.Dir() / name, t.Kit.Dir() / upper);
   }
   const auto window = t.Open();
-  EXPECT_EQ(window->Run().Bank.size(), 1u);
+  EXPECT_EQ(window->Run().Bank->size(), 1u);
 }
 
 TEST(MainWindow, QuestionScreenShowsSlotsForTheAnswersPresentOnly) {
@@ -237,10 +237,10 @@ TEST(MainWindow, BankThatIsNoPlainFileGivesTheEmptyScreen) {
   // A pipe without a writer would block the start; a device would never end.
   TRunnerTestKit t;
   ASSERT_EQ(::mkfifo(t.Kit.Path("tests.dat").c_str(), 0600), 0);
-  EXPECT_TRUE(t.Open()->Run().Bank.empty());
+  EXPECT_TRUE(t.Open()->Run().Bank->empty());
   t.Kit.Remove("tests.dat");
   std::filesystem::create_symlink("/dev/zero", t.Kit.Dir() / "tests.dat");
-  EXPECT_TRUE(t.Open()->Run().Bank.empty());
+  EXPECT_TRUE(t.Open()->Run().Bank->empty());
 }
 
 TEST(MainWindow, MoreThanFourAnswersShowFourSlots) {
@@ -251,7 +251,7 @@ TEST(MainWindow, MoreThanFourAnswersShowFourSlots) {
     EXPECT_EQ(PixelAt(window->Canvas(), kSlotLeft, kSlotTop + kSlotStep * k),
               TKitFixture::kPassive[k]);
   }
-  EXPECT_LT(window->Run().Bank[0].CorrectSlot, 4);
+  EXPECT_LT(window->Run().CorrectSlot, 4);
 }
 
 }  // namespace

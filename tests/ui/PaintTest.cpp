@@ -83,7 +83,7 @@ TEST(Paint, AnswersAreCentredOnTheirBands) {
   TRunnerTestKit t;
   t.Kit.WriteBank(Bank("Q", {"HHHH", word + " " + word, "HH", six}));
   const auto window = t.Open();
-  ASSERT_EQ(window->Run().Bank[0].CorrectSlot, 0);
+  ASSERT_EQ(window->Run().CorrectSlot, 0);
   const struct {
     QString Text;  // each line
     int Lines;

@@ -171,7 +171,7 @@ TEST(Stress, RandomEventsNeverBreakARun) {
     const int hoverBefore = window.HoverSlot;
     const int scoredBefore = run.Correct + run.Errors;
     const bool finishedBefore = run.Finished;
-    const int correctSlot = run.CurrentQuestion() ? run.CurrentQuestion()->CorrectSlot : -1;
+    const int correctSlot = run.CurrentQuestion() ? run.CorrectSlot : -1;
     const int correctBefore = run.Correct;
     switch (event) {
       case TEvent::Move:

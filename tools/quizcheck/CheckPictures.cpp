@@ -9,6 +9,7 @@
 
 #include "platform/BmpPicture.h"
 #include "platform/FileLookup.h"
+#include "kit/screen/ScreenLayout.h"
 #include "kit/screen/ScreenTable.h"
 
 namespace {
@@ -44,7 +45,7 @@ class TPictureChecker {
     screen.Window = background;
     if (background) CheckButtons(*background);
     for (int k = 0; k < 4; ++k) {
-      const QPoint at(kSlotLeft, kSlotTop + kSlotStep * k);
+      const QPoint at = SlotCorner(k);
       const std::optional<QSize> passive = Load(kSlotFiles[k][0]);
       screen.Slots[k] = passive;
       const std::optional<QSize> active = Load(kSlotFiles[k][1]);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/quizclass/ClassRequests.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 
 namespace {
 
@@ -20,8 +24,8 @@ TClassReply Reply(const TOutcome<T>& outcome, Json json) {
 }  // namespace
 
 bool TClassRequests::Known(std::string_view path) {
-  return path == "/tests" || path == "/join" || path == "/answer" || path == "/screen" ||
-         path == "/restart" || path == "/leave";
+  return std::find(std::begin(kPupilRoutes), std::end(kPupilRoutes), path) !=
+         std::end(kPupilRoutes);
 }
 
 bool TClassRequests::HostMayAsk(const std::string& host) {
@@ -31,28 +35,28 @@ bool TClassRequests::HostMayAsk(const std::string& host) {
 
 TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
                                    const std::string& host) {
-  if (path == "/tests" || path == "/join") {
+  if (path == kRouteTests || path == kRouteJoin) {
     if (!HostMayAsk(host)) return Refused(TRefusal::TooFast);
   }
-  if (path == "/tests") {
+  if (path == kRouteTests) {
     std::string code;
     if (!ParseTestsRequest(body, &code)) return Refused(TRefusal::BadRequest);
     if (code != room_.Code()) return Refused(TRefusal::WrongCode);
     return {200, TestsReplyJson(room_.Tests())};
   }
-  if (path == "/join") {
+  if (path == kRouteJoin) {
     TJoinRequest request;
     if (!ParseJoinRequest(body, &request)) return Refused(TRefusal::BadRequest);
     return Reply(room_.Join(request, host), JoinReplyJson);
   }
-  if (path == "/answer") {
+  if (path == kRouteAnswer) {
     TAnswerRequest request;
     if (!ParseAnswerRequest(body, &request)) return Refused(TRefusal::BadRequest);
     return Reply(room_.Answer(request), AnswerReplyJson);
   }
   TTokenRequest request;
   if (!Known(path) || !ParseTokenRequest(body, &request)) return Refused(TRefusal::BadRequest);
-  if (path == "/screen") return Reply(room_.Screen(request), ScreenJson);
-  if (path == "/restart") return Reply(room_.Restart(request), JoinReplyJson);
+  if (path == kRouteScreen) return Reply(room_.Screen(request), ScreenJson);
+  if (path == kRouteRestart) return Reply(room_.Restart(request), JoinReplyJson);
   return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
 }

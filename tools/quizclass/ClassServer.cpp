@@ -10,6 +10,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include "kit/class/ClassRoutes.h"
+
 namespace {
 
 constexpr char kJson[] = "application/json";
@@ -25,7 +27,7 @@ TClassServer::TClassServer(TClassRoom& room, const TServerIdentity& identity, QO
   tls_.setPeerVerifyMode(QSslSocket::VerifyNone);
   tls_.setProtocol(QSsl::TlsV1_2OrLater);
 
-  for (const char* path : {"/tests", "/join", "/answer", "/screen", "/restart", "/leave"}) {
+  for (const char* path : kPupilRoutes) {
     http_.route(
         path, QHttpServerRequest::Method::Post, [this, path](const QHttpServerRequest& request) {
           const QByteArray body = request.body();

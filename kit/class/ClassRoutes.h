@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The class server's HTTP routes: what the server serves and the pupils' kits, the
+// teacher's page and the tests ask for. The messages each carries are in ClassJson.h.
+
+// A pupil's machine, each a POST of JSON.
+inline constexpr char kRouteTests[] = "/tests";
+inline constexpr char kRouteJoin[] = "/join";
+inline constexpr char kRouteAnswer[] = "/answer";
+inline constexpr char kRouteScreen[] = "/screen";
+inline constexpr char kRouteRestart[] = "/restart";
+inline constexpr char kRouteLeave[] = "/leave";
+inline constexpr const char* kPupilRoutes[] = {kRouteTests,  kRouteJoin,    kRouteAnswer,
+                                               kRouteScreen, kRouteRestart, kRouteLeave};
+
+// The teacher's live page, its WebSocket, its reports and its controls.
+inline constexpr char kRouteLive[] = "/live";
+inline constexpr char kRouteLiveSocket[] = "/live/socket";
+inline constexpr char kRouteLiveCsv[] = "/live/report.csv";
+inline constexpr char kRouteLiveHtml[] = "/live/report.html";
+inline constexpr char kRouteLiveAccepting[] = "/live/accepting";
+inline constexpr char kRouteLiveEnd[] = "/live/end";
+inline constexpr char kRouteLiveRestart[] = "/live/restart";
