@@ -411,17 +411,17 @@ TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
   return out;
 }
 
-TClassRoom::TRelease TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
+TControlResult TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
   *openRuns = 0;
   if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank->empty()) {
-    return TRelease::UnknownTest;
+    return TControlResult::NoSuchTest;
   }
   for (const auto& [key, seat] : seats_) {
     if (seat->TestIndex == test && seat->Open && !seat->Run->Finished) ++*openRuns;
   }
-  if (*openRuns > 0) return TRelease::RunsOpen;
+  if (*openRuns > 0) return TControlResult::RunsOpen;
   released_.insert(test);
-  return TRelease::Released;
+  return TControlResult::Done;
 }
 
 TClassScreen TClassRoom::ScreenOf(const TSeat& seat) const {
@@ -490,6 +490,10 @@ std::string_view ControlRefusal(TControlResult result) {
       return "Урок уже закончен";
     case TControlResult::NoSuchSeat:
       return "Нет такого ученика";
+    case TControlResult::NoSuchTest:
+      return "Нет такого теста";
+    case TControlResult::RunsOpen:
+      return "Этот тест ещё решают: откройте ошибки, когда все закончат";
   }
   return {};
 }

@@ -117,6 +117,8 @@ enum class TControlResult {
   Done,
   LessonEnded,  // an ended lesson takes no new runs again
   NoSuchSeat,
+  NoSuchTest,
+  RunsOpen,  // the test's mistakes wait until none of its runs is being answered
 };
 
 // Why a control was refused, as the teacher reads it (Russian); empty for Done.
@@ -189,8 +191,7 @@ class TClassRoom {
   // Releases the mistakes of a test (its id in Tests()) for the rest of the session.
   // Refused while a run of it is still being answered, so that no pupil sees the key
   // before their own run is over; those runs are counted in openRuns.
-  enum class TRelease { Released, UnknownTest, RunsOpen };
-  TRelease ReleaseMistakes(int32_t test, int* openRuns);
+  TControlResult ReleaseMistakes(int32_t test, int* openRuns);
   bool MistakesReleased(int32_t test) const { return released_.count(test) > 0; }
 
   // Returns once every record handed to the journal so far is written. Records are

@@ -10,10 +10,12 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <string_view>
 #include <cstdlib>
 #include <sstream>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "kit/journal/JournalFile.h"
 #include "platform/FileLookup.h"
 #include "platform/OutsideFile.h"
@@ -152,13 +154,17 @@ TCall TClassClient::Post(const char* path, const std::string& json, int timeoutM
   QObject::disconnect(onEncrypted);
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray body = reply->isOpen() ? reply->read(kMaxMessageBytes + 1) : QByteArray();
+  // A run's mistakes are its one reply that may hold many questions.
+  const size_t limit =
+      std::string_view(path) == kRouteMistakes ? kMaxMistakesBytes : kMaxMessageBytes;
+  const QByteArray body =
+      reply->isOpen() ? reply->read(static_cast<qint64>(limit) + 1) : QByteArray();
   reply->deleteLater();
   if (changed) {
     call.Result = TCallResult::CertificateChanged;
   } else if (status == 200) {
-    call.Result = body.size() > static_cast<qsizetype>(kMaxMessageBytes) ? TCallResult::BadReply
-                                                                         : TCallResult::Ok;
+    call.Result =
+        body.size() > static_cast<qsizetype>(limit) ? TCallResult::BadReply : TCallResult::Ok;
     call.Body = body.toStdString();
   } else if (status != 0) {
     call.Result = ParseRefusal(body.toStdString(), &call.Refusal) ? TCallResult::Refused

@@ -11,8 +11,10 @@ inline constexpr char kRouteAnswer[] = "/answer";
 inline constexpr char kRouteScreen[] = "/screen";
 inline constexpr char kRouteRestart[] = "/restart";
 inline constexpr char kRouteLeave[] = "/leave";
-inline constexpr const char* kPupilRoutes[] = {kRouteTests,  kRouteJoin,    kRouteAnswer,
-                                               kRouteScreen, kRouteRestart, kRouteLeave};
+inline constexpr char kRouteMistakes[] = "/mistakes";
+inline constexpr const char* kPupilRoutes[] = {kRouteTests,   kRouteJoin,    kRouteAnswer,
+                                               kRouteScreen,  kRouteRestart, kRouteLeave,
+                                               kRouteMistakes};
 
 // The teacher's live page, its WebSocket, its reports and its controls.
 inline constexpr char kRouteLive[] = "/live";
@@ -22,3 +24,4 @@ inline constexpr char kRouteLiveHtml[] = "/live/report.html";
 inline constexpr char kRouteLiveAccepting[] = "/live/accepting";
 inline constexpr char kRouteLiveEnd[] = "/live/end";
 inline constexpr char kRouteLiveRestart[] = "/live/restart";
+inline constexpr char kRouteLiveRelease[] = "/live/release";

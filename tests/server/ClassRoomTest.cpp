@@ -439,16 +439,16 @@ TEST_F(ClassRoomTest, MistakesReachOnlyFinishedRunsOfAReleasedTest) {
   // Петров is still answering: no release, so no pupil sees the key before the end of
   // their own run.
   int open = 0;
-  EXPECT_EQ(room->ReleaseMistakes(0, &open), TClassRoom::TRelease::RunsOpen);
+  EXPECT_EQ(room->ReleaseMistakes(0, &open), TControlResult::RunsOpen);
   EXPECT_EQ(open, 1);
   EXPECT_FALSE(room->MistakesReleased(0));
   EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::MistakesClosed);
   for (const int bad : {-1, 1, 3, 1000}) {
-    EXPECT_EQ(room->ReleaseMistakes(bad, &open), TClassRoom::TRelease::UnknownTest) << bad;
+    EXPECT_EQ(room->ReleaseMistakes(bad, &open), TControlResult::NoSuchTest) << bad;
   }
   AnswerOk(*room, petrov.Token, petrov.Screen, false);
   ASSERT_TRUE(room->Leave({petrov.Token}).Ok());
-  EXPECT_EQ(room->ReleaseMistakes(0, &open), TClassRoom::TRelease::Released);
+  EXPECT_EQ(room->ReleaseMistakes(0, &open), TControlResult::Done);
   EXPECT_EQ(open, 0);
   EXPECT_FALSE(room->MistakesReleased(2)) << "only the test released";
 
@@ -491,7 +491,7 @@ TEST_F(ClassRoomTest, AfterTheReleaseANewRunOfTheTestNeedsTheTeachersLeave) {
   TClassScreen screen = ivanov.Screen;
   for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, ivanov.Token, screen, k % 2 == 0).Screen;
   int open = 0;
-  ASSERT_EQ(room->ReleaseMistakes(0, &open), TClassRoom::TRelease::Released);
+  ASSERT_EQ(room->ReleaseMistakes(0, &open), TControlResult::Done);
   ASSERT_TRUE(room->Mistakes({ivanov.Token}).Ok());
 
   // The same pupil again: by joining, by the restart button; a classmate who has not

@@ -58,5 +58,6 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (!Known(path) || !ParseTokenRequest(body, &request)) return Refused(TRefusal::BadRequest);
   if (path == kRouteScreen) return Reply(room_.Screen(request), ScreenJson);
   if (path == kRouteRestart) return Reply(room_.Restart(request), JoinReplyJson);
+  if (path == kRouteMistakes) return Reply(room_.Mistakes(request), MistakesReplyJson);
   return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
 }
