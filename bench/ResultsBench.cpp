@@ -13,8 +13,8 @@
 
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalRecord.h"
-#include "tools/quizresults/ReadRecords.h"
-#include "tools/quizresults/Report.h"
+#include "kit/journal/ReadRecords.h"
+#include "kit/report/Report.h"
 
 namespace fs = std::filesystem;
 

@@ -18,13 +18,14 @@
 #include "fuzz/FuzzCheck.h"
 #include "kit/bank/TestRun.h"
 #include "kit/journal/JournalRecord.h"
+#include "kit/journal/ReadRecords.h"
 #include "kit/journal/RecordParser.h"
+#include "kit/report/ItemsReport.h"
 #include "kit/report/JournalItems.h"
+#include "kit/report/RecordWarning.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 #include "platform/TextEncoding.h"
-#include "tools/quizresults/ItemsReport.h"
-#include "tools/quizresults/ReadRecords.h"
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "tools/quizresults/ShownText.h"
+#include "kit/report/ShownText.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <ctime>
 
 #include "kit/class/ClassRoutes.h"
-#include "tools/quizresults/Report.h"
+#include "kit/report/Report.h"
+#include "platform/JsonString.h"
 
 namespace {
 
@@ -64,14 +65,14 @@ QByteArray QueryKey(const QUrl& url) {
   return QUrlQuery(url).queryItemValue("key", QUrl::FullyDecoded).toUtf8();
 }
 
-QHttpServerResponse JsonReply(const QJsonObject& body, QHttpServerResponse::StatusCode status) {
-  QHttpServerResponse response(kJson, QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+QHttpServerResponse JsonReply(const std::string& body, QHttpServerResponse::StatusCode status) {
+  QHttpServerResponse response(kJson, QByteArray::fromStdString(body), status);
   response.setHeader("Cache-Control", "no-store");
   return response;
 }
 
 QHttpServerResponse Refused(const char* why, QHttpServerResponse::StatusCode status) {
-  return JsonReply({{"error", QString::fromUtf8(why)}}, status);
+  return JsonReply("{\"error\":" + JsonString(why) + "}", status);
 }
 
 // A plain TCP listener that cuts off a connection sending more than a browser would
@@ -247,7 +248,7 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
     seat = number.toInteger();
   }
   const TControlResult result = Act(what, accepting, seat);
-  if (result == TControlResult::Done) return JsonReply({{"ok", true}}, Status::Ok);
+  if (result == TControlResult::Done) return JsonReply("{\"ok\":true}", Status::Ok);
   const std::string refusal(ControlRefusal(result));
   const bool conflict = result == TControlResult::LessonEnded || result == TControlResult::RunsOpen;
   return Refused(refusal.c_str(), conflict ? Status::Conflict : Status::NotFound);

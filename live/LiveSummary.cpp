@@ -3,9 +3,9 @@
 
 #include "kit/report/FigureText.h"
 #include "kit/report/ItemFlags.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 #include "platform/JsonString.h"
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live/LiveView.h"
 
+#include "kit/bank/TestRun.h"
 #include "platform/JsonString.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string SeatJson(const TSeatView& seat) {
          ",\"question\":" + std::to_string(seat.Question) +
          ",\"length\":" + std::to_string(seat.RunLength) +
          ",\"right\":" + std::to_string(seat.Right) + ",\"wrong\":" + std::to_string(seat.Wrong) +
-         ",\"percent\":" + std::to_string(seat.Right * 100 / length) + ",\"state\":\"" +
+         ",\"percent\":" + std::to_string(ScaledToLength(seat.Right, 100, length)) + ",\"state\":\"" +
          SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
 }
 

@@ -104,6 +104,12 @@ TTextEncoding DetectTextEncoding(std::string_view fileBytes) {
   return TTextEncoding::Cp1251;
 }
 
+char32_t Cp1251Char(unsigned char byte) {
+  if (byte < 0x80) return byte;
+  if (byte >= 0xC0) return 0x0410 + (byte - 0xC0);
+  return kHighHalf[byte - 0x80];
+}
+
 std::string DecodeCp1251(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

@@ -12,6 +12,10 @@ enum class TTextEncoding { Cp1251, Utf8 };
 // files stay as they were read before.
 TTextEncoding DetectTextEncoding(std::string_view fileBytes);
 
+// The character a Windows-1251 byte stands for; 0x98, which the code page leaves
+// undefined, stands for U+0098.
+char32_t Cp1251Char(unsigned char byte);
+
 // Windows-1251 bytes as UTF-8. The byte 0x98, which the code page leaves undefined,
 // becomes U+0098, so no byte is ever lost.
 std::string DecodeCp1251(std::string_view bytes);

@@ -13,10 +13,13 @@
 #include "kit/catalogue/BankChoice.h"
 #include "kit/catalogue/Catalogue.h"
 #include "kit/journal/JournalFile.h"
-#include "kit/journal/RecordParser.h"
+#include "kit/journal/JournalLeftovers.h"
+#include "kit/journal/ReadRecords.h"
+#include "kit/journal/RunRecord.h"
 #include "kit/journal/Sha256.h"
 #include "kit/report/RunMistakes.h"
 #include "platform/FileLookup.h"
+#include "platform/HexText.h"
 #include "platform/OutsideFile.h"
 
 namespace {
@@ -53,16 +56,6 @@ bool HasControl(std::string_view text) {
 
 std::string SeatKey(const std::string& pupil, const std::string& group, int32_t test) {
   return pupil + '\n' + group + '\n' + std::to_string(test);
-}
-
-std::string Hex(const unsigned char* bytes, size_t count) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t k = 0; k < count; ++k) {
-    out += kDigits[bytes[k] >> 4];
-    out += kDigits[bytes[k] & 15];
-  }
-  return out;
 }
 
 uint32_t Tag(TRandomSource& random) { return static_cast<uint32_t>(random.Next()); }
@@ -170,7 +163,7 @@ std::string TClassRoom::TokenOf(const TSeat& seat) const {
   unsigned int length = 0;
   HMAC(EVP_sha256(), options_.Secret.data(), static_cast<int>(options_.Secret.size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
-  return Hex(digest, std::min<unsigned int>(length, 16));
+  return HexText(digest, std::min<unsigned int>(length, 16));
 }
 
 void TClassRoom::BeginRun(TSeat& seat) {
@@ -199,12 +192,7 @@ void TClassRoom::ShowNext(TSeat& seat) {
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   if (seat.Record.Answers.empty() || !writer_) return;
   const TTestRun& run = *seat.Run;
-  seat.Record.Finished = IsoLocalTime(options_.Clock.Wall());
-  seat.Record.Status = status;
-  seat.Record.Correct = run.Correct;
-  seat.Record.Errors = run.Errors;
-  seat.Record.Answered = run.Correct + run.Errors;
-  seat.Record.Percent = run.PercentCorrect();
+  CloseRunRecord(run, status, options_.Clock.Wall(), &seat.Record);
   // The question on screen goes with the record, so a server started again shows it.
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
@@ -326,15 +314,10 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
     return out;
   }
   const TServedTest& test = tests_[seat->TestIndex];
-  const TQuestion& question = *run.CurrentQuestion();
-  TJournalAnswer answer;
-  answer.Question = DecodeText(question.Text(), test.Encoding);
-  answer.CorrectAnswer = DecodeText(question.Answer(0), test.Encoding);
-  answer.Chosen = DecodeText(question.Answer(run.AnswerInSlot(request.Slot)), test.Encoding);
-  answer.Seconds = std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
-  answer.AnswerCount = run.ShownSlots();
-  answer.Right = run.ScoreAnswer(request.Slot);
-  seat->Record.Answers.push_back(std::move(answer));
+  const double seconds =
+      std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
+  const bool right = run.ScoreAnswer(request.Slot);
+  seat->Record.Answers.push_back(RunAnswer(run, request.Slot, test.Encoding, right, seconds));
   run.AdvanceRun();
   ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();
@@ -528,92 +511,67 @@ bool TClassRoom::LetStartAgain(int64_t id) {
   return false;
 }
 
-// A server killed while writing a record leaves its temporary file, which would stop
-// every later write of the record. A whole one holds the run's newest record: it goes
-// into place. One cut short goes.
-void TClassRoom::TakeLeftover(const std::filesystem::path& path, TJournalRecord* record) {
-  const std::filesystem::path leftover =
-      path.parent_path() / TemporaryRecordName(path.filename().string());
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(leftover, error))) return;
-  const TFileRead file = ReadOutsideFile(leftover, kMaxSessionRecordBytes);
-  TJournalRecord newer;
-  std::string why;
-  if (file.Ok() && ParseRecord(file.Bytes, true, &newer, &why) == TParseResult::Ok &&
-      newer.User == kServerUser && newer.Pupil == record->Pupil && newer.Test == record->Test &&
-      newer.Answers.size() >= record->Answers.size()) {
-    std::filesystem::rename(leftover, path, error);
-    if (!error) {
-      *record = std::move(newer);
-      return;
-    }
-  }
-  std::filesystem::remove(leftover, error);
-}
-
 int TClassRoom::ResumeFromJournal() {
   if (options_.JournalDirectory.empty()) return 0;
-  std::error_code error;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(options_.JournalDirectory, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name[0] == '.' || entry.path().extension() != kRecordExtension) continue;
-    files.push_back(entry.path());
-  }
-  // In name order, which is the order the runs began: a later run of a seat wins.
-  std::sort(files.begin(), files.end());
+  // A server killed while writing a record leaves its temporary file, which would stop
+  // every later write of the record: the run's newest record goes into place first.
+  RecoverLeftoverRecords(
+      options_.JournalDirectory,
+      {.Host = options_.Host, .Now = options_.Clock.Wall(), .RewrittenBy = kServerUser});
   int resumed = 0;
-  for (const auto& path : files) {
-    const TFileRead file = ReadOutsideFile(path, kMaxSessionRecordBytes);
-    if (!file.Ok()) continue;
-    TJournalRecord record;
-    std::string why;
-    if (ParseRecord(file.Bytes, true, &record, &why) != TParseResult::Ok) continue;
-    if (record.User == kServerUser) TakeLeftover(path, &record);
-    if (record.Status != kStatusAnswering || record.Answers.empty()) continue;
-    const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
-      return t.Title == record.Test && !t.Bank->empty();
-    });
-    if (test == tests_.end()) continue;
-    const int32_t index = static_cast<int32_t>(test - tests_.begin());
-    const std::string key = SeatKey(record.Pupil, record.Class, index);
-    auto& slot = seats_[key];
-    if (!slot) {
-      slot = std::make_unique<TSeat>();
-      slot->Id = nextSeat_++;
-      ++resumed;
-    } else if (slot->Open) {
-      byToken_.erase(TokenOf(*slot));
-    }
-    TSeat& seat = *slot;
-    seat.Key = key;
-    seat.TestIndex = index;
-    seat.FileName = path.filename().string();
-    seat.Run = std::make_unique<TTestRun>(test->Bank, random_);
-    TTestRun& run = *seat.Run;
-    for (const TJournalAnswer& answer : record.Answers) (answer.Right ? run.Correct : run.Errors)++;
-    run.Answered =
-        std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
-    if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength) run.Finished = 1;
-    // The question that was on screen, as it was, when the record tells it of this very
-    // bank; else (a record of an older server, or a bank changed since) a new one.
-    const bool sameBank = record.BankSha256 == test->BankSha256;
-    const int32_t shown = record.ShownQuestion;
-    const int32_t correctSlot = record.ShownSlot;
-    seat.Record = std::move(record);
-    seat.Open = true;
-    seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
-    seat.Heard = options_.Clock.Steady();
-    byToken_[TokenOf(seat)] = &seat;
-    if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
-      run.Current = shown;
-      if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
-        run.CorrectSlot = correctSlot;
-        seat.Shown = options_.Clock.Steady();
-        continue;
-      }
-    }
-    ShowNext(seat);
-  }
+  // In name order, which is the order the runs began: a later run of a seat wins.
+  ReadRecords(
+      options_.JournalDirectory, true,
+      [&](TJournalRecord& record, const TRecordFile& file) {
+        if (ResumeRun(std::move(record), file.Path.filename().string())) ++resumed;
+      },
+      [](const std::filesystem::path&, const std::string&) {}, kMaxSessionRecordBytes);
   return resumed;
+}
+
+bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
+  if (record.Status != kStatusAnswering || record.Answers.empty()) return false;
+  const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
+    return t.Title == record.Test && !t.Bank->empty();
+  });
+  if (test == tests_.end()) return false;
+  const int32_t index = static_cast<int32_t>(test - tests_.begin());
+  const std::string key = SeatKey(record.Pupil, record.Class, index);
+  auto& slot = seats_[key];
+  const bool added = !slot;
+  if (added) {
+    slot = std::make_unique<TSeat>();
+    slot->Id = nextSeat_++;
+  } else if (slot->Open) {
+    byToken_.erase(TokenOf(*slot));
+  }
+  TSeat& seat = *slot;
+  seat.Key = key;
+  seat.TestIndex = index;
+  seat.FileName = fileName;
+  seat.Run = std::make_unique<TTestRun>(test->Bank, random_);
+  TTestRun& run = *seat.Run;
+  for (const TJournalAnswer& answer : record.Answers) (answer.Right ? run.Correct : run.Errors)++;
+  run.Answered = std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
+  if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength) run.Finished = 1;
+  // The question that was on screen, as it was, when the record tells it of this very
+  // bank; else (a record of an older server, or a bank changed since) a new one.
+  const bool sameBank = record.BankSha256 == test->BankSha256;
+  const int32_t shown = record.ShownQuestion;
+  const int32_t correctSlot = record.ShownSlot;
+  seat.Record = std::move(record);
+  seat.Open = true;
+  seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
+  seat.Heard = options_.Clock.Steady();
+  byToken_[TokenOf(seat)] = &seat;
+  if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
+    run.Current = shown;
+    if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
+      run.CorrectSlot = correctSlot;
+      seat.Shown = options_.Clock.Steady();
+      return added;
+    }
+  }
+  ShowNext(seat);
+  return added;
 }

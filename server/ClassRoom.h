@@ -211,7 +211,8 @@ class TClassRoom {
   void PutRecord(TSeat& seat);
   bool NeedsLeave(const TSeat* seat, int32_t test) const;
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
-  void TakeLeftover(const std::filesystem::path& path, TJournalRecord* record);
+  // Takes up one record of the journal; true when it gave a new seat.
+  bool ResumeRun(TJournalRecord record, const std::string& fileName);
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/HexText.h"
 #include "platform/OutsideFile.h"
 #include "platform/ReplaceFile.h"
 
@@ -38,17 +39,6 @@ std::string BioText(BIO* bio) {
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio, &data);
   return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
-}
-
-std::string Hex(const unsigned char* bytes, size_t count, bool colons) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t k = 0; k < count; ++k) {
-    if (colons && k > 0) out += ':';
-    out += kDigits[bytes[k] >> 4];
-    out += kDigits[bytes[k] & 15];
-  }
-  return out;
 }
 
 bool MakeCertificate(std::string* certificatePem, std::string* keyPem) {
@@ -86,7 +76,7 @@ bool MakeCertificate(std::string* certificatePem, std::string* keyPem) {
 bool RandomHex(size_t bytes, std::string* out) {
   unsigned char buffer[64];
   if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1) return false;
-  *out = Hex(buffer, bytes, false);
+  *out = HexText(buffer, bytes);
   return true;
 }
 
@@ -129,47 +119,39 @@ std::string CertificateFingerprint(const std::string& pem) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (X509_digest(cert.get(), EVP_sha256(), digest, &length) != 1) return {};
-  return Hex(digest, length, true);
+  return HexText(digest, length, THexStyle::UpperWithColons);
 }
 
-bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
-                        std::string* error) {
-  std::error_code code;
-  if (directory.empty()) {
-    *error = "не найден домашний каталог";
-    return false;
-  }
-  std::filesystem::create_directories(directory, code);
-  if (code) {
-    *error = directory.string() + ": " + code.message();
-    return false;
-  }
-  // Only the teacher reads the key and the secret.
-  chmod(directory.c_str(), 0700);
+namespace {
 
-  const std::filesystem::path certPath = directory / kCertificateFile;
-  if (!std::filesystem::exists(certPath, code)) {
-    TServerIdentity made;
-    if (!MakeCertificate(&made.CertificatePem, &made.KeyPem) || !RandomCode(&made.Code) ||
-        !RandomHex(32, &made.Secret)) {
-      *error = "OpenSSL не смог создать сертификат";
+// The identity of a first start, kept in the directory. The certificate goes last: its
+// presence says the rest is there.
+bool MakeIdentity(const std::filesystem::path& directory, std::string* error) {
+  TServerIdentity made;
+  if (!MakeCertificate(&made.CertificatePem, &made.KeyPem) || !RandomCode(&made.Code) ||
+      !RandomHex(32, &made.Secret)) {
+    *error = "OpenSSL не смог создать сертификат";
+    return false;
+  }
+  const std::pair<const char*, std::string> files[] = {{kKeyFile, made.KeyPem},
+                                                       {kCodeFile, made.Code + "\n"},
+                                                       {kSecretFile, made.Secret + "\n"},
+                                                       {kCertificateFile, made.CertificatePem}};
+  for (const auto& [name, bytes] : files) {
+    // Whole or not at all, and for the teacher's eyes only whatever the umask.
+    if (!WriteFileReplacing(directory / name, directory / ("." + std::string(name) + ".tmp"), bytes,
+                            0600, error)) {
+      *error = (directory / name).string() + ": " + *error;
       return false;
     }
-    // The certificate goes last: its presence says the rest is there.
-    const std::pair<const char*, std::string> files[] = {{kKeyFile, made.KeyPem},
-                                                         {kCodeFile, made.Code + "\n"},
-                                                         {kSecretFile, made.Secret + "\n"},
-                                                         {kCertificateFile, made.CertificatePem}};
-    for (const auto& [name, bytes] : files) {
-      // Whole or not at all, and for the teacher's eyes only whatever the umask.
-      if (!WriteFileReplacing(directory / name, directory / ("." + std::string(name) + ".tmp"),
-                              bytes, 0600, error)) {
-        *error = (directory / name).string() + ": " + *error;
-        return false;
-      }
-    }
   }
+  return true;
+}
 
+// The identity kept in the directory; false with the reason when a file is missing,
+// unreadable or broken.
+bool ReadIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
+                  std::string* error) {
   TServerIdentity read;
   const std::pair<const char*, std::string*> files[] = {{kCertificateFile, &read.CertificatePem},
                                                         {kKeyFile, &read.KeyPem},
@@ -192,4 +174,27 @@ bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity*
   }
   *identity = std::move(read);
   return true;
+}
+
+}  // namespace
+
+bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
+                        std::string* error) {
+  std::error_code code;
+  if (directory.empty()) {
+    *error = "не найден домашний каталог";
+    return false;
+  }
+  std::filesystem::create_directories(directory, code);
+  if (code) {
+    *error = directory.string() + ": " + code.message();
+    return false;
+  }
+  // Only the teacher reads the key and the secret.
+  chmod(directory.c_str(), 0700);
+  if (!std::filesystem::exists(directory / kCertificateFile, code) &&
+      !MakeIdentity(directory, error)) {
+    return false;
+  }
+  return ReadIdentity(directory, identity, error);
 }

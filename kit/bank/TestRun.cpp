@@ -60,7 +60,11 @@ void TTestRun::AdvanceRun() {
 int32_t TTestRun::PercentCorrect() const { return ScaledToRun(Correct, 100); }
 
 int32_t TTestRun::ScaledToRun(int32_t count, int32_t fullLength) const {
-  return count * fullLength / RunLength;
+  return ScaledToLength(count, fullLength, RunLength);
+}
+
+int32_t ScaledToLength(int32_t count, int32_t fullLength, int32_t runLength) {
+  return count * fullLength / runLength;
 }
 
 const TQuestion* TTestRun::CurrentQuestion() const {

@@ -45,7 +45,8 @@ class TTestRun {
   void AdvanceRun();
   // Correct * 100 / RunLength, truncated.
   int32_t PercentCorrect() const;
-  // count * fullLength / RunLength, product first, truncated: the bar's parts.
+  // count * fullLength / RunLength, product first, truncated: the bar's parts
+  // (ScaledToLength).
   int32_t ScaledToRun(int32_t count, int32_t fullLength) const;
 
   // The current question, or null when the bank is empty.
@@ -69,3 +70,8 @@ class TTestRun {
  private:
   TRandomSource& random_;
 };
+
+// count * fullLength / runLength, product first, truncated: the rule of ScaledToRun and
+// PercentCorrect for a run known by its figures alone (a seat of the teacher's live view).
+// runLength must be above 0.
+int32_t ScaledToLength(int32_t count, int32_t fullLength, int32_t runLength);

@@ -10,19 +10,22 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
-#include <string_view>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
-#include "kit/journal/JournalFile.h"
 #include "platform/FileLookup.h"
+#include "platform/HexText.h"
 #include "platform/OutsideFile.h"
+#include "platform/ReplaceFile.h"
 
 namespace {
 
 constexpr std::uint64_t kMaxSmallFileBytes = 64 * 1024;
+// The pinned certificates: the user changes them, anyone may read them.
+constexpr int kPinFileMode = 0644;
 
 std::string FirstLine(const std::string& bytes) {
   std::string line = bytes.substr(0, bytes.find_first_of("\r\n"));
@@ -36,7 +39,10 @@ std::string FirstLine(const std::string& bytes) {
 }
 
 std::string Fingerprint(const QSslCertificate& certificate) {
-  return certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper().toStdString();
+  // Written as the class server writes its own (ServerIdentity), so the two compare.
+  const QByteArray digest = certificate.digest(QCryptographicHash::Sha256);
+  return HexText(reinterpret_cast<const unsigned char*>(digest.constData()),
+                 static_cast<size_t>(digest.size()), THexStyle::UpperWithColons);
 }
 
 std::string PinnedFingerprint(const std::filesystem::path& file, const std::string& address) {
@@ -57,7 +63,8 @@ bool Pin(const std::filesystem::path& file, const std::string& address,
   if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
   bytes += address + ' ' + fingerprint + '\n';
   std::string error;
-  return WriteRecordFile(file.parent_path(), file.filename().string(), bytes, &error);
+  return WriteFileReplacing(file, file.parent_path() / ("." + file.filename().string() + ".tmp"),
+                            bytes, kPinFileMode, &error);
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".";
 
+bool TwoDigits(const std::string& text, size_t at, int* value) {
+  if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' ||
+      text[at + 1] > '9') {
+    return false;
+  }
+  *value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  return true;
+}
+
 }  // namespace
 
 std::string TemporaryRecordName(std::string_view name) {
@@ -44,6 +53,32 @@ std::string RecordNameOfTemporary(std::string_view temporary) {
   temporary.remove_prefix(kTemporaryPrefix.size());
   temporary.remove_suffix(std::string_view(kTemporarySuffix).size());
   return std::string(temporary);
+}
+
+bool IsoSeconds(const std::string& iso, std::int64_t* seconds) {
+  // "2024-05-14T10:03:07+03:00"
+  if (iso.size() != 25 || iso[4] != '-' || iso[7] != '-' || iso[10] != 'T' || iso[13] != ':' ||
+      iso[16] != ':' || (iso[19] != '+' && iso[19] != '-') || iso[22] != ':') {
+    return false;
+  }
+  int century = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int offsetHours = 0, offsetMinutes = 0;
+  if (!TwoDigits(iso, 0, &century) || !TwoDigits(iso, 2, &year) || !TwoDigits(iso, 5, &month) ||
+      !TwoDigits(iso, 8, &day) || !TwoDigits(iso, 11, &hour) || !TwoDigits(iso, 14, &minute) ||
+      !TwoDigits(iso, 17, &second) || !TwoDigits(iso, 20, &offsetHours) ||
+      !TwoDigits(iso, 23, &offsetMinutes)) {
+    return false;
+  }
+  std::tm utc{};
+  utc.tm_year = century * 100 + year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+  const std::int64_t offset = (offsetHours * 60 + offsetMinutes) * 60;
+  *seconds = static_cast<std::int64_t>(timegm(&utc)) - (iso[19] == '+' ? offset : -offset);
+  return true;
 }
 
 std::string ThisHostName() {

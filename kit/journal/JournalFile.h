@@ -13,6 +13,10 @@
 // The local time as ISO 8601 with seconds and the UTC offset: "2024-05-14T10:03:07+03:00".
 std::string IsoLocalTime(std::chrono::system_clock::time_point time);
 
+// Seconds since 1970 of an ISO 8601 time with its UTC offset ("2024-05-14T10:03:07+03:00");
+// false for anything else.
+bool IsoSeconds(const std::string& iso, std::int64_t* seconds);
+
 // The name of a record file: the UTC time, the host, the process id, the process's
 // serial number of the record and a random tag, so that machines writing into one
 // shared folder never meet on a name, even cloned ones with one host name, and no

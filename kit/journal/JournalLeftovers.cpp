@@ -86,6 +86,57 @@ bool Abandoned(const fs::path& path, const TWriter& writer, const std::string& t
   return !ours || ProcessGone(writer.Pid);
 }
 
+// The record beside a leftover, when it is one written again in place by that user.
+bool RewrittenRecord(const fs::path& path, const std::string& user, TJournalRecord* record) {
+  if (user.empty()) return false;
+  const TFileRead read = ReadOutsideFile(path, kMaxRecordBytes);
+  std::string why;
+  return read.Ok() && ParseRecord(read.Bytes, true, record, &why) == TParseResult::Ok &&
+         record->User == user;
+}
+
+// A leftover beside a record written again in place: the run's newest record takes the
+// record's place, anything else goes.
+void TakeRewritten(const TJournalRecord& record, TLeftoverRecord* leftover) {
+  const TFileRead read = ReadOutsideFile(leftover->Temporary, kMaxRecordBytes);
+  TJournalRecord newer;
+  std::string why;
+  const bool newest = read.Ok() &&
+                      ParseRecord(read.Bytes, true, &newer, &why) == TParseResult::Ok &&
+                      newer.User == record.User && newer.Pupil == record.Pupil &&
+                      newer.Test == record.Test && newer.Answers.size() >= record.Answers.size();
+  if (newest && rename(leftover->Temporary.c_str(), leftover->Record.c_str()) == 0) {
+    leftover->Recovered = true;
+  } else if (unlink(leftover->Temporary.c_str()) == 0) {
+    leftover->Removed = true;
+  } else {
+    leftover->Why = std::string("не удалось удалить: ") + std::strerror(errno);
+  }
+}
+
+// A whole leftover goes into its place when that is free; one cut short goes where the
+// scope says so.
+void TakeAbandoned(const TLeftoverScope& scope, TLeftoverRecord* leftover) {
+  const TFileRead read = ReadOutsideFile(leftover->Temporary, kMaxRecordBytes);
+  TJournalRecord record;
+  std::string why;
+  if (!read.Ok()) {
+    leftover->Why = FileErrorWords(read.Error);
+  } else if (ParseRecord(read.Bytes, false, &record, &why) != TParseResult::Ok) {
+    if (scope.RemoveCutShort && CutShort(read.Bytes) && unlink(leftover->Temporary.c_str()) == 0) {
+      leftover->Removed = true;
+    } else {
+      leftover->Why = "запись не дописана: " + why;
+    }
+  } else if (!RenameWithoutReplacing(leftover->Temporary, leftover->Record)) {
+    leftover->Why = errno == EEXIST
+                        ? std::string("запись с таким именем уже есть")
+                        : std::string("не удалось переименовать: ") + std::strerror(errno);
+  } else {
+    leftover->Recovered = true;
+  }
+}
+
 }  // namespace
 
 std::vector<TLeftoverRecord> RecoverLeftoverRecords(const fs::path& directory,
@@ -97,32 +148,22 @@ std::vector<TLeftoverRecord> RecoverLeftoverRecords(const fs::path& directory,
   if (error) return leftovers;
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     if (error) break;
-    const std::string file = entries->path().filename().string();
-    const std::string name = RecordNameOfTemporary(file);
+    const std::string name = RecordNameOfTemporary(entries->path().filename().string());
     if (name.empty()) continue;
     const std::optional<TWriter> writer = WriterOfRecord(name);
-    if (!writer || !Abandoned(entries->path(), *writer, thisHost, scope)) continue;
-
+    if (!writer) continue;
     TLeftoverRecord leftover;
     leftover.Temporary = entries->path();
     leftover.Record = directory / name;
-    const TFileRead read = ReadOutsideFile(leftover.Temporary, kMaxRecordBytes);
-    TJournalRecord record;
-    std::string why;
-    if (!read.Ok()) {
-      leftover.Why = FileErrorWords(read.Error);
-    } else if (ParseRecord(read.Bytes, false, &record, &why) != TParseResult::Ok) {
-      if (scope.RemoveCutShort && CutShort(read.Bytes) && unlink(leftover.Temporary.c_str()) == 0) {
-        leftover.Removed = true;
-      } else {
-        leftover.Why = "запись не дописана: " + why;
-      }
-    } else if (!RenameWithoutReplacing(leftover.Temporary, leftover.Record)) {
-      leftover.Why = errno == EEXIST
-                         ? std::string("запись с таким именем уже есть")
-                         : std::string("не удалось переименовать: ") + std::strerror(errno);
+    TJournalRecord rewritten;
+    if (RewrittenRecord(leftover.Record, scope.RewrittenBy, &rewritten)) {
+      struct stat info {};
+      if (lstat(leftover.Temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      TakeRewritten(rewritten, &leftover);
+    } else if (Abandoned(leftover.Temporary, *writer, thisHost, scope)) {
+      TakeAbandoned(scope, &leftover);
     } else {
-      leftover.Recovered = true;
+      continue;
     }
     leftovers.push_back(std::move(leftover));
   }

@@ -25,6 +25,14 @@ struct TLeftoverScope {
   bool OtherHosts = false;
   // Remove one cut short before its closing brace, as its writer would have.
   bool RemoveCutShort = false;
+  // The user of records written again in place, as the class server writes a run's
+  // record after every answer through the same temporary name; empty: none. Its
+  // leftover beside such a record blocks every later write of that record, and, read at
+  // the server's start, has no writer left but the server starting: it is dealt with at
+  // once, whatever its age. One of the same run (user, pupil and test) with at least the
+  // record's answers is the run's newest record and takes the record's place; any other
+  // is removed.
+  std::string RewrittenBy{};
 };
 
 // A temporary record found, and what was done with it.
@@ -41,7 +49,8 @@ struct TLeftoverRecord {
 // whole record, is renamed into the place it was written for. One that holds no whole
 // record, whose place is taken or that cannot be renamed is left as it is, with why;
 // one cut short is removed where the scope says so. Links, other files and records of
-// running processes are not touched nor listed. Never overwrites a record; lists
-// nothing when the directory cannot be listed.
+// running processes are not touched nor listed. Never overwrites a record but one
+// rewritten in place (RewrittenBy) with its own newer version; lists nothing when the
+// directory cannot be listed.
 std::vector<TLeftoverRecord> RecoverLeftoverRecords(const std::filesystem::path& directory,
                                                     const TLeftoverScope& scope);

@@ -401,112 +401,110 @@ bool ParseInt32(TParser& p, int32_t* value) {
   return true;
 }
 
-}  // namespace
+// The record's texts and counts, each a member of the record, by key.
+struct TTextKey {
+  TRecordKey Key;
+  std::string TJournalRecord::*Field;
+  size_t Letters;
+};
+constexpr TTextKey kTextKeys[] = {
+    {kKeyPupil, &TJournalRecord::Pupil, kMaxNameLetters},
+    {kKeyClass, &TJournalRecord::Class, kMaxNameLetters},
+    {kKeyTest, &TJournalRecord::Test, kMaxTextLetters},
+    {kKeyUser, &TJournalRecord::User, kMaxNameLetters},
+    {kKeyHost, &TJournalRecord::Host, kMaxNameLetters},
+    {kKeyBankSha256, &TJournalRecord::BankSha256, kMaxNameLetters},
+    {kKeyStarted, &TJournalRecord::Started, kMaxNameLetters},
+    {kKeyFinished, &TJournalRecord::Finished, kMaxNameLetters},
+    {kKeyStatus, &TJournalRecord::Status, kMaxNameLetters},
+};
+struct TCountKey {
+  TRecordKey Key;
+  int32_t TJournalRecord::*Field;
+};
+constexpr TCountKey kCountKeys[] = {
+    {kKeyAnswered, &TJournalRecord::Answered},
+    {kKeyCorrect, &TJournalRecord::Correct},
+    {kKeyErrors, &TJournalRecord::Errors},
+    {kKeyPercent, &TJournalRecord::Percent},
+};
 
-TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord* record,
-                         std::string* why) {
-  *record = TJournalRecord{};
-  TParser p(json);
-  const auto broken = [&p, why]() {
-    if (why) *why = p.Error();
-    return TParseResult::Broken;
-  };
-  TSeen seen;
+// The answers' array, kept only withAnswers.
+bool ParseAnswers(TParser& p, bool withAnswers, TJournalRecord* record) {
+  if (!p.Expect('[')) return false;
+  if (p.Take(']')) return true;
+  bool ok = true;
+  do {
+    TJournalAnswer answer;
+    ok = ParseAnswer(p, withAnswers ? &answer : nullptr);
+    if (ok && withAnswers) record->Answers.push_back(std::move(answer));
+  } while (ok && p.Take(','));
+  return ok && p.Expect(']');
+}
+
+// The value of a key that is no record key: an optional key's, or one skipped.
+bool ParseOtherValue(TParser& p, std::string_view key, TJournalRecord* record) {
+  switch (KeyIndex(kOptionalRecordKeys, key)) {
+    case kKeyShownQuestion:
+      return ParseOptional(p, &record->ShownQuestion);
+    case kKeyShownSlot:
+      return ParseOptional(p, &record->ShownSlot);
+    case kKeyMistakesShown:
+      return ParseOptional(p, &record->MistakesShown);
+    default:
+      return p.Skip();
+  }
+}
+
+// The value of the key at index in kRecordKeys (-1: another key).
+bool ParseValue(TParser& p, int index, std::string_view key, bool withAnswers,
+                TJournalRecord* record, int64_t* version) {
+  for (const TTextKey& text : kTextKeys) {
+    if (text.Key == index) return p.Text(&(record->*text.Field), text.Letters);
+  }
+  for (const TCountKey& count : kCountKeys) {
+    if (count.Key == index) return ParseInt32(p, &(record->*count.Field));
+  }
+  switch (index) {
+    case kKeyVersion:
+      return p.Integer(version);
+    case kKeyBankSize:
+      return p.Integer(&record->BankSize);
+    case kKeyAnswers:
+      return ParseAnswers(p, withAnswers, record);
+    default:
+      return ParseOtherValue(p, key, record);
+  }
+}
+
+// The record's object, each record key at most once, and nothing after it.
+bool ParseObject(TParser& p, bool withAnswers, TJournalRecord* record, TSeen* seen,
+                 int64_t* version) {
   std::string_view key;
   std::string spare;
-  int64_t version = 0;
-  if (!p.Expect('{')) return broken();
+  if (!p.Expect('{')) return false;
   if (!p.Take('}')) {
     do {
-      if (!p.Key(&key, &spare) || !p.Expect(':')) return broken();
+      if (!p.Key(&key, &spare) || !p.Expect(':')) return false;
       const int index = KeyIndex(kRecordKeys, key);
-      if (index >= 0 && !seen.Mark(index)) {
+      if (index >= 0 && !seen->Mark(index)) {
         p.Fail("ключ \"" + std::string(key) + "\" повторён");
-        return broken();
+        return false;
       }
-      bool ok = true;
-      switch (index) {
-        case kKeyVersion:
-          ok = p.Integer(&version);
-          break;
-        case kKeyPupil:
-          ok = p.Text(&record->Pupil, kMaxNameLetters);
-          break;
-        case kKeyClass:
-          ok = p.Text(&record->Class, kMaxNameLetters);
-          break;
-        case kKeyTest:
-          ok = p.Text(&record->Test, kMaxTextLetters);
-          break;
-        case kKeyUser:
-          ok = p.Text(&record->User, kMaxNameLetters);
-          break;
-        case kKeyHost:
-          ok = p.Text(&record->Host, kMaxNameLetters);
-          break;
-        case kKeyBankSha256:
-          ok = p.Text(&record->BankSha256, kMaxNameLetters);
-          break;
-        case kKeyBankSize:
-          ok = p.Integer(&record->BankSize);
-          break;
-        case kKeyStarted:
-          ok = p.Text(&record->Started, kMaxNameLetters);
-          break;
-        case kKeyFinished:
-          ok = p.Text(&record->Finished, kMaxNameLetters);
-          break;
-        case kKeyStatus:
-          ok = p.Text(&record->Status, kMaxNameLetters);
-          break;
-        case kKeyAnswered:
-          ok = ParseInt32(p, &record->Answered);
-          break;
-        case kKeyCorrect:
-          ok = ParseInt32(p, &record->Correct);
-          break;
-        case kKeyErrors:
-          ok = ParseInt32(p, &record->Errors);
-          break;
-        case kKeyPercent:
-          ok = ParseInt32(p, &record->Percent);
-          break;
-        case kKeyAnswers:
-          ok = p.Expect('[');
-          if (ok && !p.Take(']')) {
-            do {
-              TJournalAnswer answer;
-              ok = ParseAnswer(p, withAnswers ? &answer : nullptr);
-              if (ok && withAnswers) record->Answers.push_back(std::move(answer));
-            } while (ok && p.Take(','));
-            ok = ok && p.Expect(']');
-          }
-          break;
-        default:
-          switch (KeyIndex(kOptionalRecordKeys, key)) {
-            case kKeyShownQuestion:
-              ok = ParseOptional(p, &record->ShownQuestion);
-              break;
-            case kKeyShownSlot:
-              ok = ParseOptional(p, &record->ShownSlot);
-              break;
-            case kKeyMistakesShown:
-              ok = ParseOptional(p, &record->MistakesShown);
-              break;
-            default:
-              ok = p.Skip();
-              break;
-          }
-          break;
-      }
-      if (!ok) return broken();
+      if (!ParseValue(p, index, key, withAnswers, record, version)) return false;
     } while (p.Take(','));
-    if (!p.Expect('}')) return broken();
+    if (!p.Expect('}')) return false;
   }
   if (!p.AtEnd()) {
     p.Fail("лишние данные после записи");
-    return broken();
+    return false;
   }
+  return true;
+}
+
+// What the whole record must be: of this version, every key there, its figures sound.
+TParseResult CheckRecord(const TSeen& seen, int64_t version, TJournalRecord* record,
+                         std::string* why) {
   // A record of another version may mean anything: it is not guessed at.
   if (seen.Bits & (1u << kKeyVersion)) {
     record->Version = static_cast<int>(version);
@@ -526,4 +524,19 @@ TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord
     return TParseResult::Broken;
   }
   return TParseResult::Ok;
+}
+
+}  // namespace
+
+TParseResult ParseRecord(std::string_view json, bool withAnswers, TJournalRecord* record,
+                         std::string* why) {
+  *record = TJournalRecord{};
+  TParser p(json);
+  TSeen seen;
+  int64_t version = 0;
+  if (!ParseObject(p, withAnswers, record, &seen, &version)) {
+    if (why) *why = p.Error();
+    return TParseResult::Broken;
+  }
+  return CheckRecord(seen, version, record, why);
 }

@@ -11,6 +11,7 @@
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
+#include "kit/journal/RunRecord.h"
 #include "kit/journal/Sha256.h"
 
 namespace {
@@ -91,15 +92,9 @@ void TRunJournal::SetBank(std::string_view bankBytes, TTextEncoding encoding) {
 void TRunJournal::Answer(const TTestRun& run, int32_t slot, bool right) {
   const TQuestion* question = run.CurrentQuestion();
   if (!On() || !question) return;
-  const auto now = std::chrono::steady_clock::now();
-  TJournalAnswer answer;
-  answer.Question = DecodeText(question->Text(), encoding_);
-  answer.CorrectAnswer = DecodeText(question->Answer(0), encoding_);
-  answer.Chosen = DecodeText(question->Answer(run.AnswerInSlot(slot)), encoding_);
-  answer.Right = right;
-  answer.Seconds = std::chrono::duration<double>(now - shown_).count();
-  answer.AnswerCount = run.ShownSlots();
-  record_.Answers.push_back(std::move(answer));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - shown_).count();
+  record_.Answers.push_back(RunAnswer(run, slot, encoding_, right, seconds));
 }
 
 void TRunJournal::Advanced(const TTestRun& run) {
@@ -124,12 +119,7 @@ void TRunJournal::Ending(const TTestRun& run) {
 void TRunJournal::Write(const TTestRun& run, const char* status) {
   // A run without an answer leaves no record, and a run is written only once.
   if (record_.Answers.empty()) return;
-  record_.Finished = IsoLocalTime(std::chrono::system_clock::now());
-  record_.Status = status;
-  record_.Correct = run.Correct;
-  record_.Errors = run.Errors;
-  record_.Answered = run.Correct + run.Errors;
-  record_.Percent = run.PercentCorrect();
+  CloseRunRecord(run, status, std::chrono::system_clock::now(), &record_);
   const std::string name = RecordFileName(std::chrono::system_clock::now(), record_.Host, getpid(),
                                           ++serial_, RandomTag());
   std::string error;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/HexText.h"
+
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -104,11 +106,6 @@ void TSha256::Block(const uint8_t* block) {
 std::string Sha256Hex(std::string_view bytes) {
   TSha256 sha;
   sha.Update(bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const uint8_t byte : sha.Finish()) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
-  }
-  return hex;
+  const std::array<uint8_t, 32> digest = sha.Finish();
+  return HexText(digest.data(), digest.size());
 }

@@ -139,6 +139,57 @@ TEST(JournalLeftovers, TheRunnersJournalRestoresThemAtStart) {
   EXPECT_EQ(FileNames(results), std::vector<std::string>{name});
 }
 
+// The class server writes a run's record again after each answer through one temporary
+// name: at its start, a leftover beside such a record is the run's newest record or goes,
+// whatever its age and writer.
+TEST(JournalLeftovers, ARecordWrittenAgainInPlaceTakesItsNewestVersion) {
+  const TScratchDir scratch;
+  const fs::path dir = scratch.Path();
+  const auto now = std::chrono::system_clock::now();
+  const auto record = [](const char* user, const char* pupil, int answers) {
+    TJournalRecord made;
+    made.User = user;
+    made.Pupil = pupil;
+    made.Test = "Тест";
+    made.Status = kStatusAnswering;
+    for (int k = 0; k < answers; ++k) made.Answers.push_back({"q", "a", "a", true, 1});
+    return RecordJson(made);
+  };
+  struct TRow {
+    const char* Case;
+    std::string Record;    // in place
+    std::string Leftover;  // its temporary file, just written by this very process
+    const char* Expect;    // "newer": the leftover in place; "older": the record stays
+  };
+  const std::string three = record("quizclass", "Иванов", 3);
+  const std::string four = record("quizclass", "Иванов", 4);
+  const TRow rows[] = {
+      {"one answer more", three, four, "newer"},
+      {"as many answers", three, three, "newer"},
+      {"fewer answers", four, three, "older"},
+      {"cut short", three, four.substr(0, four.size() / 2), "older"},
+      {"another pupil's run", three, record("quizclass", "Петров", 4), "older"},
+      {"another writer's leftover", three, record("pupil", "Иванов", 4), "older"},
+  };
+  int serial = 0;
+  for (const TRow& row : rows) {
+    const std::string name = RecordFileName(now, kHost, getpid(), ++serial, 0x1234abcd);
+    WriteFile(dir / name, row.Record, 0s);
+    WriteFile(dir / ("." + name + ".tmp"), row.Leftover, 0s);
+    RecoverLeftoverRecords(dir, {.Host = kHost, .Now = now, .RewrittenBy = "quizclass"});
+    EXPECT_FALSE(fs::exists(dir / ("." + name + ".tmp"))) << row.Case;
+    const bool newer = std::string(row.Expect) == "newer";
+    EXPECT_EQ(ReadFile(dir / name), newer ? row.Leftover : row.Record) << row.Case;
+  }
+  // A record of another user is no record written again in place: the runner's rule holds,
+  // and a leftover of a running writer stays.
+  const std::string name = RecordFileName(now, kHost, getpid(), ++serial, 0x1234abcd);
+  WriteFile(dir / name, record("pupil", "Иванов", 3), 0s);
+  WriteFile(dir / ("." + name + ".tmp"), record("pupil", "Иванов", 4), 0s);
+  RecoverLeftoverRecords(dir, {.Host = kHost, .Now = now, .RewrittenBy = "quizclass"});
+  EXPECT_TRUE(fs::exists(dir / ("." + name + ".tmp")));
+}
+
 TEST(JournalLeftovers, AMissingDirectoryIsNoMatter) {
   const TScratchDir scratch;
   EXPECT_TRUE(RecoverAsRunner(scratch.Path() / "none", std::chrono::system_clock::now()).empty());

@@ -13,11 +13,11 @@
 
 #include "kit/report/FigureText.h"
 #include "kit/report/JournalItems.h"
+#include "kit/report/Report.h"
 #include "tests/common/HeadlessChromium.h"
+#include "tests/common/SkipOrFail.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
-#include "tools/quizresults/Report.h"
-#include "tests/common/SkipOrFail.h"
 
 namespace {
 

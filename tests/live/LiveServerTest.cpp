@@ -12,9 +12,9 @@
 #include <string>
 
 #include "kit/class/ClassRoutes.h"
+#include "kit/report/Report.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/live/LiveFixture.h"
-#include "tools/quizresults/Report.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <array>
 
 #include "kit/report/JournalItems.h"
+#include "kit/report/Report.h"
 #include "live/LiveSummary.h"
-#include "tools/quizresults/Report.h"
 
 namespace {
 

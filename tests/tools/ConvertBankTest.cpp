@@ -164,6 +164,8 @@ TEST(ConvertBank, RoundTripsThroughGiftAndMoodleXmlByteForByte) {
       Question("::T:: $CATEGORY: x «ёлки» — №1", {"%100%a:b", "c\\", "%10%d", "-> e"}),
       Question("[plain] ####", {"TRUE", "F"}),
       Question("x  двойной  пробел", {"<p>", "&nbsp;"}),
+      // A format marker at an answer's start is text here, not a format.
+      Question("[markdown]**м**", {"[plain]a", "[html]<b>b</b>", "[x] c", "~"}),
   };
   std::vector<TFinding> findings;
   const TBankFile bank = MakeBankFile(questions, false, &findings);
@@ -188,14 +190,24 @@ TEST(ConvertBank, ExportNamesWhatCannotGoOrComeBack) {
       "one answer\r\n1\r\na\r\n\r\n"
       "\r\n2\r\na\r\nb\r\n\r\n"
       "empty answer\r\n2\r\na\r\n\r\n\r\n"
-      " spaced \r\n2\r\na\tb\r\nc\r\n\r\n";
+      " spaced \r\n2\r\na\tb\r\nc\r\n\r\n"
+      "one empty of three\r\n3\r\na\r\n\r\nb\r\n\r\n"
+      "empty right answer\r\n2\r\n\r\nb\r\n\r\n"
+      "arrow\r\n2\r\na -> b\r\nc\r\n\r\n";
   for (const TExportFormat format : {TExportFormat::Gift, TExportFormat::MoodleXml}) {
     std::vector<TFinding> findings;
     const TExport exported = ExportBank(bank, format, "b.dat", "c", &findings);
-    EXPECT_EQ(exported.Questions, 1u);
+    EXPECT_EQ(exported.Questions, 3u);
     EXPECT_TRUE(HasFinding(findings, 1, "меньше двух ответов"));
     EXPECT_TRUE(HasFinding(findings, 5, "пустой текст вопроса"));
-    EXPECT_TRUE(HasFinding(findings, 10, "пустой ответ"));
+    EXPECT_TRUE(HasFinding(findings, 10, "кроме пустых, меньше двух ответов"));
+    EXPECT_TRUE(HasFinding(findings, 13, "пустой ответ в выгрузку не вошёл"));
+    // The question goes without its empty answer, named as a note at the answer's line.
+    EXPECT_TRUE(HasFinding(findings, 23, "пустой ответ в выгрузку не вошёл"));
+    EXPECT_NE(exported.Bytes.find("one empty of three"), std::string::npos);
+    EXPECT_TRUE(HasFinding(findings, 28, "правильный ответ пустой"));
+    EXPECT_EQ(HasFinding(findings, 33, "«->»: Moodle прочтёт вопрос верно"),
+              format == TExportFormat::Gift);
     EXPECT_TRUE(HasFinding(findings, 15, "пробелы в начале или в конце"));
     EXPECT_TRUE(HasFinding(findings, 17, "табуляция"));
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CyrillicCodePage.h"
+#include "platform/TextEncoding.h"
 #include "tools/quizconvert/PlainText.h"
 #include "tools/quizconvert/Readers.h"
 
@@ -213,6 +215,21 @@ TEST(ConvertReaders, Table) {
        {"Q1 | a | b | c | d"},
        {"1: не вошли «e»", "2: нет ни одного неправильного", "3: нет правильного ответа",
         "4: в строке нет ответов", "5: вопрос без текста"}},
+      {"a header by its shape: column names, or the answers' names one series",
+       TInputFormat::Table,
+       "question,optionA,optionB,optionC\nQ1,a,b,c\n",
+       {"Q1 | a | b | c"},
+       {"1: заголовки"}},
+      {"a first row of short texts is no header without names of columns",
+       TInputFormat::Table,
+       "2+2;4;5;3\nСтолица;Париж;Лион\nA;B;C;D\n",
+       {"2+2 | 4 | 5 | 3", "Столица | Париж | Лион", "A | B | C | D"},
+       {}},
+      {"a question mark makes a question, whatever its words",
+       TInputFormat::Table,
+       "Какой вопрос верный?;ответ;вопрос\n",
+       {"Какой вопрос верный? | ответ | вопрос"},
+       {}},
       {"a Windows-1251 table",
        TInputFormat::Table,
        "\xC2\xEE\xEF\xF0\xEE\xF1 1;\xE4\xE0;\xED\xE5\xF2\r\n",
@@ -241,6 +258,10 @@ TEST(ConvertReaders, DetectsFormats) {
   for (const auto& c : cases) {
     EXPECT_EQ(DetectFormat(c.Name, c.Bytes), c.Format) << c.Name << " " << c.Bytes;
   }
+  // Nothing but the table, tried last, is left for these: no format tells itself.
+  EXPECT_EQ(RecognisedFormat("x.txt", "Q;a;b\n"), std::nullopt);
+  EXPECT_EQ(RecognisedFormat("x.txt", "Просто текст, с запятыми.\n"), std::nullopt);
+  EXPECT_EQ(RecognisedFormat("x.csv", "Просто текст, с запятыми.\n"), TInputFormat::Table);
 }
 
 TEST(ConvertReaders, DecodesEveryEncodingATableIsSavedIn) {
@@ -251,6 +272,33 @@ TEST(ConvertReaders, DecodesEveryEncodingATableIsSavedIn) {
   EXPECT_EQ(DecodeInput("\xEF\xBB\xBF\xD0\x92").Text, "В");
   EXPECT_EQ(DecodeInput("\xC2").Text, "В");
   EXPECT_STREQ(DecodeInput("\xC2").Encoding, "Windows-1251");
+  // Short, repetitive rows in the code pages of old DOS and Linux machines.
+  std::string rows;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string n = std::to_string(i);
+    rows += "Вопрос " + n + ": какой ответ верный?;ответ А" + n + ";ответ Б" + n + "\r\n";
+  }
+  for (const TCodePage page : {TCodePage::Cp866, TCodePage::Koi8r}) {
+    std::string bytes;
+    for (const char letter : EncodeCp1251(rows)) {
+      const std::string utf8 = DecodeCp1251(std::string(1, letter));
+      char found = letter;
+      for (int b = 0x80; b <= 0xFF && static_cast<unsigned char>(letter) >= 0x80; ++b) {
+        if (DecodeCodePage(std::string(1, static_cast<char>(b)), page) == utf8)
+          found = static_cast<char>(b);
+      }
+      bytes.push_back(found);
+    }
+    const TInputText input = DecodeInput(bytes);
+    EXPECT_EQ(input.Text, rows) << CodePageName(page);
+    EXPECT_STREQ(input.Encoding, CodePageName(page));
+    TConversion conversion;
+    ReadInput(TInputFormat::Table, bytes, &conversion);
+    EXPECT_EQ(conversion.Questions().size(), 10u) << CodePageName(page);
+    ASSERT_FALSE(conversion.Findings().empty());
+    EXPECT_EQ(conversion.Findings()[0].Level, TLevel::Note);
+    EXPECT_NE(conversion.Findings()[0].Text.find(CodePageName(page)), std::string::npos);
+  }
 }
 
 TEST(ConvertReaders, PlainText) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "tests/common/KitFixture.h"
 #include "tests/tools/ExpectFindings.h"
 #include "tools/quizcheck/CheckBank.h"
@@ -139,6 +140,33 @@ TEST(OtherCyrillicEncoding, DemoBanksSavedInKoi8rOrCp866) {
         EXPECT_NE(first.Text.find(words), std::string::npos) << row << ": " << first.Text;
       }
     }
+  }
+}
+
+// Forty questions of a few words each, over and over: too few of the alphabet's letters,
+// and too evenly, for their frequencies alone to tell the code page.
+std::string RepetitiveBank() {
+  std::string utf8;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string n = std::to_string(i);
+    utf8 += "Вопрос " + n + ": какой ответ верный?\r\n4\r\n";
+    for (const char* letter : {"А", "Б", "В", "Г"})
+      utf8 += "ответ " + std::string(letter) + n + "\r\n";
+    utf8 += "\r\n";
+  }
+  return EncodeCp1251(utf8);
+}
+
+TEST(OtherCyrillicEncoding, ShortRepetitiveBanksInKoi8rOrCp866) {
+  const std::string cp1251 = RepetitiveBank();
+  EXPECT_FALSE(NamesAnEncoding(CheckBytes(cp1251)));
+  for (const TCodePage* page : {&kKoi8r, &kCp866}) {
+    const std::vector<TFinding> errors = WithoutNotes(CheckBytes(Recode(cp1251, *page)));
+    ASSERT_FALSE(errors.empty()) << page->Name;
+    EXPECT_EQ(errors.front().Line, 1) << page->Name;
+    EXPECT_NE(errors.front().Text.find(std::string("в кодировке ") + page->Name), std::string::npos)
+        << errors.front().Text;
+    EXPECT_NE(errors.front().Text.find("«Вопрос»"), std::string::npos) << errors.front().Text;
   }
 }
 

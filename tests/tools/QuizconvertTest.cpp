@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
 
@@ -80,6 +81,121 @@ TEST(Quizconvert, SeveralInputsMakeOneBankAndEveryLossIsNamedAtItsLine) {
     if (!first && found != std::string::npos) at = found + 1;
   }
   EXPECT_NE(run.Out.find("записано 13 вопросов (Windows-1251)"), std::string::npos) << run.Out;
+}
+
+// Files as teachers have them, each read as Moodle reads it: what comes into the bank,
+// and every change named at its line with a non-zero status.
+TEST(Quizconvert, ReadsEachFileAsMoodleReadsIt) {
+  const struct {
+    const char* Fixture;
+    int Status;
+    std::vector<std::string> Out;   // lines of the output, in order, by their start
+    std::vector<std::string> Bank;  // the bank's records, "text|right|wrong|..."
+  } cases[] = {
+      {"missing-blank-line.gift",
+       1,
+       {"missing-blank-line.gift:3: предупреждение: нет пустой строки",
+        "missing-blank-line.gift:4: предупреждение: нет пустой строки",
+        "missing-blank-line.gift:6: предупреждение: вопрос «Описание без ответов»: текст без "
+        "ответов",
+        "missing-blank-line.gift:7: предупреждение: нет пустой строки",
+        "missing-blank-line.gift:9: предупреждение: вопрос «Земля»: после ответов в той же строке",
+        "в банк bank.dat записано 4 вопроса"},
+       {"Столица Франции?|Париж|Лион|Марсель", "Столица Италии?|Рим|Милан|Неаполь",
+        "Самая длинная река Европы?|Волга|Дунай|Рейн", "Сколько будет 2+2?|4|3|5"}},
+      {"categories.gift",
+       0,
+       {"в банк bank.dat записано 2 вопроса"},
+       {"Столица Франции?|Париж|Лион|Марсель", "Какой газ нужен для дыхания?|кислород|азот|гелий"}},
+      {"answer-formats.gift",
+       0,
+       {"в банк bank.dat записано 2 вопроса"},
+       {"Какой газ нужен для дыхания?|кислород|азот|гелий|водород",
+        "Столица Франции?|Париж|Лион|[x]Марсель"}},
+      {"blank-choices.gift",
+       1,
+       {"blank-choices.gift:13: предупреждение: вопрос «Пустой правильный ответ?»: правильный "
+        "ответ пустой",
+        "в банк bank.dat записано 3 вопроса"},
+       {"Столица Франции?|Париж|Лион|Марсель", "Столица Италии?|Рим|Милан|Неаполь",
+        "Столица Испании?|Мадрид|Барселона|Севилья"}},
+      {"arrow-choice.gift",
+       1,
+       {"arrow-choice.gift:6: предупреждение: вопрос «Сопоставьте.»: вопрос типа «на соответствие»",
+        "в банк bank.dat записано 2 вопроса"},
+       {"Что обозначает «->» в Паскале?|указатель -> поле записи|присваивание|сравнение",
+        "Как записать стрелку?|->|<-|<>"}},
+      {"truefalse-case.xml",
+       0,
+       {"в банк bank.dat записано 2 вопроса"},
+       {"Земля круглая?|Верно|Неверно", "Луна — звезда?|Неверно|Верно"}},
+      {"linked-media.gift",
+       1,
+       {"linked-media.gift:2: предупреждение: вопрос «Послушайте мелодию. Кто композитор?»: "
+        "картинки, звук, видео и файлы",
+        "linked-media.gift:4: предупреждение: вопрос «Прочтите задание. Ответ?»: картинки",
+        "linked-media.gift:8: предупреждение: вопрос «Посмотрите видео. Что в нём?»: картинки",
+        "в банк bank.dat записано 4 вопроса"},
+       {"Послушайте мелодию. Кто композитор?|Чайковский|Глинка|Бородин",
+        "Прочтите задание. Ответ?|1|2|3", "Сайт школы открыт?|да|нет",
+        "Посмотрите видео. Что в нём?|опыт|урок"}},
+      {"linked-media.xml",
+       1,
+       {"linked-media.xml:4: предупреждение: вопрос «Послушайте запись. Что это за инструмент…»: "
+        "картинки",
+        "в банк bank.dat записано 1 вопрос"},
+       {"Послушайте запись. Что это за инструмент?|скрипка|флейта"}},
+      {"header.csv",
+       0,
+       {"header.csv:1: примечание: первая строка — заголовки столбцов",
+        "в банк bank.dat записано 2 вопроса"},
+       {"Столица Франции?|Париж|Лион|Марсель|Ницца", "Столица Италии?|Рим|Милан|Неаполь|Турин"}},
+      {"header-series.csv",
+       0,
+       {"header-series.csv:1: примечание: первая строка — заголовки столбцов",
+        "в банк bank.dat записано 1 вопрос"},
+       {"Столица Франции?|Париж|Лион|Марсель"}},
+      {"aiken-no-space.txt",
+       0,
+       {"в банк bank.dat записано 2 вопроса"},
+       {"Столица Франции?|Париж|Лион|Марсель", "Столица Италии?|Рим|Милан"}},
+      {"not-questions.txt",
+       2,
+       {"not-questions.txt:1: ошибка: формат не распознан: в файле нет вопросов ни в формате "
+        "GIFT, ни в Moodle XML, ни в Aiken, ни таблицы CSV/TSV",
+        "банк не записан"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fixture);
+    TScratchDir dir;
+    fs::copy_file(kFixtures / "moodle" / c.Fixture, dir.Path() / c.Fixture);
+    const TShellRun run = Quizconvert(dir.Path(), ShellQuoted(c.Fixture) + " -o bank.dat");
+    EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+    std::vector<std::string> out;
+    std::istringstream lines(run.Out);
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    ASSERT_EQ(out.size(), c.Out.size()) << run.Out;
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(out[i].starts_with(c.Out[i])) << out[i];
+    std::vector<std::string> bank;
+    if (c.Status != 2) {
+      std::istringstream records(DecodeCp1251(ReadFile(dir.Path() / "bank.dat")));
+      // A record: its text, the count of its answers, the answers, a blank line.
+      std::string record;
+      int lineInRecord = 0;
+      for (std::string line; std::getline(records, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) {
+          bank.push_back(record);
+          record.clear();
+          lineInRecord = 0;
+        } else if (lineInRecord++ != 1) {
+          record += (record.empty() ? "" : "|") + line;
+        }
+      }
+    }
+    EXPECT_EQ(bank, c.Bank);
+  }
 }
 
 TEST(Quizconvert, ExitStatuses) {

@@ -12,11 +12,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/journal/ReadRecords.h"
+#include "kit/report/RecordWarning.h"
 #include "tests/common/ShellOutput.h"
-#include "tests/journal/ScratchJournal.h"
-#include "tests/tools/ResultsFixture.h"
-#include "tools/quizresults/ReadRecords.h"
 #include "tests/common/SkipOrFail.h"
+#include "tests/journal/ScratchJournal.h"
+#include "tests/report/ResultsFixture.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/journal/ScratchJournal.h"
-#include "tests/tools/ResultsFixture.h"
 #include "tests/common/SkipOrFail.h"
+#include "tests/journal/ScratchJournal.h"
+#include "tests/report/ResultsFixture.h"
 
 namespace fs = std::filesystem;
 

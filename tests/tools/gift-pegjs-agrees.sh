@@ -26,7 +26,7 @@ done
 # Every character GIFT gives a meaning to, and a text that starts with a weight's '%'.
 printf '%s\r\n' '~ = # { } : \ // [html] <b>&amp;</b> %50% \n' 4 '=1' '~2' '#3' '{4}' '' \
   '::T:: $CATEGORY: x' 3 '%100%a:b' 'c\' '%10%d' '' \
-  '[plain] ####' 2 'TRUE' 'F' '' > "$scratch/special.dat"
+  '[plain] ####' 2 'TRUE' 'F' '' '[markdown]**м**' 3 '[plain]a' '[html]<b>b</b>' '[x] c' '' > "$scratch/special.dat"
 banks+=("$scratch/special.dat")
 
 for bank in "${banks[@]}"; do

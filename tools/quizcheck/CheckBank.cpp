@@ -25,7 +25,7 @@ constexpr char kExtraEmptyLine[] =
 constexpr char kNoAnswers[] =
     "у вопроса нет ответов (число ответов 0): выпав в тесте, он не даст идти дальше — "
     "ответить будет нечем";
-constexpr char kCtrlZ[] =
+constexpr char kCtrlZEndsFile[] =
     "символ Ctrl-Z (0x1A) — для программы конец файла: всё, что после него, не будет "
     "прочитано; удалите этот символ";
 constexpr char kNul[] = "в строке есть байт NUL (0x00): текст строки после него пропадёт";
@@ -111,7 +111,7 @@ class TBankChecker {
               ": в одном прогоне теста вопросы будут повторяться");
     }
     if (runner.Trace.CtrlZLine != 0 && runner.Trace.TextAfterCtrlZ) {
-      Add(runner.Trace.CtrlZLine, TLevel::Error, kCtrlZ);
+      Add(runner.Trace.CtrlZLine, TLevel::Error, kCtrlZEndsFile);
     }
     CheckReadings();
     CheckRepeatedRecords();

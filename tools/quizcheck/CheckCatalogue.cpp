@@ -28,7 +28,7 @@ constexpr char kStrayLf[] =
     "в строке перевод строки (LF) без возврата каретки (CR) перед ним: программа запуска не "
     "считает его концом строки и читает обе части как одну строку; сохраните файл с концами "
     "строк Windows (CR LF)";
-constexpr char kCtrlZ[] =
+constexpr char kCtrlZEndsFile[] =
     "символ Ctrl-Z (0x1A) — для программы запуска конец файла: всё, что после него, не будет "
     "прочитано; удалите этот символ";
 constexpr char kNoTests[] = "в каталоге нет ни одного теста: список тестов будет пуст";
@@ -133,7 +133,7 @@ class TCatalogueChecker {
       catalogue_ = ReadCatalogue(meant, &trace_);
     }
     if (trace_.CtrlZLine != 0 && trace_.TextAfterCtrlZ) {
-      Add(trace_.CtrlZLine, TLevel::Error, kCtrlZ);
+      Add(trace_.CtrlZLine, TLevel::Error, kCtrlZEndsFile);
     }
     for (const int line : trace_.CutLines) {
       Add(line, TLevel::Warning,

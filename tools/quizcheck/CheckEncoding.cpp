@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
+
+#include "platform/CyrillicCodePage.h"
 
 namespace {
 
@@ -81,134 +82,19 @@ std::string_view WordAt(std::string_view body, size_t start) {
   return body.substr(start, end - start);
 }
 
-// Russian letters by their place in the alphabet, ё last, as the statistics count them.
-constexpr int kAlphabet = 33;
-constexpr int kYo = 32;
-constexpr int kNoLetter = -1;
-constexpr const char* kLower[kAlphabet] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "й", "к",
-                                           "л", "м", "н", "о", "п", "р", "с", "т", "у", "ф", "х",
-                                           "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я", "ё"};
-constexpr const char* kUpper[kAlphabet] = {"А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "Й", "К",
-                                           "Л", "М", "Н", "О", "П", "Р", "С", "Т", "У", "Ф", "Х",
-                                           "Ц", "Ч", "Ш", "Щ", "Ъ", "Ы", "Ь", "Э", "Ю", "Я", "Ё"};
-// How often each letter comes in Russian text, per thousand letters.
-constexpr double kPerThousand[kAlphabet] = {80.1, 15.9, 45.4, 17.0, 29.8, 84.5,  9.4,  16.5, 73.5,
-                                            12.1, 34.9, 44.0, 32.1, 67.0, 109.7, 28.1, 47.3, 54.7,
-                                            62.6, 26.2, 2.6,  9.7,  4.8,  14.4,  7.3,  3.6,  0.4,
-                                            19.0, 17.4, 3.2,  6.4,  20.1, 0.4};
-// A byte above ASCII that is no letter: a dash or a quote mark now and then.
-constexpr double kOtherPerThousand = 2.0;
-// Only this much of a file is weighed: a few pages tell the encoding.
-constexpr size_t kLetterSample = 256 * 1024;
-// Fewer letters, or fewer of the alphabet's, are no Russian text to tell by.
-constexpr size_t kEnoughLetters = 16;
-constexpr int kEnoughDistinct = 10;
-// How much likelier, per letter, the other reading must be: in natural logarithms, about
-// half of what a Windows-1251 text gains over its own reading as KOI8-R.
-constexpr double kClearlyLikelier = 0.3;
-
-// A byte above ASCII in one 8-bit Cyrillic encoding: its letter and case.
-struct TLetterByte {
-  int Letter = kNoLetter;
-  bool Lower = false;
-};
-using TLetterTable = std::array<TLetterByte, 128>;
-
-struct TCyrillicEncoding {
-  const char* Name;  // as iconv knows it
-  TLetterTable Letters;
-};
-
-TLetterTable Cp1251Letters() {
-  TLetterTable t{};
-  for (int i = 0; i < 32; ++i) {
-    t[0xC0 - 0x80 + i] = {i, false};
-    t[0xE0 - 0x80 + i] = {i, true};
-  }
-  t[0xA8 - 0x80] = {kYo, false};
-  t[0xB8 - 0x80] = {kYo, true};
-  return t;
-}
-
-TLetterTable Koi8rLetters() {
-  // а..я as KOI8-R orders them from 0xC0 (small) and 0xE0 (capital):
-  // юабцдефгхийклмнопярстужвьызшэщчъ.
-  constexpr int kOrder[32] = {30, 0,  1,  22, 4,  5,  20, 3, 21, 8,  9, 10, 11, 12, 13, 14,
-                              15, 31, 16, 17, 18, 19, 6,  2, 28, 27, 7, 24, 29, 25, 23, 26};
-  TLetterTable t{};
-  for (int i = 0; i < 32; ++i) {
-    t[0xC0 - 0x80 + i] = {kOrder[i], true};
-    t[0xE0 - 0x80 + i] = {kOrder[i], false};
-  }
-  t[0xA3 - 0x80] = {kYo, true};
-  t[0xB3 - 0x80] = {kYo, false};
-  return t;
-}
-
-TLetterTable Cp866Letters() {
-  TLetterTable t{};
-  for (int i = 0; i < 32; ++i) t[i] = {i, false};
-  for (int i = 0; i < 16; ++i) {
-    t[0xA0 - 0x80 + i] = {i, true};
-    t[0xE0 - 0x80 + i] = {16 + i, true};
-  }
-  t[0xF0 - 0x80] = {kYo, false};
-  t[0xF1 - 0x80] = {kYo, true};
-  return t;
-}
-
-// What a sample of bytes looks like read in one encoding.
-struct TReadingScore {
-  double Likelihood = 0;  // mean log-likelihood of a byte above ASCII as Russian text
-  size_t Lower = 0;       // small letters
-  size_t Letters = 0;
-  int Distinct = 0;  // letters of the alphabet met
-};
-
-TReadingScore Score(std::string_view sample, const TLetterTable& letters) {
-  static const std::array<double, kAlphabet + 1> kWeights = [] {
-    std::array<double, kAlphabet + 1> weights{};
-    for (int i = 0; i < kAlphabet; ++i)
-      weights[static_cast<size_t>(i)] = std::log(kPerThousand[i] / 1000);
-    weights[kAlphabet] = std::log(kOtherPerThousand / 1000);
-    return weights;
-  }();
-  TReadingScore score;
-  std::array<bool, kAlphabet> met{};
-  size_t high = 0;
-  for (const char c : sample) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) continue;
-    ++high;
-    const TLetterByte letter = letters[byte - 0x80];
-    if (letter.Letter == kNoLetter) {
-      score.Likelihood += kWeights[kAlphabet];
-      continue;
-    }
-    score.Likelihood += kWeights[static_cast<size_t>(letter.Letter)];
-    ++score.Letters;
-    score.Lower += letter.Lower ? 1 : 0;
-    met[static_cast<size_t>(letter.Letter)] = true;
-  }
-  score.Distinct = static_cast<int>(std::count(met.begin(), met.end(), true));
-  if (high > 0) score.Likelihood /= static_cast<double>(high);
-  return score;
-}
-
-// The first word of the sample with three letters or more in this encoding, as it reads
-// there (in UTF-8) and as its bytes are.
-std::pair<std::string, std::string_view> FirstWord(std::string_view sample,
-                                                   const TLetterTable& letters) {
+// The first word of the bytes with three letters or more in this code page, as it
+// reads there (in UTF-8) and as its bytes are.
+std::pair<std::string, std::string_view> FirstWord(std::string_view sample, TCodePage page) {
   for (size_t i = 0; i < sample.size();) {
     size_t end = i;
-    std::string word;
-    while (end < sample.size() && static_cast<unsigned char>(sample[end]) >= 0x80) {
-      const TLetterByte letter = letters[static_cast<unsigned char>(sample[end]) - 0x80];
-      if (letter.Letter == kNoLetter) break;
-      word += (letter.Lower ? kLower : kUpper)[letter.Letter];
+    while (end < sample.size() && static_cast<unsigned char>(sample[end]) >= 0x80 &&
+           IsRussianLetter(static_cast<unsigned char>(sample[end]), page)) {
       ++end;
     }
-    if (end - i >= 3) return {word, sample.substr(i, end - i)};
+    if (end - i >= 3) {
+      const std::string_view bytes = sample.substr(i, end - i);
+      return {DecodeCodePage(bytes, page), bytes};
+    }
     i = end + 1;
   }
   return {};
@@ -217,36 +103,23 @@ std::pair<std::string, std::string_view> FirstWord(std::string_view sample,
 // The error for a file that reads as Russian in KOI8-R or CP866 and as nonsense in
 // Windows-1251, the programs' reading; none for any other.
 std::optional<std::string> OtherCyrillicEncoding(const std::string& file, std::string_view bytes) {
-  static const TLetterTable kCp1251 = Cp1251Letters();
-  static const TCyrillicEncoding kOthers[] = {{"KOI8-R", Koi8rLetters()},
-                                              {"CP866", Cp866Letters()}};
-  const std::string_view sample = bytes.substr(0, kLetterSample);
-  const TReadingScore programs = Score(sample, kCp1251);
-  for (const TCyrillicEncoding& other : kOthers) {
-    const TReadingScore score = Score(sample, other.Letters);
-    // Capitals throughout in the programs' reading and small letters in the other is how
-    // a KOI8-R text looks; a Windows-1251 text in capitals only is likelier as itself.
-    if (score.Letters < kEnoughLetters || score.Distinct < kEnoughDistinct ||
-        score.Likelihood < programs.Likelihood + kClearlyLikelier ||
-        score.Lower * programs.Letters <= programs.Lower * score.Letters) {
-      continue;
-    }
-    std::string text = "файл сохранён в кодировке " + std::string(other.Name) +
-                       ": программы читают только Windows-1251 или UTF-8 и покажут вместо "
-                       "русских букв бессмыслицу";
-    const auto [word, wordBytes] = FirstWord(sample, other.Letters);
-    if (!word.empty()) {
-      text += " («" + word + "» станет " + Quote(wordBytes, TTextEncoding::Cp1251) + ")";
-    }
-    std::filesystem::path saved = file;
-    saved.replace_filename(saved.stem().string() + "-1251" + saved.extension().string());
-    text += "; сохраните файл заново в кодировке Windows-1251: в терминале командой «iconv -f " +
-            std::string(other.Name) + " -t CP1251 " + file + " > " + saved.string() +
-            "» (и замените файл новым), или в редакторе: откройте файл в кодировке " + other.Name +
-            " и сохраните его в кодировке Windows-1251 или UTF-8";
-    return text;
+  const TCodePage page = GuessCodePage(bytes);
+  if (page == TCodePage::Cp1251) return std::nullopt;
+  const std::string name = CodePageName(page);
+  std::string text = "файл сохранён в кодировке " + name +
+                     ": программы читают только Windows-1251 или UTF-8 и покажут вместо "
+                     "русских букв бессмыслицу";
+  const auto [word, wordBytes] = FirstWord(bytes, page);
+  if (!word.empty()) {
+    text += " («" + word + "» станет " + Quote(wordBytes, TTextEncoding::Cp1251) + ")";
   }
-  return std::nullopt;
+  std::filesystem::path saved = file;
+  saved.replace_filename(saved.stem().string() + "-1251" + saved.extension().string());
+  text += "; сохраните файл заново в кодировке Windows-1251: в терминале командой «iconv -f " +
+          name + " -t CP1251 " + file + " > " + saved.string() +
+          "» (и замените файл новым), или в редакторе: откройте файл в кодировке " + name +
+          " и сохраните его в кодировке Windows-1251 или UTF-8";
+  return text;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 // the file is UTF-8 but for a few bytes (with or without a byte-order mark), an error
 // names the first line (ended by lineEnd) and byte that break it and what the programs
 // will show instead: the whole file as Windows-1251. When the file reads as Russian
-// text in KOI8-R or CP866, by its letters' frequencies, and not in Windows-1251, an
-// error names the encoding and how to save the file again.
+// text in KOI8-R or CP866 and not in Windows-1251 (GuessCodePage), an error names the
+// encoding and how to save the file again.
 std::optional<TTextEncoding> CheckEncoding(const std::string& file, std::string_view bytes,
                                            char lineEnd, std::vector<TFinding>* findings);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "kit/bank/TestRun.h"
@@ -35,8 +36,34 @@ void TConversion::Lose(int line, std::string_view question, const std::string& w
   Report(line, TLevel::Warning, question.empty() ? what : AboutQuestion(question) + what);
 }
 
+void TConversion::Take(TConversion&& other) {
+  std::move(other.questions_.begin(), other.questions_.end(), std::back_inserter(questions_));
+  std::move(other.findings_.begin(), other.findings_.end(), std::back_inserter(findings_));
+}
+
 void TConversion::Report(int line, TLevel level, std::string text) {
   findings_.push_back({file_, line, level, std::move(text)});
+}
+
+void TConversion::LoseAlsoRight(const TSourceQuestion& question, const TSourceAnswer& right,
+                                const std::vector<const TSourceAnswer*>& alsoRight) {
+  std::string weights;
+  for (const TSourceAnswer* answer : alsoRight) {
+    weights +=
+        (weights.empty() ? "" : ", ") + Quoted(answer->Text) + " (" + Percent(answer->Weight) + ")";
+  }
+  Lose(question.Line, question.Text,
+       "правильных ответов несколько или баллы частичные, а в тесте правильный ответ один: "
+       "правильным оставлен " +
+           Quoted(right.Text) + " (" + Percent(right.Weight) + "), не вошли " + weights);
+}
+
+void TConversion::LoseWrong(const TSourceQuestion& question,
+                            const std::vector<const TSourceAnswer*>& left, size_t answers) {
+  Lose(question.Line, question.Text,
+       CountWord(static_cast<int64_t>(answers), "ответ", "ответа", "ответов") +
+           ", а в тесте их не больше " + std::to_string(kSlotCount) +
+           ": оставлены правильный и первые три других, не вошли " + QuotedList(left));
 }
 
 void TConversion::Add(TSourceQuestion question) {
@@ -44,6 +71,10 @@ void TConversion::Add(TSourceQuestion question) {
     Lose(question.Line, "", "вопрос без текста не перенесён");
     return;
   }
+  // A blank wrong answer is none: Moodle drops it too ("~ ~b", an empty cell).
+  std::erase_if(question.Answers, [](const TSourceAnswer& answer) {
+    return answer.Text.empty() && answer.Weight <= 0;
+  });
   const TSourceAnswer* right = nullptr;
   for (const TSourceAnswer& answer : question.Answers) {
     if (answer.Weight > 0 && (!right || answer.Weight > right->Weight)) right = &answer;
@@ -52,34 +83,24 @@ void TConversion::Add(TSourceQuestion question) {
     Lose(question.Line, question.Text, "нет правильного ответа — вопрос не перенесён");
     return;
   }
+  if (right->Text.empty()) {
+    Lose(right->Line, question.Text, "правильный ответ пустой — вопрос не перенесён");
+    return;
+  }
   std::vector<const TSourceAnswer*> alsoRight;
   std::vector<const TSourceAnswer*> wrong;
   for (const TSourceAnswer& answer : question.Answers) {
     if (&answer == right) continue;
     (answer.Weight > 0 ? alsoRight : wrong).push_back(&answer);
   }
-  if (!alsoRight.empty()) {
-    std::string weights;
-    for (const TSourceAnswer* answer : alsoRight) {
-      weights += (weights.empty() ? "" : ", ") + Quoted(answer->Text) + " (" +
-                 Percent(answer->Weight) + ")";
-    }
-    Lose(question.Line, question.Text,
-         "правильных ответов несколько или баллы частичные, а в тесте правильный ответ один: "
-         "правильным оставлен " +
-             Quoted(right->Text) + " (" + Percent(right->Weight) + "), не вошли " + weights);
-  }
+  if (!alsoRight.empty()) LoseAlsoRight(question, *right, alsoRight);
   if (wrong.empty()) {
     Lose(question.Line, question.Text, "нет ни одного неправильного ответа — вопрос не перенесён");
     return;
   }
   constexpr size_t kWrongKept = kSlotCount - 1;
   if (wrong.size() > kWrongKept) {
-    const std::vector<const TSourceAnswer*> left(wrong.begin() + kWrongKept, wrong.end());
-    Lose(question.Line, question.Text,
-         CountWord(static_cast<int64_t>(wrong.size() + 1), "ответ", "ответа", "ответов") +
-             ", а в тесте их не больше " + std::to_string(kSlotCount) +
-             ": оставлены правильный и первые три других, не вошли " + QuotedList(left));
+    LoseWrong(question, {wrong.begin() + kWrongKept, wrong.end()}, wrong.size() + 1);
     wrong.resize(kWrongKept);
   }
   TConvertedQuestion converted;

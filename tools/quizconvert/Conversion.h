@@ -45,9 +45,13 @@ class TConversion {
 
   // Takes a multiple-choice question: the first answer of the highest positive weight
   // is the right one; other answers of positive weight are left out (several right
-  // answers or partial credit), and of the rest only the first three are kept. A
-  // question with no text, or without a right or a wrong answer, is not taken.
+  // answers or partial credit), and of the rest only the first three are kept. Blank
+  // wrong answers are dropped. A question with no text, without a right or a wrong
+  // answer, or whose right answer is blank, is not taken.
   void Add(TSourceQuestion question);
+
+  // Takes the questions and findings of another conversion, after its own.
+  void Take(TConversion&& other);
 
   // A loss at a line of the current input, about the question whose text is given
   // (empty when it concerns no question): a warning "вопрос «…»: what".
@@ -61,10 +65,21 @@ class TConversion {
   std::vector<TFinding>& Findings() { return findings_; }
 
  private:
+  // The losses of Add: other answers of positive weight, and wrong answers past the
+  // kit's slots (of `answers` in all).
+  void LoseAlsoRight(const TSourceQuestion& question, const TSourceAnswer& right,
+                     const std::vector<const TSourceAnswer*>& alsoRight);
+  void LoseWrong(const TSourceQuestion& question, const std::vector<const TSourceAnswer*>& left,
+                 size_t answers);
+
   std::string file_;
   std::vector<TConvertedQuestion> questions_;
   std::vector<TFinding> findings_;
 };
+
+// The loss of what a question shows besides text, named once a question at the first.
+inline constexpr char kMediaNotCarried[] =
+    "картинки, звук, видео и файлы по ссылкам не переносятся: в тесте только текст";
 
 // "вопрос «Первые слова вопроса…»: ", the start of every finding about a question.
 std::string AboutQuestion(std::string_view question);

@@ -77,6 +77,9 @@ class TGiftWriter final : public TWriter {
       Bytes.append(a == 0 ? "\t=" : "\t~");
       // A text that starts with '%' would be read as a weight: the weight goes first.
       if (answers[a].starts_with("%")) Bytes.append(a == 0 ? "%100%" : "%0%");
+      // One that starts with '[' would be read as a format marker ("[html]"): the
+      // marker goes first, and the text's own '[' stays text.
+      if (answers[a].starts_with("[")) Bytes.append("[plain]");
       Bytes.append(GiftEscaped(answers[a])).append("\n");
     }
     Bytes.append("}\n\n");
@@ -153,6 +156,28 @@ std::string Carried(std::string_view text, const char* what, std::string_view qu
   return out;
 }
 
+// A question's answers as the export keeps them, with their lines: an empty wrong one
+// left out with a note at its line; none at all when the right answer is empty.
+std::pair<std::vector<std::string>, std::vector<int>> KeptAnswers(
+    const TQuestion& question, const TAnswerLines& lines, TTextEncoding encoding,
+    std::string_view text, const std::string& file, std::vector<TFinding>* findings) {
+  std::vector<std::string> answers;
+  std::vector<int> kept;
+  for (int32_t a = 0; a < question.AnswerCount(); ++a) {
+    std::string answer = DecodeText(question.Answer(a), encoding);
+    const int line = lines[static_cast<size_t>(a)];
+    if (a == 0 && Trimmed(answer).empty()) break;
+    if (Trimmed(answer).empty()) {
+      findings->push_back(
+          {file, line, TLevel::Note, AboutQuestion(text) + "пустой ответ в выгрузку не вошёл"});
+      continue;
+    }
+    answers.push_back(std::move(answer));
+    kept.push_back(line);
+  }
+  return {std::move(answers), std::move(kept)};
+}
+
 }  // namespace
 
 TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::string& file,
@@ -181,24 +206,23 @@ TExport ExportBank(std::string_view bankBytes, TExportFormat format, const std::
       lose(lines.Question, "пустой текст вопроса — в выгрузку не вошёл");
       continue;
     }
-    std::vector<std::string> answers;
-    bool empty = false;
-    for (int32_t a = 0; a < question.AnswerCount(); ++a) {
-      answers.push_back(DecodeText(question.Answer(a), encoding));
-      empty |= Trimmed(answers.back()).empty();
+    auto [answers, keptLines] = KeptAnswers(question, answerLines, encoding, text, file, findings);
+    if (answers.empty()) {
+      lose(answerLines[0], "правильный ответ пустой — в выгрузку не вошёл");
+      continue;
     }
-    if (empty) {
-      lose(lines.Question, "пустой ответ — в выгрузку не вошёл");
+    if (answers.size() < 2) {
+      lose(lines.Question, "кроме пустых, меньше двух ответов — в выгрузку не вошёл");
       continue;
     }
     if (format == TExportFormat::Gift && answers[0].find("->") != std::string::npos) {
-      lose(answerLines[0],
-           "в правильном ответе есть «->»: GIFT прочтёт вопрос как вопрос на "
-           "соответствие");
+      lose(keptLines[0],
+           "в правильном ответе есть «->»: Moodle прочтёт вопрос верно, но другие программы, "
+           "читающие GIFT, могут принять его за вопрос на соответствие");
     }
     const std::string carried = Carried(text, "вопроса", text, file, lines.Question, findings);
     for (size_t a = 0; a < answers.size(); ++a) {
-      answers[a] = Carried(answers[a], "ответа", text, file, answerLines[a], findings);
+      answers[a] = Carried(answers[a], "ответа", text, file, keptLines[a], findings);
     }
     writer.Question(carried, answers);
     ++result.Questions;

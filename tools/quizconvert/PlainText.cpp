@@ -6,7 +6,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "platform/CyrillicCodePage.h"
 #include "platform/TextBytes.h"
 #include "platform/TextEncoding.h"
 #include "tools/quizcheck/CheckEncoding.h"
@@ -96,71 +98,133 @@ std::string Lower(std::string_view text) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The extensions of files a link may bring: sound, video, pictures, documents.
+constexpr std::string_view kFileExtensions[] = {
+    "mp3",  "wav",  "ogg", "oga",  "m4a", "aac",  "flac", "wma",  "mid",  "midi", "mp4", "m4v",
+    "webm", "ogv",  "avi", "mov",  "wmv", "mkv",  "flv",  "mpg",  "mpeg", "3gp",  "swf", "pdf",
+    "doc",  "docx", "xls", "xlsx", "ppt", "pptx", "odt",  "ods",  "odp",  "rtf",  "zip", "rar",
+    "7z",   "png",  "jpg", "jpeg", "gif", "bmp",  "svg",  "webp", "ggb"};
+// Where Moodle keeps the files of a question.
+constexpr std::string_view kMoodleFilePlaces[] = {"@@PLUGINFILE@@", "pluginfile.php",
+                                                  "draftfile.php"};
+// Tags that break the line leave a space; an inline one (b, i, sub) nothing.
+constexpr std::string_view kBreaking[] = {"br", "p",  "div",        "li",  "ul", "ol", "tr",
+                                          "td", "th", "table",      "h1",  "h2", "h3", "h4",
+                                          "h5", "h6", "blockquote", "pre", "hr", "dd", "dt"};
+
+template <size_t N>
+bool OneOf(std::string_view name, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Whether a link's target is a file (a sound, a video, a document) rather than a page.
+bool IsFileLink(std::string_view target) {
+  for (const std::string_view place : kMoodleFilePlaces) {
+    if (target.find(place) != std::string_view::npos) return true;
+  }
+  target = target.substr(0, target.find_first_of("?#"));
+  const size_t dot = target.rfind('.');
+  const size_t slash = target.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return false;
+  }
+  return OneOf(Lower(target.substr(dot + 1)), kFileExtensions);
+}
+
+// The value of an attribute in a tag's text ("<a href='x'>"), quoted or not.
+std::string_view AttributeValue(std::string_view tag, std::string_view name) {
+  const std::string lower = Lower(tag);
+  for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+    size_t i = at + name.size();
+    if (at == 0 || !IsBlank(lower[at - 1])) continue;
+    while (i < tag.size() && IsBlank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && IsBlank(tag[i])) ++i;
+    if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+      const size_t close = tag.find(tag[i], i + 1);
+      return tag.substr(i + 1, (close == std::string_view::npos ? tag.size() : close) - i - 1);
+    }
+    const size_t end = tag.find_first_of(" \t\n\r>", i);
+    return tag.substr(i, (end == std::string_view::npos ? tag.size() : end) - i);
+  }
+  return {};
+}
+
+// A tag at html[i] ('<'): its name in small letters, whether it closes, and where it
+// ends (just past its '>').
+struct TTag {
+  std::string Name;
+  bool Closing = false;
+  size_t End = 0;
+};
+
+std::optional<TTag> TagAt(std::string_view html, size_t i) {
+  if (i + 1 >= html.size() ||
+      !(IsLetter(html[i + 1]) || html[i + 1] == '/' || html[i + 1] == '!')) {
+    return std::nullopt;
+  }
+  const size_t end = html.find('>', i);
+  // Not a tag after all: "a <b" with nothing to close it.
+  if (end == std::string_view::npos) return std::nullopt;
+  TTag tag;
+  tag.Closing = html[i + 1] == '/';
+  size_t nameEnd = i + 1 + (tag.Closing ? 1 : 0);
+  const size_t nameStart = nameEnd;
+  while (nameEnd < end &&
+         (IsLetter(html[nameEnd]) || (html[nameEnd] >= '0' && html[nameEnd] <= '9'))) {
+    ++nameEnd;
+  }
+  tag.Name = Lower(html.substr(nameStart, nameEnd - nameStart));
+  tag.End = end + 1;
+  return tag;
+}
+
+// Where the content of an element that starts at `from` ends: at its closing tag, or at
+// the end of the text when it is never closed.
+size_t ContentEnd(std::string_view html, size_t from, std::string_view name) {
+  const size_t close = Lower(html.substr(from)).find("</" + std::string(name));
+  return close == std::string::npos ? html.size() : from + close;
+}
+
+// Takes the tag at html[i] off: what it brings into losses, a space where it breaks a
+// line. Returns where the text goes on.
+size_t SkipTag(std::string_view html, size_t i, const TTag& tag, std::string* out,
+               TTextLosses* losses) {
+  const bool link = tag.Name == "a" && !tag.Closing &&
+                    IsFileLink(AttributeValue(html.substr(i, tag.End - i), "href"));
+  if (OneOf(tag.Name, kMediaTags) || link) {
+    if (losses) losses->Media = true;
+    if (tag.Name == "svg" && !tag.Closing) return ContentEnd(html, tag.End, "svg");
+    return tag.End;
+  }
+  if (!tag.Closing && OneOf(tag.Name, kHiddenContent)) return ContentEnd(html, tag.End, tag.Name);
+  if (OneOf(tag.Name, kBreaking)) out->push_back(' ');
+  return tag.End;
+}
+
 // HTML as text with white space kept: tags off, entities decoded.
 std::string StripHtml(std::string_view html, TTextLosses* losses) {
   std::string out;
   out.reserve(html.size());
   size_t i = 0;
   while (i < html.size()) {
-    const char c = html[i];
-    if (c == '&') {
+    if (html[i] == '&') {
       if (const size_t length = DecodeEntity(html, i, &out); length != 0) {
         i += length;
         continue;
       }
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    const bool tagStart = c == '<' && i + 1 < html.size() &&
-                          (IsLetter(html[i + 1]) || html[i + 1] == '/' || html[i + 1] == '!');
-    if (!tagStart) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    if (html.substr(i).starts_with("<!--")) {
+    } else if (html[i] == '<' && html.substr(i).starts_with("<!--")) {
       const size_t end = html.find("-->", i + 4);
       i = end == std::string_view::npos ? html.size() : end + 3;
       continue;
-    }
-    const size_t end = html.find('>', i);
-    if (end == std::string_view::npos) {
-      // Not a tag after all: "a <b" with nothing to close it.
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    size_t nameStart = i + 1 + (html[i + 1] == '/' ? 1 : 0);
-    size_t nameEnd = nameStart;
-    while (nameEnd < end &&
-           (IsLetter(html[nameEnd]) || (html[nameEnd] >= '0' && html[nameEnd] <= '9'))) {
-      ++nameEnd;
-    }
-    const std::string name = Lower(html.substr(nameStart, nameEnd - nameStart));
-    const bool closing = html[i + 1] == '/';
-    i = end + 1;
-    if (std::find(std::begin(kMediaTags), std::end(kMediaTags), name) != std::end(kMediaTags)) {
-      if (losses) losses->Media = true;
-      if (name == "svg" && !closing) {
-        const size_t close = Lower(html.substr(i)).find("</svg");
-        i = close == std::string::npos ? html.size() : i + close;
+    } else if (html[i] == '<') {
+      if (const std::optional<TTag> tag = TagAt(html, i)) {
+        i = SkipTag(html, i, *tag, &out, losses);
+        continue;
       }
-      continue;
     }
-    if (!closing && std::find(std::begin(kHiddenContent), std::end(kHiddenContent), name) !=
-                        std::end(kHiddenContent)) {
-      const size_t close = Lower(html.substr(i)).find("</" + name);
-      i = close == std::string::npos ? html.size() : i + close;
-      continue;
-    }
-    // A tag that breaks the line leaves a space; an inline one (b, i, sub) nothing.
-    constexpr std::string_view kBreaking[] = {"br", "p",  "div",        "li",  "ul", "ol", "tr",
-                                              "td", "th", "table",      "h1",  "h2", "h3", "h4",
-                                              "h5", "h6", "blockquote", "pre", "hr", "dd", "dt"};
-    if (std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking)) {
-      out.push_back(' ');
-    }
+    out.push_back(html[i++]);
   }
   return out;
 }
@@ -171,74 +235,71 @@ bool IsMarkdownBoundary(std::string_view text, size_t i) {
   return IsBlank(c) || std::strchr(".,;:!?)(\"'", c) != nullptr;
 }
 
+// Past the marks at the start of a Markdown line (headings, quotes, a list's mark).
+size_t SkipLineMarks(std::string_view md, size_t i) {
+  while (i < md.size() && (md[i] == ' ' || md[i] == '\t')) ++i;
+  size_t marks = i;
+  while (marks < md.size() && (md[marks] == '#' || md[marks] == '>')) ++marks;
+  if (marks == i && marks + 1 < md.size() &&
+      (md[marks] == '-' || md[marks] == '*' || md[marks] == '+') && md[marks + 1] == ' ') {
+    ++marks;
+  }
+  return marks;
+}
+
+// A link "[text](target)" or a picture "![alt](target)" at md[i]: a link's text kept,
+// a picture or a link to a file named. Returns where the text goes on, 0 when there
+// is none.
+size_t ReadMarkdownLink(std::string_view md, size_t i, std::string* out, TTextLosses* losses) {
+  const bool picture = md[i] == '!';
+  const size_t open = picture ? i + 1 : i;
+  if (open >= md.size() || md[open] != '[') return 0;
+  const size_t close = md.find(']', open);
+  if (close == std::string_view::npos || close + 1 >= md.size() || md[close + 1] != '(') return 0;
+  const size_t paren = md.find(')', close);
+  if (paren == std::string_view::npos) return 0;
+  const std::string_view target = Trimmed(md.substr(close + 2, paren - close - 2));
+  if ((picture || IsFileLink(target)) && losses) losses->Media = true;
+  if (!picture) out->append(md.substr(open + 1, close - open - 1));
+  return paren + 1;
+}
+
+// How many emphasis marks stand at md[i] ("**", "__", or a lone '*' or '_' that
+// opens or closes a word); 0 when the character is text.
+size_t EmphasisAt(std::string_view md, size_t i) {
+  const char c = md[i];
+  if (c != '*' && c != '_') return 0;
+  if (i + 1 < md.size() && md[i + 1] == c) return 2;
+  const bool opens = (i == 0 || IsMarkdownBoundary(md, i - 1)) && !IsMarkdownBoundary(md, i + 1);
+  const bool closes = i > 0 && !IsMarkdownBoundary(md, i - 1) && IsMarkdownBoundary(md, i + 1);
+  return opens || closes ? 1 : 0;
+}
+
 // Markdown as text: images named, links as their text, emphasis and code marks off,
 // headings, quotes and list marks at the start of lines off, backslash escapes undone.
 std::string StripMarkdown(std::string_view md, TTextLosses* losses) {
   std::string out;
   out.reserve(md.size());
-  bool lineStart = true;
-  size_t i = 0;
+  size_t i = SkipLineMarks(md, 0);
   while (i < md.size()) {
     const char c = md[i];
-    if (lineStart) {
-      size_t j = i;
-      while (j < md.size() && (md[j] == ' ' || md[j] == '\t')) ++j;
-      size_t marks = j;
-      while (marks < md.size() && (md[marks] == '#' || md[marks] == '>')) ++marks;
-      if (marks == j && marks + 1 < md.size() &&
-          (md[marks] == '-' || md[marks] == '*' || md[marks] == '+') && md[marks + 1] == ' ') {
-        ++marks;
-      }
-      i = marks;
-      lineStart = false;
-      continue;
-    }
     if (c == '\n') {
       out.push_back(c);
-      lineStart = true;
-      ++i;
-      continue;
-    }
-    if (c == '\\' && i + 1 < md.size() && std::strchr("\\`*_{}[]()#+-.!>", md[i + 1])) {
+      i = SkipLineMarks(md, i + 1);
+    } else if (c == '\\' && i + 1 < md.size() && std::strchr("\\`*_{}[]()#+-.!>", md[i + 1])) {
       out.push_back(md[i + 1]);
       i += 2;
-      continue;
-    }
-    if ((c == '!' && i + 1 < md.size() && md[i + 1] == '[') || c == '[') {
-      const size_t open = c == '!' ? i + 1 : i;
-      const size_t close = md.find(']', open);
-      if (close != std::string_view::npos && close + 1 < md.size() && md[close + 1] == '(') {
-        const size_t paren = md.find(')', close);
-        if (paren != std::string_view::npos) {
-          if (c == '!') {
-            if (losses) losses->Media = true;
-          } else {
-            out.append(md.substr(open + 1, close - open - 1));
-          }
-          i = paren + 1;
-          continue;
-        }
-      }
-    }
-    if (c == '`') {
+    } else if (const size_t link = c == '!' || c == '[' ? ReadMarkdownLink(md, i, &out, losses) : 0;
+               link != 0) {
+      i = link;
+    } else if (c == '`') {
       ++i;
-      continue;
+    } else if (const size_t marks = EmphasisAt(md, i); marks != 0) {
+      i += marks;
+    } else {
+      out.push_back(c);
+      ++i;
     }
-    if ((c == '*' || c == '_') && i + 1 < md.size() && md[i + 1] == c) {
-      i += 2;
-      continue;
-    }
-    if (c == '*' || c == '_') {
-      const bool opens =
-          (i == 0 || IsMarkdownBoundary(md, i - 1)) && !IsMarkdownBoundary(md, i + 1);
-      const bool closes = i > 0 && !IsMarkdownBoundary(md, i - 1) && IsMarkdownBoundary(md, i + 1);
-      if (opens || closes) {
-        ++i;
-        continue;
-      }
-    }
-    out.push_back(c);
-    ++i;
   }
   return out;
 }
@@ -258,6 +319,10 @@ TInputText DecodeInput(std::string_view bytes) {
   }
   const TTextEncoding encoding = DetectTextEncoding(bytes);
   if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  if (encoding == TTextEncoding::Cp1251) {
+    const TCodePage page = GuessCodePage(bytes);
+    return {DecodeCodePage(bytes, page), CodePageName(page)};
+  }
   return {DecodeText(bytes, encoding), EncodingName(encoding)};
 }
 

@@ -6,7 +6,8 @@
 
 // The text of an input file as UTF-8, whatever it was saved in: UTF-8 (with or
 // without a byte-order mark), UTF-16 or UTF-32 (by the mark or the pattern of zero
-// bytes), else Windows-1251. Encoding names what was found.
+// bytes), else the 8-bit code page its letters are in (GuessCodePage): Windows-1251,
+// KOI8-R or CP866. Encoding names what was found.
 struct TInputText {
   std::string Text;
   const char* Encoding = "";

@@ -18,7 +18,9 @@
 // "~%50%" partial credit. Text after the closing brace makes a missing-word question:
 // the blank is shown as "_____". Escapes: \~ \= \# \{ \} \: \\ stand for the
 // character, \n for a line break.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,12 +47,11 @@ class TGiftBlock {
   bool Empty() const { return starts_.empty(); }
   const std::string& Text() const { return text_; }
   int LineAt(size_t offset) const {
-    int line = starts_.front().second;
-    for (const auto& [start, number] : starts_) {
-      if (start > offset) break;
-      line = number;
-    }
-    return line;
+    // By halves: a block of many questions without blank lines asks for many lines.
+    const auto after = std::upper_bound(
+        starts_.begin(), starts_.end(), offset,
+        [](size_t at, const std::pair<size_t, int>& start) { return at < start.first; });
+    return after == starts_.begin() ? starts_.front().second : std::prev(after)->second;
   }
   void Clear() {
     text_.clear();
@@ -110,71 +111,143 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// The length of a known "[format]" marker at the start of text, its format set; 0
+// when there is none (an unknown name is text, as Moodle reads it).
+size_t FormatMarker(std::string_view text, TTextFormat* format) {
+  if (!text.starts_with("[")) return 0;
+  const size_t close = text.find(']');
+  if (close == std::string_view::npos) return 0;
+  const std::string name = Lower(text.substr(1, close - 1));
+  if (name == "plain") {
+    *format = TTextFormat::Plain;
+  } else if (name == "markdown") {
+    *format = TTextFormat::Markdown;
+  } else if (name == "html" || name == "moodle") {
+    *format = TTextFormat::Html;
+  } else {
+    return 0;
+  }
+  return close + 1;
+}
+
+// The start of the first line after `from` and before `until` that begins, blanks
+// aside, with `prefix`; npos when there is none.
+size_t LineStartingWith(std::string_view text, std::string_view prefix, size_t from, size_t until) {
+  until = std::min(until, text.size());
+  for (size_t end = text.find('\n', from); end != std::string_view::npos && end < until;
+       end = text.find('\n', end + 1)) {
+    size_t start = end + 1;
+    while (start < until && (text[start] == ' ' || text[start] == '\t')) ++start;
+    if (text.substr(start, until - start).starts_with(prefix)) return end + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Whether the lines after a question's answers hold another question: a title at the
+// start of a line, or answers in braces.
+bool StartsQuestion(std::string_view rest) {
+  return FindUnescaped(rest, "{", 0) != std::string_view::npos || Trimmed(rest).starts_with("::") ||
+         LineStartingWith(rest, "::", 0, std::string_view::npos) != std::string_view::npos;
+}
+
 // Reads one question block and hands it on.
 class TGiftQuestion {
  public:
   TGiftQuestion(const TGiftBlock& block, TConversion* conversion)
       : block_(block), text_(block.Text()), conversion_(conversion) {}
 
-  void Read() {
-    size_t at = 0;
-    while (at < text_.size() && IsSpace(text_[at])) ++at;
-    if (text_.substr(at).starts_with("$")) {
-      // $CATEGORY and the like: all the questions go into one bank.
-      at = text_.find('\n', at);
-      if (at == std::string_view::npos) return;
-      while (at < text_.size() && IsSpace(text_[at])) ++at;
-      if (at == text_.size()) return;
-    }
+  // Reads the question that starts at `begin` and hands it on. Returns where the next
+  // question starts when the block holds one more without a blank line between them,
+  // npos when the block ends with this one.
+  size_t Read(size_t begin) {
+    size_t at = SkipCategories(begin);
+    if (at == text_.size()) return std::string_view::npos;
     line_ = block_.LineAt(at);
+    at = SkipTitleAndFormat(at);
+    const size_t open = FindUnescaped(text_, "{", at);
+    // A title on a later line starts another question: this one has no answers.
+    if (const size_t next = LineStartingWith(text_, "::", at, open);
+        next != std::string_view::npos) {
+      text_ = text_.substr(0, next);
+      Lose(line_, Plain(text_.substr(at), line_),
+           "текст без ответов (описание, а не вопрос) не перенесён");
+      return Split(next);
+    }
+    if (open == std::string_view::npos) {
+      Lose(line_, Plain(text_.substr(at), line_),
+           "текст без ответов (описание, а не вопрос) не перенесён");
+      return std::string_view::npos;
+    }
+    const size_t close = FindUnescaped(text_, "}", open + 1);
+    if (close == std::string_view::npos) {
+      Lose(line_, Plain(text_.substr(at, open - at), line_),
+           "нет закрывающей скобки «}» после ответов — вопрос не перенесён");
+      return std::string_view::npos;
+    }
+    size_t next = std::string_view::npos;
+    if (const size_t lineEnd = text_.find('\n', close);
+        lineEnd != std::string_view::npos && StartsQuestion(text_.substr(lineEnd + 1))) {
+      next = lineEnd + 1;
+      text_ = text_.substr(0, lineEnd);
+    }
+    const std::string_view tail = text_.substr(close + 1);
+    if (FindUnescaped(tail, "{", 0) != std::string_view::npos) {
+      Lose(block_.LineAt(close + 1), Plain(text_.substr(at, open - at), line_),
+           "после ответов в той же строке ещё одни ответы в скобках { } — это два вопроса без "
+           "пустой строки между ними; вопросы не перенесены");
+      return next == std::string_view::npos ? next : Split(next);
+    }
+    question_.Line = line_;
+    std::string text = Unescape(text_.substr(at, open - at));
+    if (!Trimmed(tail).empty()) {
+      text = std::string(Trimmed(text)) + " " + std::string(kBlank) + " " + Unescape(tail);
+    }
+    question_.Text = Plain(text, line_, /*unescaped=*/true);
+    ReadAnswers(open + 1, close);
+    return next == std::string_view::npos ? next : Split(next);
+  }
+
+ private:
+  // Past the category lines at `at` ($CATEGORY and the like): all the questions go
+  // into one bank. Returns the text's end when nothing follows them.
+  size_t SkipCategories(size_t at) const {
+    while (at < text_.size() && IsSpace(text_[at])) ++at;
+    while (text_.substr(at).starts_with("$")) {
+      at = text_.find('\n', at);
+      if (at == std::string_view::npos) return text_.size();
+      while (at < text_.size() && IsSpace(text_[at])) ++at;
+    }
+    return at;
+  }
+
+  // Past the "::title::" and the "[format]" at `at`; the format is noted.
+  size_t SkipTitleAndFormat(size_t at) {
     if (text_.substr(at).starts_with("::")) {
       const size_t close = FindUnescaped(text_, "::", at + 2);
       if (close != std::string_view::npos) at = close + 2;
     }
     while (at < text_.size() && IsSpace(text_[at])) ++at;
     format_ = TTextFormat::Html;
-    if (text_.substr(at).starts_with("[")) {
-      const size_t close = text_.find(']', at);
-      if (close != std::string_view::npos) {
-        const std::string name = Lower(text_.substr(at + 1, close - at - 1));
-        const bool known =
-            name == "html" || name == "moodle" || name == "plain" || name == "markdown";
-        if (known) {
-          format_ = name == "plain"      ? TTextFormat::Plain
-                    : name == "markdown" ? TTextFormat::Markdown
-                                         : TTextFormat::Html;
-          at = close + 1;
-        }
-      }
-    }
-    const size_t open = FindUnescaped(text_, "{", at);
-    if (open == std::string_view::npos) {
-      Lose(line_, Plain(text_.substr(at), line_),
-           "текст без ответов (описание, а не вопрос) не перенесён");
-      return;
-    }
-    const size_t close = FindUnescaped(text_, "}", open + 1);
-    if (close == std::string_view::npos) {
-      Lose(line_, Plain(text_.substr(at, open - at), line_),
-           "нет закрывающей скобки «}» после ответов — вопрос не перенесён");
-      return;
-    }
-    question_.Line = line_;
-    const std::string_view stem = text_.substr(at, open - at);
-    const std::string_view tail = text_.substr(close + 1);
-    std::string text = Unescape(stem);
-    if (!Trimmed(tail).empty()) {
-      text = std::string(Trimmed(text)) + " " + std::string(kBlank) + " " + Unescape(tail);
-    }
-    question_.Text = Plain(text, line_, /*unescaped=*/true);
-    ReadAnswers(open + 1, close);
+    if (const size_t length = FormatMarker(text_.substr(at), &format_); length != 0) at += length;
+    return at;
   }
 
- private:
+  // Another question begins at `next` in the same block: named at its line.
+  size_t Split(size_t next) {
+    while (next < block_.Text().size() && IsSpace(block_.Text()[next])) ++next;
+    conversion_->Report(block_.LineAt(next), TLevel::Warning,
+                        "нет пустой строки между этим вопросом и предыдущим: они прочитаны "
+                        "как два вопроса; вставьте пустую строку, чтобы Moodle прочёл их так же");
+    return next;
+  }
+
   // A text of this question as plain text; media it held are named at its line.
   std::string Plain(std::string_view text, int line, bool unescaped = false) {
+    return Plain(text, line, format_, unescaped);
+  }
+  std::string Plain(std::string_view text, int line, TTextFormat format, bool unescaped = false) {
     TTextLosses losses;
-    std::string plain = PlainText(unescaped ? std::string(text) : Unescape(text), format_, &losses);
+    std::string plain = PlainText(unescaped ? std::string(text) : Unescape(text), format, &losses);
     if (losses.Media) mediaLines_.push_back(line);
     return plain;
   }
@@ -197,38 +270,42 @@ class TGiftQuestion {
       question_.Answers.push_back({kFalse, isTrue ? 0.0 : 100.0, line});
       return Hand();
     }
-    bool anyWrong = false;
+    // Any '~' makes a choice question, whatever else the answers hold.
+    const bool choice = FindUnescaped(body, "~", 0) != std::string_view::npos;
     bool matching = false;
-    size_t at = FindChoice(body, 0);
-    while (at != std::string_view::npos) {
-      const char marker = body[at];
+    for (size_t at = FindChoice(body, 0); at != std::string_view::npos;) {
       const size_t next = FindChoice(body, at + 1);
-      std::string_view choice =
+      const std::string_view text =
           body.substr(at + 1, (next == std::string_view::npos ? body.size() : next) - at - 1);
-      // Feedback and the general feedback after "####" are not carried.
-      if (const size_t hash = FindUnescaped(choice, "#", 0); hash != std::string_view::npos) {
-        choice = choice.substr(0, hash);
-      }
-      double weight = marker == '=' ? 100 : 0;
-      const std::string_view bare = Trimmed(choice);
-      if (bare.starts_with("%")) {
-        const size_t percent = bare.find('%', 1);
-        if (percent != std::string_view::npos && IsWeight(bare.substr(1, percent - 1))) {
-          weight = std::strtod(std::string(bare.substr(1, percent - 1)).c_str(), nullptr);
-          choice = bare.substr(percent + 1);
-        }
-      }
-      if (marker == '=' && FindUnescaped(choice, "->", 0) != std::string_view::npos)
-        matching = true;
-      anyWrong |= marker == '~';
-      const int line = block_.LineAt(begin + at);
-      question_.Answers.push_back({Plain(choice, line), weight, line});
+      matching |= body[at] == '=' && FindUnescaped(text, "->", 0) != std::string_view::npos;
+      ReadChoice(body[at], text, block_.LineAt(begin + at));
       at = next;
     }
-    if (matching) return NotChoice("на соответствие");
+    if (matching && !choice) return NotChoice("на соответствие");
     if (question_.Answers.empty()) return NotChoice("без вариантов ответа");
-    if (!anyWrong) return NotChoice("с кратким ответом");
+    if (!choice) return NotChoice("с кратким ответом");
     Hand();
+  }
+
+  // One choice after its mark: its weight, its own format and its text. A blank one
+  // ("~ ~b", or the "~" before "=right") is handed on too: the conversion drops it.
+  void ReadChoice(char marker, std::string_view choice, int line) {
+    // Feedback and the general feedback after "####" are not carried.
+    if (const size_t hash = FindUnescaped(choice, "#", 0); hash != std::string_view::npos) {
+      choice = choice.substr(0, hash);
+    }
+    double weight = marker == '=' ? 100 : 0;
+    choice = Trimmed(choice);
+    if (choice.starts_with("%")) {
+      const size_t percent = choice.find('%', 1);
+      if (percent != std::string_view::npos && IsWeight(choice.substr(1, percent - 1))) {
+        weight = std::strtod(std::string(choice.substr(1, percent - 1)).c_str(), nullptr);
+        choice = Trimmed(choice.substr(percent + 1));
+      }
+    }
+    TTextFormat format = format_;
+    choice.remove_prefix(FormatMarker(choice, &format));
+    question_.Answers.push_back({Plain(choice, line, format), weight, line});
   }
 
   // The next unescaped '=' or '~' from `from`, the start of a choice.
@@ -248,8 +325,7 @@ class TGiftQuestion {
   void Hand() {
     // Once a question, at the first: the question goes on without them.
     if (!mediaLines_.empty()) {
-      conversion_->Lose(mediaLines_.front(), question_.Text,
-                        "картинки, звук и видео не переносятся: в тесте только текст");
+      conversion_->Lose(mediaLines_.front(), question_.Text, kMediaNotCarried);
     }
     conversion_->Add(std::move(question_));
   }
@@ -268,7 +344,9 @@ class TGiftQuestion {
 void ReadGift(std::string_view text, TConversion* conversion) {
   TGiftBlock block;
   const auto flush = [&]() {
-    if (!block.Empty()) TGiftQuestion(block, conversion).Read();
+    for (size_t at = 0; !block.Empty() && at != std::string_view::npos;) {
+      at = TGiftQuestion(block, conversion).Read(at);
+    }
     block.Clear();
   };
   int number = 0;

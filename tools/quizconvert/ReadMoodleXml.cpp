@@ -14,7 +14,9 @@
 //   </quiz>
 //
 // Texts may be CDATA; HTML and Markdown become plain text. <file>, <image> and
-// <image_base64> bring pictures or media, which are not carried. Every other type is
+// <image_base64> bring pictures or media, which are not carried, and so do links to
+// files in the texts. A true/false question's answers are "true" and "false" in any
+// letter case. Every other type is
 // named and left out. The XML reader is Qt's: the file's declared encoding, no
 // external entities, a bounded expansion of internal ones.
 #include <QByteArray>
@@ -136,9 +138,11 @@ class TMoodleXmlReader {
     if (xml_.hasError()) return;
     if (type == "category") return;
     if (type == "truefalse") {
+      // Moodle writes "true" and "false"; other tools and hands "True", "FALSE".
       for (TSourceAnswer& answer : question.Answers) {
-        if (answer.Text == "true") answer.Text = "Верно";
-        if (answer.Text == "false") answer.Text = "Неверно";
+        const QString word = QString::fromStdString(answer.Text).toLower();
+        if (word == QStringLiteral("true")) answer.Text = "Верно";
+        if (word == QStringLiteral("false")) answer.Text = "Неверно";
       }
     } else if (type != "multichoice") {
       const auto known = TypeNames().find(type);
@@ -151,8 +155,7 @@ class TMoodleXmlReader {
     }
     // Once a question, at the first: the question goes on without them.
     if (!mediaLines_.empty()) {
-      conversion_->Lose(mediaLines_.front(), question.Text,
-                        "картинки, звук и видео не переносятся: в тесте только текст");
+      conversion_->Lose(mediaLines_.front(), question.Text, kMediaNotCarried);
     }
     conversion_->Add(std::move(question));
   }

@@ -8,8 +8,12 @@
 // The first field is the question, the second the right answer, the rest the wrong
 // ones; empty fields are skipped (a spreadsheet pads short rows). The separator is
 // the one that splits the first rows into three fields or more most often (a tab,
-// then ';', then ','). A first row that names its columns (just "Вопрос" or "Question"
-// first, with "ответ" or "answer" second) is a header and is skipped.
+// then ';', then ','). A first row shaped as a header is skipped: every field a short
+// name (no question mark, no full stop), two or more of them words columns are named
+// by ("Вопрос", "answer", "optionA") or the answers' names one series ("Ответ 1",
+// "Ответ 2"; "B", "C").
+#include <QString>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -109,20 +113,58 @@ char DetectSeparator(std::string_view text) {
   return best;
 }
 
+// Words columns are named by, in small letters; a name holding one is a column's.
+constexpr std::string_view kColumnWords[] = {
+    "вопрос",    "ответ",    "вариант",    "правильн", "неправильн", "неверн",  "верн",
+    "текст",     "question", "answer",     "option",   "choice",     "correct", "wrong",
+    "incorrect", "right",    "distractor", "text",     "key"};
+// A column's name is short; a question or an answer may be too, but a name has no
+// question mark or full stop at its end.
+constexpr int kNameLetters = 40;
+
+// A field's text in small letters, through Qt: Russian letters too.
+QString Small(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
+}
+
+bool IsColumnName(const QString& name) {
+  return !name.isEmpty() && name.size() <= kNameLetters && !name.endsWith(u'?') &&
+         !name.endsWith(u'.');
+}
+
+bool HasColumnWord(const QString& name) {
+  for (const std::string_view word : kColumnWords) {
+    if (name.contains(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the answers' names are one series: one stem, each its own last letter or
+// number ("optionA", "optionB"; "Ответ 1", "Ответ 2"; "B", "C"). Letters alone are a
+// series of names only after a column's name: they may be a question's answers too.
+bool IsSeries(const std::vector<QString>& names, bool named) {
+  if (names.size() < 3 || (names[1].size() == 1 && !named)) return false;
+  const QString stem = names[1].chopped(1);
+  for (size_t k = 1; k < names.size(); ++k) {
+    if (names[k].chopped(1) != stem || !names[k].back().isLetterOrNumber()) return false;
+    if (k > 1 && names[k].back() == names[k - 1].back()) return false;
+  }
+  return true;
+}
+
 bool IsHeader(const TRow& row) {
-  if (row.Fields.size() < 2) return false;
-  const std::string_view first = Trimmed(row.Fields[0].Text);
-  const std::string_view second = Trimmed(row.Fields[1].Text);
-  constexpr std::string_view kQuestionWords[] = {"Вопрос",  "вопрос",   "ВОПРОС",   "Вопросы",
-                                                 "вопросы", "Question", "question", "QUESTION"};
-  constexpr std::string_view kAnswerWords[] = {"Ответ",  "ответ",  "ОТВЕТ",
-                                               "Answer", "answer", "ANSWER"};
-  bool question = false;
-  for (const std::string_view word : kQuestionWords) question |= first == word;
-  bool answer = false;
-  for (const std::string_view word : kAnswerWords)
-    answer |= second.find(word) != std::string_view::npos;
-  return question && answer;
+  std::vector<QString> names;
+  for (const TField& field : row.Fields) {
+    const std::string_view text = Trimmed(field.Text);
+    if (text.empty()) continue;
+    names.push_back(Small(text));
+    if (!IsColumnName(names.back())) return false;
+  }
+  if (names.size() < 2) return false;
+  const auto named = std::count_if(names.begin(), names.end(), HasColumnWord);
+  return named >= 2 || IsSeries(names, named == 1);
 }
 
 }  // namespace

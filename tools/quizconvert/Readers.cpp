@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/CyrillicCodePage.h"
 #include "platform/OutsideFile.h"
 #include "tools/quizconvert/PlainText.h"
 
@@ -73,6 +74,10 @@ const char* FormatName(TInputFormat format) {
 }
 
 TInputFormat DetectFormat(std::string_view fileName, std::string_view bytes) {
+  return RecognisedFormat(fileName, bytes).value_or(TInputFormat::Table);
+}
+
+std::optional<TInputFormat> RecognisedFormat(std::string_view fileName, std::string_view bytes) {
   const std::string extension = LowerExtension(fileName);
   const std::string text =
       DecodeInput(bytes.substr(0, std::min<size_t>(bytes.size(), 1 << 20))).Text;
@@ -85,12 +90,17 @@ TInputFormat DetectFormat(std::string_view fileName, std::string_view bytes) {
   if (extension == "aiken") return TInputFormat::Aiken;
   if (HasLineStarting(text, "ANSWER:")) return TInputFormat::Aiken;
   if (HasGiftAnswers(text)) return TInputFormat::Gift;
-  return TInputFormat::Table;
+  return std::nullopt;
 }
 
 void ReadInput(TInputFormat format, std::string_view bytes, TConversion* conversion) {
   if (format == TInputFormat::MoodleXml) return ReadMoodleXml(bytes, conversion);
   const TInputText input = DecodeInput(bytes);
+  if (std::string_view(input.Encoding) == CodePageName(TCodePage::Koi8r) ||
+      std::string_view(input.Encoding) == CodePageName(TCodePage::Cp866)) {
+    // Read right, but named: a teacher who meant another code page sees the guess.
+    conversion->Report(1, TLevel::Note, std::string("файл прочитан в кодировке ") + input.Encoding);
+  }
   switch (format) {
     case TInputFormat::Aiken:
       return ReadAiken(input.Text, conversion);
@@ -103,6 +113,30 @@ void ReadInput(TInputFormat format, std::string_view bytes, TConversion* convers
   }
 }
 
+namespace {
+
+// Reads a file nothing told the format of as a table, the last format left, and
+// takes what it gives only when it reads as one: more questions than losses. Otherwise
+// one error names the formats tried instead of a loss for every line.
+void ReadUnrecognised(std::string_view bytes, TConversion* conversion) {
+  TConversion table;
+  table.BeginFile(conversion->File());
+  ReadInput(TInputFormat::Table, bytes, &table);
+  const auto losses = static_cast<size_t>(
+      std::count_if(table.Findings().begin(), table.Findings().end(),
+                    [](const TFinding& finding) { return finding.Level != TLevel::Note; }));
+  if (!table.Questions().empty() && table.Questions().size() > losses) {
+    conversion->Take(std::move(table));
+    return;
+  }
+  conversion->Report(1, TLevel::Error,
+                     "формат не распознан: в файле нет вопросов ни в формате GIFT, ни в Moodle "
+                     "XML, ни в Aiken, ни таблицы CSV/TSV (вопрос; правильный ответ; другие "
+                     "ответы); если файл всё же в одном из них, укажите формат ключом --from");
+}
+
+}  // namespace
+
 TConversion ImportFiles(const std::vector<std::string>& paths, std::optional<TInputFormat> format) {
   TConversion conversion;
   for (const std::string& path : paths) {
@@ -113,14 +147,18 @@ TConversion ImportFiles(const std::vector<std::string>& paths, std::optional<TIn
                         std::string("файл не читается: ") + FileErrorWords(file.Error));
       continue;
     }
-    const TInputFormat found = format ? *format : DetectFormat(path, file.Bytes);
+    const std::optional<TInputFormat> found = format ? format : RecognisedFormat(path, file.Bytes);
+    if (!found) {
+      ReadUnrecognised(file.Bytes, &conversion);
+      continue;
+    }
     const size_t questions = conversion.Questions().size();
     const size_t findings = conversion.Findings().size();
-    ReadInput(found, file.Bytes, &conversion);
+    ReadInput(*found, file.Bytes, &conversion);
     if (conversion.Questions().size() == questions && conversion.Findings().size() == findings) {
       conversion.Report(1, TLevel::Error,
                         std::string("в файле не найдено ни одного вопроса в формате ") +
-                            FormatName(found) +
+                            FormatName(*found) +
                             (format ? "" : "; если формат другой, укажите его ключом --from"));
     }
   }

@@ -21,7 +21,9 @@ const char* FormatName(TInputFormat format);
 
 // The format of an input, told by its content first (an XML quiz, GIFT's answer braces,
 // Aiken's ANSWER lines) and by its file name's extension where the content leaves it
-// open; a table when nothing else fits.
+// open; none when nothing tells it.
+std::optional<TInputFormat> RecognisedFormat(std::string_view fileName, std::string_view bytes);
+// The recognised format, or a table when nothing tells it.
 TInputFormat DetectFormat(std::string_view fileName, std::string_view bytes);
 
 // Each reader takes the text of one input (UTF-8, from DecodeInput; Moodle XML takes
@@ -41,5 +43,7 @@ constexpr std::uint64_t kMaxInputBytes = std::uint64_t{256} << 20;
 
 // Reads every input file in order into one conversion, each in the format given or
 // the one it is found to be in. A file that cannot be read, or that gives no question
-// and names no loss, is an error at its line 1.
+// and names no loss, is an error at its line 1; so is a file in no format, which the
+// table reader, tried last, reads more losses than questions from: one error naming
+// the formats tried.
 TConversion ImportFiles(const std::vector<std::string>& paths, std::optional<TInputFormat> format);

@@ -10,9 +10,9 @@
 
 #include "kit/report/FigureText.h"
 #include "kit/report/ItemFlags.h"
+#include "kit/report/ItemsReport.h"
+#include "kit/report/ShownText.h"
 #include "platform/FileLookup.h"
-#include "tools/quizresults/ItemsReport.h"
-#include "tools/quizresults/ShownText.h"
 
 namespace {
 

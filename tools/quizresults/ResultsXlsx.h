@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/quizresults/Report.h"
+#include "kit/report/Report.h"
 
 // Writes the rows as an Excel workbook: a sheet for each test (named after it, cut and
 // cleaned as sheet names must be), the CSV file's columns and rows on each, its header

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/quizresults/ReadRecords.h"
+#include "kit/report/RecordWarning.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,11 @@
 #include "kit/journal/JournalDirectory.h"
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
+#include "kit/journal/ReadRecords.h"
+#include "kit/report/ItemsReport.h"
 #include "kit/report/JournalItems.h"
-#include "tools/quizresults/ItemsReport.h"
-#include "tools/quizresults/ReadRecords.h"
-#include "tools/quizresults/Report.h"
+#include "kit/report/RecordWarning.h"
+#include "kit/report/Report.h"
 #include "tools/quizresults/ResultsXlsx.h"
 #include "tools/quizresults/SetupFolder.h"
 
@@ -91,19 +93,45 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return false;
 }
 
-}  // namespace
+// What the command line asks for.
+struct TArguments {
+  TReportHeading Heading;
+  std::string CsvPath;
+  std::string HtmlPath;
+  std::string XlsxPath;
+  std::string SetupFolder;
+  std::string Group;
+  std::string Directory;
+  bool Items = false;  // the item statistics instead of the class table
+};
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  TReportHeading heading;
-  TRecordFilter& filter = heading.Filter;
-  std::string csvPath;
-  std::string htmlPath;
-  std::string xlsxPath;
-  std::string setupFolder;
-  std::string group;
-  std::string directory;
-  bool items = false;
+// One option that takes a value; kExitOk when it was taken, else the exit status.
+int TakeValue(std::string_view option, const std::string& value, TArguments* arguments) {
+  TRecordFilter& filter = arguments->Heading.Filter;
+  if (option == "--scale" && !ParseGradeScale(value, &arguments->Heading.Scale)) {
+    return UsageError("--scale " + value +
+                      ": нужны три числа от 0 до 100 по убыванию, например 86,71,51");
+  }
+  if (option == "--since") {
+    filter.Since = ParseDate(value);
+    if (filter.Since.empty()) {
+      return UsageError("--since " + value + ": нужна дата ДД.ММ.ГГГГ или ГГГГ-ММ-ДД");
+    }
+  }
+  if (option == "--csv") arguments->CsvPath = value;
+  if (option == "--html") arguments->HtmlPath = value;
+  if (option == "--xlsx") arguments->XlsxPath = value;
+  if (option == "--test") filter.Test = value;
+  if (option == "--class") filter.Class = value;
+  if (option == "--setup-folder") arguments->SetupFolder = value;
+  if (option == "--group") arguments->Group = value;
+  return kExitOk;
+}
+
+// The command line read into arguments; an exit status when the program ends here (help,
+// version or a usage error), else nothing.
+std::optional<int> ParseArguments(const std::vector<std::string_view>& args,
+                                  TArguments* arguments) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -111,7 +139,7 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     if (arg == "--items") {
-      items = true;
+      arguments->Items = true;
       continue;
     }
     if (arg == "--version") {
@@ -123,57 +151,42 @@ int main(int argc, char** argv) {
                             arg == "--since" || arg == "--setup-folder" || arg == "--group";
     if (takesValue) {
       if (i + 1 >= args.size()) return UsageError(std::string(arg) + ": нужно значение");
-      const std::string value(args[++i]);
-      if (arg == "--scale" && !ParseGradeScale(value, &heading.Scale)) {
-        return UsageError("--scale " + value +
-                          ": нужны три числа от 0 до 100 по убыванию, например 86,71,51");
-      }
-      if (arg == "--since") {
-        filter.Since = ParseDate(value);
-        if (filter.Since.empty()) {
-          return UsageError("--since " + value + ": нужна дата ДД.ММ.ГГГГ или ГГГГ-ММ-ДД");
-        }
-      }
-      if (arg == "--csv") csvPath = value;
-      if (arg == "--html") htmlPath = value;
-      if (arg == "--xlsx") xlsxPath = value;
-      if (arg == "--test") filter.Test = value;
-      if (arg == "--class") filter.Class = value;
-      if (arg == "--setup-folder") setupFolder = value;
-      if (arg == "--group") group = value;
+      const int status = TakeValue(arg, std::string(args[++i]), arguments);
+      if (status != kExitOk) return status;
       continue;
     }
     if (arg.starts_with("-") && arg.size() > 1) {
       return UsageError("неизвестный параметр «" + std::string(arg) + "»");
     }
-    if (!directory.empty()) {
-      return UsageError("назовите одну папку журнала, а не «" + directory + "» и «" +
+    if (!arguments->Directory.empty()) {
+      return UsageError("назовите одну папку журнала, а не «" + arguments->Directory + "» и «" +
                         std::string(arg) + "»");
     }
-    directory = arg;
+    arguments->Directory = arg;
   }
-  if (items && !setupFolder.empty()) {
+  if (arguments->Items && !arguments->SetupFolder.empty()) {
     return UsageError("--items: не вместе с --setup-folder");
   }
-  if (!group.empty() && setupFolder.empty()) {
+  if (!arguments->Group.empty() && arguments->SetupFolder.empty()) {
     return UsageError("--group: только вместе с --setup-folder");
   }
-  if (!setupFolder.empty()) {
-    std::string report;
-    if (!SetUpJournalFolder(setupFolder, group, &report)) {
-      Note(report);
-      return kExitCannotRead;
-    }
-    std::cout << report << "\n";
-    return kExitOk;
-  }
-  if (directory.empty()) {
-    const fs::path journal = FindJournalDirectory(".", std::getenv(kResultsVariable));
-    directory = journal.empty() ? std::string("./") + kResultsDirectoryName : journal.string();
-  }
+  return std::nullopt;
+}
 
+int SetUpFolder(const TArguments& arguments) {
+  std::string report;
+  if (!SetUpJournalFolder(arguments.SetupFolder, arguments.Group, &report)) {
+    Note(report);
+    return kExitCannotRead;
+  }
+  std::cout << report << "\n";
+  return kExitOk;
+}
+
+// Runs whose writer was killed before it renamed the record: the record is whole. True
+// when one had to be skipped.
+bool RecoverLeftovers(const std::string& directory) {
   bool skippedAny = false;
-  // Runs whose writer was killed before it renamed the record: the record is whole.
   const TLeftoverScope scope{
       .Host = ThisHostName(), .Now = std::chrono::system_clock::now(), .OtherHosts = true};
   for (const TLeftoverRecord& leftover : RecoverLeftoverRecords(directory, scope)) {
@@ -186,66 +199,109 @@ int main(int argc, char** argv) {
       Note(leftover.Temporary.string() + ": временная запись пропущена: " + leftover.Why);
     }
   }
+  return skippedAny;
+}
 
-  heading.FolderWarning = FolderWarning(directory);
-  if (!heading.FolderWarning.empty()) {
-    Note(directory + ": внимание: " + heading.FolderWarning);
-  }
-  std::vector<TReportRow> rows;
-  TQuestionCounter questions;
-  TJournalItemCounter itemCounter;
+// What the journal gave the report.
+struct TReadReport {
+  std::vector<TReportRow> Rows;
+  TQuestionCounter Questions;
+  TJournalItemCounter Items;  // counted only with --items
+  bool SkippedAny = false;
+};
+
+// The rows and question counts of the records that pass the filter, each record's
+// warning and each skipped file told on standard error. False when the folder cannot be
+// read.
+bool ReadReport(const TArguments& arguments, TReadReport* report) {
   const bool read = ReadRecords(
-      directory, !htmlPath.empty() || items,
+      arguments.Directory, !arguments.HtmlPath.empty() || arguments.Items,
       [&](TJournalRecord& record, const TRecordFile& file) {
-        if (!Matches(record, filter)) return;
-        TReportRow row = MakeRow(record, heading.Scale);
+        if (!Matches(record, arguments.Heading.Filter)) return;
+        TReportRow row = MakeRow(record, arguments.Heading.Scale);
         row.Warning = RecordWarning(record, file, OwnerName(file.Owner));
         if (!row.Warning.empty()) {
           Note(file.Path.string() + ": внимание: " + row.Warning);
         }
-        rows.push_back(std::move(row));
-        questions.Add(record);
-        if (items) itemCounter.Add(record);
+        report->Rows.push_back(std::move(row));
+        report->Questions.Add(record);
+        if (arguments.Items) report->Items.Add(record);
       },
-      [&skippedAny](const fs::path& file, const std::string& why) {
-        skippedAny = true;
+      [report](const fs::path& file, const std::string& why) {
+        report->SkippedAny = true;
         Note(file.string() + ": запись пропущена: " + why);
       });
   if (!read) {
-    Note(directory + ": не удалось прочитать папку журнала");
-    return kExitCannotRead;
+    Note(arguments.Directory + ": не удалось прочитать папку журнала");
+    return false;
   }
-  OrderRows(&rows);
+  OrderRows(&report->Rows);
+  return true;
+}
+
+// The files asked for; false when one cannot be written.
+bool WriteReports(const TArguments& arguments, const TReadReport& report,
+                  const std::vector<TTestItems>& items) {
+  const std::vector<TTestItems>* shownItems = arguments.Items ? &items : nullptr;
+  if (!arguments.CsvPath.empty() &&
+      !WriteFile(arguments.CsvPath,
+                 arguments.Items ? FormatItemsCsv(items) : FormatCsv(report.Rows))) {
+    return false;
+  }
+  if (!arguments.XlsxPath.empty()) {
+    std::string error;
+    if (!WriteXlsx(arguments.XlsxPath, report.Rows, &error, shownItems)) {
+      Note(arguments.XlsxPath + ": " + error);
+      return false;
+    }
+  }
+  if (!arguments.HtmlPath.empty()) {
+    TReportHeading heading = arguments.Heading;
+    heading.Made = std::time(nullptr);
+    if (!WriteFile(arguments.HtmlPath,
+                   FormatHtml(report.Rows, report.Questions.Hardest(), heading, shownItems))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TArguments arguments;
+  if (const std::optional<int> status =
+          ParseArguments(std::vector<std::string_view>(argv + 1, argv + argc), &arguments)) {
+    return *status;
+  }
+  if (!arguments.SetupFolder.empty()) return SetUpFolder(arguments);
+  std::string& directory = arguments.Directory;
+  if (directory.empty()) {
+    const fs::path journal = FindJournalDirectory(".", std::getenv(kResultsVariable));
+    directory = journal.empty() ? std::string("./") + kResultsDirectoryName : journal.string();
+  }
+
+  const bool skippedLeftover = RecoverLeftovers(directory);
+  arguments.Heading.FolderWarning = FolderWarning(directory);
+  if (!arguments.Heading.FolderWarning.empty()) {
+    Note(directory + ": внимание: " + arguments.Heading.FolderWarning);
+  }
+  TReadReport report;
+  if (!ReadReport(arguments, &report)) return kExitCannotRead;
+  const TRecordFilter& filter = arguments.Heading.Filter;
   const bool filtered = !filter.Test.empty() || !filter.Class.empty() || !filter.Since.empty();
-  const bool noneTaken = filtered && rows.empty();
+  const bool noneTaken = filtered && report.Rows.empty();
   if (noneTaken) {
     Note("под отбор не подошла ни одна запись журнала (из " + directory + ")");
   }
 
-  const std::vector<TTestItems> itemTests = itemCounter.Tests();
-  const std::vector<TTestItems>* shownItems = items ? &itemTests : nullptr;
   // The files first: they never wait for the terminal's table.
-  if (!csvPath.empty() &&
-      !WriteFile(csvPath, items ? FormatItemsCsv(itemTests) : FormatCsv(rows))) {
-    return kExitCannotWrite;
-  }
-  if (!xlsxPath.empty()) {
-    std::string error;
-    if (!WriteXlsx(xlsxPath, rows, &error, shownItems)) {
-      Note(xlsxPath + ": " + error);
-      return kExitCannotWrite;
-    }
-  }
-  if (!htmlPath.empty()) {
-    heading.Made = std::time(nullptr);
-    if (!WriteFile(htmlPath, FormatHtml(rows, questions.Hardest(), heading, shownItems))) {
-      return kExitCannotWrite;
-    }
-  }
-  if (items) {
-    WriteItemsTable(itemTests, std::cout);
+  const std::vector<TTestItems> items = report.Items.Tests();
+  if (!WriteReports(arguments, report, items)) return kExitCannotWrite;
+  if (arguments.Items) {
+    WriteItemsTable(items, std::cout);
   } else {
-    WriteTable(rows, std::cout);
+    WriteTable(report.Rows, std::cout);
   }
-  return skippedAny || noneTaken ? kExitSkipped : kExitOk;
+  return skippedLeftover || report.SkippedAny || noneTaken ? kExitSkipped : kExitOk;
 }

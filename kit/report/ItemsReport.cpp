@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The item statistics for the terminal and for other programs.
-#include "tools/quizresults/ItemsReport.h"
+#include "kit/report/ItemsReport.h"
 
 #include <algorithm>
 
 #include "kit/report/FigureText.h"
 #include "kit/report/ItemFlags.h"
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "kit/report/FigureText.h"
 #include "kit/report/ItemFlags.h"
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 
 namespace {
 

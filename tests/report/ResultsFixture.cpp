@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/tools/ResultsFixture.h"
+#include "tests/report/ResultsFixture.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 
-#include "tools/quizresults/ReadRecords.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/report/RecordWarning.h"
 
 namespace fs = std::filesystem;
 

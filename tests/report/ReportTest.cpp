@@ -8,12 +8,14 @@
 #include <set>
 
 #include "kit/grading/Grading.h"
+#include "kit/journal/JournalFile.h"
+#include "kit/journal/ReadRecords.h"
 #include "kit/journal/RecordParser.h"
+#include "kit/report/RecordWarning.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 #include "tests/journal/ScratchJournal.h"
-#include "tests/tools/ResultsFixture.h"
-#include "tools/quizresults/ReadRecords.h"
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
+#include "tests/report/ResultsFixture.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/quizresults/ShownText.h"
+#include "kit/report/ShownText.h"
 
 #include <cstdio>
 

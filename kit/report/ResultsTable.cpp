@@ -4,8 +4,8 @@
 #include <array>
 #include <sstream>
 
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "kit/report/Report.h"
+#include "kit/report/ShownText.h"
 #include "platform/FileLookup.h"
-#include "tools/quizresults/Report.h"
-#include "tools/quizresults/ShownText.h"
 
 namespace {
 
