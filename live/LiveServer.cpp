@@ -309,6 +309,11 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
 void TLiveServer::Push() {
   view_.SetSeats(room_.Snapshot());
   view_.SetSession(room_.Accepting(), room_.Ended());
+  std::vector<TLiveView::TLiveTest> tests;
+  for (const TClassTest& test : room_.Tests().Tests) {
+    tests.push_back({test.Id, test.Title, room_.MistakesReleased(test.Id)});
+  }
+  view_.SetTests(std::move(tests));
   const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
   if (changes.empty()) return;
   const QString message = QString::fromStdString(changes);

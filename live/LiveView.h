@@ -30,8 +30,10 @@ std::string SeatJson(const TSeatView& seat);
 // of the class room or of HTTP, which hand it what changed and send what it returns.
 //
 // Every message is one JSON object: {"type":"all"|"changes","now":ms,"accepting":bool,
-// "ended":bool,"seats":[seat...],"summary":{...}}; "all" holds every seat, "changes" only
-// the seats that changed and the summary only when a record did.
+// "ended":bool,"tests":[{"id":n,"title":..,"released":bool}...],"seats":[seat...],
+// "summary":{...}}; "all" holds every seat, "changes" only the seats that changed and the
+// summary only when a record did; "tests" are the tests offered, "released" when their
+// mistakes are.
 class TLiveView {
  public:
   explicit TLiveView(TGradeScale scale = {});
@@ -41,6 +43,15 @@ class TLiveView {
   // A run's record as just written; run names the run (its record's file).
   void SetRecord(const std::string& run, const TJournalRecord& record);
   void SetSession(bool accepting, bool ended);
+  // The tests offered, as the class room lists them, each with whether its mistakes are
+  // released.
+  struct TLiveTest {
+    int32_t Id = 0;
+    std::string Title;
+    bool Released = false;
+    bool operator==(const TLiveTest&) const = default;
+  };
+  void SetTests(std::vector<TLiveTest> tests);
 
   // Everything, for a page that has just connected; the changes are kept for the others.
   std::string AllJson(std::chrono::system_clock::time_point now);
@@ -65,6 +76,7 @@ class TLiveView {
   bool sessionChanged_ = false;
   bool summaryStale_ = true;
   TLiveSummary summary_;
+  std::vector<TLiveTest> tests_;
   bool accepting_ = true;
   bool ended_ = false;
 };

@@ -235,6 +235,19 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   EXPECT_TRUE(Holds(Row(seat) + ".classList.contains('restarted')"));
   EXPECT_EQ(State(0), TSeatState::Answering) << "only that pupil";
 
+  // Release the test's mistakes: asked first, refused while pupils still answer.
+  const std::string release = "document.querySelector('#tests tbody tr .release')";
+  ASSERT_TRUE(Holds(release + " !== null"));
+  ClickAndAnswer(release, "no");
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(room.MistakesReleased(0));
+  ClickAndAnswer(release, "yes");
+  EXPECT_TRUE(
+      Holds("document.getElementById('error').textContent.startsWith('Этот тест ещё "
+            "решают')"))
+      << Text("document.getElementById('error').textContent");
+  EXPECT_FALSE(room.MistakesReleased(0));
+
   // End the session.
   ClickAndAnswer("document.getElementById('end')", "no");
   PumpUntil([] { return false; }, 300ms);
@@ -245,6 +258,13 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   EXPECT_TRUE(Holds(Row(live_->Class.Seat(kPupils - 1)) +
                     ".querySelector('.state').textContent === 'вышел'"));
   EXPECT_FALSE(room.Accepting());
+
+  // No run is answered now: the mistakes are released, and the page says so.
+  ClickAndAnswer(release, "yes");
+  EXPECT_TRUE(PumpUntil([&] { return room.MistakesReleased(0); }, 2s));
+  EXPECT_TRUE(
+      Holds("document.querySelector('#tests tbody tr').children[1].textContent === "
+            "'открыты'"));
 }
 
 }  // namespace
