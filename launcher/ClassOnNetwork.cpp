@@ -17,10 +17,14 @@ constexpr char kCancelCaption[] = "Отмена";
 }  // namespace
 
 std::string FindClassOnNetwork(QWidget* parent, const TClassSearch& search, QString* failure) {
-  failure->clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TBrowseResult found = search ? search() : BrowseClasses(kClassSearchWait);
   QApplication::restoreOverrideCursor();
+  return PickClassOnNetwork(parent, found, failure);
+}
+
+std::string PickClassOnNetwork(QWidget* parent, const TBrowseResult& found, QString* failure) {
+  failure->clear();
   const TClassChoice choice = ChooseClass(found);
   switch (choice.Kind) {
     case TClassChoiceKind::NoneFound:

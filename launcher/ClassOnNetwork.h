@@ -22,3 +22,5 @@ using TClassSearch = std::function<TBrowseResult()>;
 // of several in a small dialog. Empty when none is found or the pupil cancels; failure
 // then says why in Russian (empty on a cancel).
 std::string FindClassOnNetwork(QWidget* parent, const TClassSearch& search, QString* failure);
+// The same for a search already made.
+std::string PickClassOnNetwork(QWidget* parent, const TBrowseResult& found, QString* failure);

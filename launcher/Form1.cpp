@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -17,7 +18,7 @@
 #include <system_error>
 
 #include "kit/catalogue/Catalogue.h"
-#include "launcher/ClassJoin.h"
+#include "launcher/ClassConnection.h"
 #include "launcher/FormLayout.h"
 #include "launcher/TestHandOff.h"
 #include "launcher/TitleListModel.h"
@@ -33,6 +34,10 @@ constexpr int kFormFontHeight = 13;
 
 constexpr char kListFontFace[] = "Times New Roman";
 constexpr int kListFontHeight = 30;
+
+// What the list says while it waits for the class server, over its empty rows.
+constexpr int kClassStateHeight = 15;
+constexpr int kClassStateMargin = 8;
 
 constexpr char kExitCaption[] = "Выход";
 constexpr char kRunCaption[] = "Запуск";
@@ -146,52 +151,55 @@ void TForm1::FormResize() {
 }
 
 void TForm1::ClassFormCreate(const std::string& setting) {
-  // The launcher opens even when the server cannot be found or asked: the box says why.
+  // The launcher opens even when the server cannot be found or asked: the box says why,
+  // the list says what to do, and the run button tries again.
   catalogueOpened_ = true;
-  QString failure;
-  classSetting_ = setting;
-  std::string address = setting;
-  if (AsksForClassOnNetwork(setting)) {
-    address = FindClassOnNetwork(this, setup_.ClassSearch, &failure);
-    if (address.empty()) {
-      if (!failure.isEmpty()) ShowError(failure);
-      return;
+  class_ = new TClassConnection(setting, setup_.ClassSearch, this);
+  ClassState = new QLabel(List->viewport());
+  ClassState->setWordWrap(true);
+  ClassState->setAlignment(Qt::AlignCenter);
+  ClassState->setTextFormat(Qt::PlainText);
+  QFont stateFont = font();
+  stateFont.setPixelSize(kClassStateHeight);
+  ClassState->setFont(stateFont);
+  ClassState->hide();
+  connect(class_, &TClassConnection::StateChanged, this, &TForm1::ShowClassState);
+  connect(class_, &TClassConnection::Failed, this, &TForm1::ShowError);
+  connect(class_, &TClassConnection::TestsListed, this, [this] {
+    std::vector<std::string> titles;
+    for (const TClassTest& test : class_->Tests()) titles.push_back(test.Title);
+    Titles->SetTitles(std::move(titles), TTextEncoding::Utf8);
+    if (Titles->rowCount() > 0) List->setCurrentIndex(Titles->index(0));
+  });
+  connect(class_, &TClassConnection::Joined, this, [this](const TEnvironment& environment) {
+    if (setup_.ClassRunnerPath.empty() ||
+        !StartProgram(setup_.ClassRunnerPath, setup_.Directory, environment)) {
+      ShowError(QString::fromUtf8(kCannotStartClassRunner));
     }
-  }
-  class_ = std::make_unique<TClassJoin>(address);
-  if (!class_->LoadTests(this, &classTests_, &failure)) {
-    if (!failure.isEmpty()) ShowError(failure);
-    return;
-  }
-  std::vector<std::string> titles;
-  for (const TClassTest& test : classTests_) titles.push_back(test.Title);
-  Titles->SetTitles(std::move(titles), TTextEncoding::Utf8);
-  if (Titles->rowCount() > 0) List->setCurrentIndex(Titles->index(0));
+  });
 }
 
-void TForm1::ClassRunBtnClick() {
-  const int index = SelectedIndex();
-  if (index < 0 || index >= static_cast<int>(classTests_.size())) return;
-  TEnvironment environment;
-  QString failure;
-  if (!class_->Join(this, classTests_[index], &pupil_, &environment, &failure)) {
-    if (!failure.isEmpty()) ShowError(failure);
-    return;
-  }
-  if (setup_.ClassRunnerPath.empty() ||
-      !StartProgram(setup_.ClassRunnerPath, setup_.Directory, environment)) {
-    ShowError(QString::fromUtf8(kCannotStartClassRunner));
-  }
+void TForm1::ShowClassState() {
+  const QString& state = class_->State();
+  ClassState->setText(state);
+  ClassState->setGeometry(List->viewport()->rect().adjusted(
+      kClassStateMargin, kClassStateMargin, -kClassStateMargin, -kClassStateMargin));
+  ClassState->setVisible(!state.isEmpty());
 }
+
+bool TForm1::ClassBusy() const { return class_ && class_->Busy(); }
+
+QString TForm1::ClassStateText() const { return class_ ? class_->State() : QString(); }
 
 void TForm1::RunBtnClick() {
-  // No class was found on the network at the start: the run button searches again.
-  if (!class_ && AsksForClassOnNetwork(classSetting_)) {
-    ClassFormCreate(classSetting_);
-    return;
-  }
   if (class_) {
-    ClassRunBtnClick();
+    // Without the server's tests (not found, not up yet, a code not given) the run
+    // button tries again.
+    if (class_->Tests().empty()) {
+      class_->Connect();
+    } else {
+      class_->Join(SelectedIndex(), &pupil_);
+    }
     return;
   }
   TRunRequest request;

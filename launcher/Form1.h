@@ -18,7 +18,8 @@
 class QListView;
 class QPushButton;
 class TTitleListModel;
-class TClassJoin;
+class QLabel;
+class TClassConnection;
 
 // Shows a box with the error icon, the caption, the text and one OK button, and
 // returns when it is closed.
@@ -64,7 +65,13 @@ class TForm1 : public QWidget {
   QListView* List;  // rows from Titles
   QPushButton* ExitBtn;
   QPushButton* RunBtn;
-  TTitleListModel* Titles;             // the catalogue's titles, in List
+  TTitleListModel* Titles;       // the catalogue's titles, in List
+  QLabel* ClassState = nullptr;  // over the list: the way to the class server
+
+  // A class server's kit: whether a step toward the server is under way, and what the
+  // list says meanwhile (empty once the server's tests are listed).
+  bool ClassBusy() const;
+  QString ClassStateText() const;
   std::vector<std::string> FileNames;  // bytes as in the catalogue, parallel to Titles
 
  protected:
@@ -74,10 +81,11 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The class server's tests in place of the catalogue's, and its run for the pupil. A
-  // kit that asks for the class on this network has it searched for first.
+  // The class server's tests in place of the catalogue's, and its run for the pupil, once
+  // the window's loop runs. A kit that asks for the class on this network has it
+  // searched for first.
   void ClassFormCreate(const std::string& setting);
-  void ClassRunBtnClick();
+  void ShowClassState();
   void ShowError(const QString& text);
   void ReportError(const QString& text);
   void ShowBox(const QString& caption, const QString& text);
@@ -93,9 +101,7 @@ class TForm1 : public QWidget {
   bool catalogueOpened_ = false;
   bool shown_ = false;
   bool frameFitted_ = false;
-  QMargins appliedFrame_;               // the frame of the last layout
-  std::string classSetting_;            // the kit's class server setting; empty without one
-  std::unique_ptr<TClassJoin> class_;   // set when the kit names a class server
-  std::vector<TClassTest> classTests_;  // the server's tests, parallel to Titles
-  TPupil pupil_;                        // the last pupil, when the kit keeps a results journal
+  QMargins appliedFrame_;              // the frame of the last layout
+  TClassConnection* class_ = nullptr;  // set when the kit names a class server
+  TPupil pupil_;                       // the last pupil, when the kit keeps a results journal
 };

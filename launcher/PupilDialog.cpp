@@ -81,7 +81,13 @@ void TPupilDialog::UpdateOk() {
   const QString tooLong = TooLong();
   TooLongLabel->setText(tooLong);
   TooLongLabel->setVisible(!tooLong.isEmpty());
-  OkButton->setEnabled(!Field(NameEdit).isEmpty() && tooLong.isEmpty());
+  OkButton->setEnabled(!Field(NameEdit).isEmpty() && tooLong.isEmpty() &&
+                       (!classRequired_ || !Field(ClassEdit).isEmpty()));
+}
+
+void TPupilDialog::RequireClass() {
+  classRequired_ = true;
+  UpdateOk();
 }
 
 void TPupilDialog::accept() {

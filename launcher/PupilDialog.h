@@ -22,7 +22,8 @@ constexpr int kPupilFieldLength = 100;
 
 // The small modal box that asks a pupil for the name and the class before a test when
 // the results journal is on, under the title of the test. Owns its fields; knows
-// nothing of the journal. Enter confirms once a name is typed and both fit; Esc cancels.
+// nothing of the journal. Enter confirms once a name is typed (and a class, where one is
+// required) and both fit; Esc cancels.
 class TPupilDialog : public QDialog {
   Q_OBJECT
 
@@ -41,11 +42,15 @@ class TPupilDialog : public QDialog {
   QPushButton* OkButton;
 
   void accept() override;
+  // A class server's run: the class must be given too, as the teacher's list sorts by it.
+  void RequireClass();
 
  private:
   // Which field is too long, or empty when both fit.
   QString TooLong() const;
   void UpdateOk();
+
+  bool classRequired_ = false;
 };
 
 // Asks for the pupil when the kit in directory keeps a results journal, and gives the

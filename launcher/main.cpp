@@ -11,6 +11,7 @@
 #include "launcher/FindRunner.h"
 #include "launcher/Form1.h"
 #include "platform/GraphicalSession.h"
+#include "platform/QtMessages.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr int kExitNoCatalogue = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
+  QuietQtMessages();
   TGraphicalStart start("quizmenu", argc, argv);
   QApplication application(argc, argv);
   start.Started();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,9 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "kit/class/ClassRoutes.h"
 #include "kit/report/Report.h"
+#include "live/HttpServerAdapter.h"
 #include "platform/JsonString.h"
 
 namespace {
@@ -23,12 +27,20 @@ constexpr char kKeyMark[] = "@KEY@";
 constexpr char kJson[] = "application/json";
 // The loopback listener's bounds: a browser sends small requests, and few at once.
 constexpr qint64 kMaxLoopbackRequestBytes = 64 * 1024;
-constexpr int kMaxLoopbackConnections = 64;
+// A page holds one connection for its WebSocket and opens a few more while it loads;
+// a teacher with a hundred pages open still has room.
+constexpr int kMaxLoopbackConnections = 512;
 // A page sends nothing on its WebSocket; anything larger is cut off.
 constexpr qint64 kMaxWatcherMessageBytes = 1024;
 constexpr qint64 kMaxControlBytes = 1024;
+// Wrong class codes before the teacher is told someone may be guessing: a class mistypes
+// a few.
+constexpr int64_t kWrongCodesTold = 20;
 
 constexpr char kNeedKey[] = "Нужен ключ учителя";
+// The live page's report holds this lesson's runs, not the whole journal.
+constexpr char kLessonRecords[] = "записи этого урока";
+constexpr char kTooManyPages[] = "Открыто слишком много страниц наблюдения";
 constexpr char kNeedKeyPage[] =
     "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Класс: "
     "наблюдение</title></head><body><h1>Нужен ключ учителя</h1><p>С другого компьютера "
@@ -61,13 +73,27 @@ bool FromTeachersMachine(const QHttpServerRequest& request) {
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
+// A browser names the page that opens a socket: only the live page itself, served from
+// the address the socket is asked of, may open one. A page of another site that learnt
+// the key may not; a program that is no browser sends no origin and needs the key alone.
+bool FromOwnPage(const QWebSocket& socket) {
+  const QString origin = socket.origin();
+  if (origin.isEmpty()) return true;
+  const QUrl page(origin);
+  const QUrl asked = socket.requestUrl();
+  const int pagePort = page.port(page.scheme() == "https" ? 443 : 80);
+  const int askedPort = asked.port(asked.scheme() == "wss" ? 443 : 80);
+  return (page.scheme() == "http" || page.scheme() == "https") && !page.host().isEmpty() &&
+         page.host().compare(asked.host(), Qt::CaseInsensitive) == 0 && pagePort == askedPort;
+}
+
 QByteArray QueryKey(const QUrl& url) {
   return QUrlQuery(url).queryItemValue("key", QUrl::FullyDecoded).toUtf8();
 }
 
 QHttpServerResponse JsonReply(const std::string& body, QHttpServerResponse::StatusCode status) {
   QHttpServerResponse response(kJson, QByteArray::fromStdString(body), status);
-  response.setHeader("Cache-Control", "no-store");
+  SetResponseHeader(response, "Cache-Control", "no-store");
   return response;
 }
 
@@ -76,7 +102,10 @@ QHttpServerResponse Refused(const char* why, QHttpServerResponse::StatusCode sta
 }
 
 // A plain TCP listener that cuts off a connection sending more than a browser would
-// before it is answered, and takes only so many connections at once.
+// before it is answered, and takes only so many connections at once. A connection
+// counts while its socket is connected: the HTTP server cuts every signal of a socket
+// it upgrades to a WebSocket, so neither the socket's end nor its deletion can be
+// relied on to be told, and the count is taken anew from the sockets themselves.
 class TLoopbackListener : public QTcpServer {
  public:
   using QTcpServer::QTcpServer;
@@ -84,13 +113,12 @@ class TLoopbackListener : public QTcpServer {
  protected:
   void incomingConnection(qintptr handle) override {
     auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(handle) || connections_ >= kMaxLoopbackConnections) {
+    if (!socket->setSocketDescriptor(handle) || Connected() >= kMaxLoopbackConnections) {
       socket->abort();
       socket->deleteLater();
       return;
     }
-    ++connections_;
-    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    sockets_.emplace_back(socket);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto received = std::make_shared<qint64>(0);
     connect(socket, &QIODevice::readyRead, socket, [socket, received] {
@@ -102,7 +130,16 @@ class TLoopbackListener : public QTcpServer {
   }
 
  private:
-  int connections_ = 0;
+  // The sockets still connected; the others are forgotten (each is deleted by whoever
+  // holds it: this listener, the HTTP server or a WebSocket).
+  int Connected() {
+    std::erase_if(sockets_, [](const QPointer<QTcpSocket>& socket) {
+      return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    return static_cast<int>(sockets_.size());
+  }
+
+  std::vector<QPointer<QTcpSocket>> sockets_;
 };
 
 }  // namespace
@@ -137,22 +174,15 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
              [this](const QHttpServerRequest& request) { return Report(request, false); });
   http.route(kRouteLiveHtml, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, true); });
-  const std::pair<const char*, QString> controls[] = {{kRouteLiveAccepting, "accepting"},
-                                                      {kRouteLiveEnd, "end"},
-                                                      {kRouteLiveRestart, "restart"},
-                                                      {kRouteLiveRelease, "release"}};
+  const std::pair<const char*, QString> controls[] = {
+      {kRouteLiveAccepting, "accepting"}, {kRouteLiveEnd, "end"},
+      {kRouteLiveRestart, "restart"},     {kRouteLiveRelease, "release"},
+      {kRouteLiveRemove, "remove"},       {kRouteLiveMove, "move"}};
   for (const auto& [route, what] : controls) {
     http.route(route, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
   }
-  // The server hands a WebSocket over only on a route that takes it; the route answers
-  // a plain request itself and leaves an upgrade alone.
-  http.route(kRouteLiveSocket, QHttpServerRequest::Method::Get,
-             [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-               if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0) {
-                 responder.write(QHttpServerResponder::StatusCode::BadRequest);
-               }
-             });
+  AcceptWebSocketsOn(http, kRouteLiveSocket, this);
   connect(&http, &QHttpServer::newWebSocketConnection, this, [this, &http] { TakeSockets(http); });
 }
 
@@ -184,13 +214,13 @@ QHttpServerResponse TLiveServer::Page(const QHttpServerRequest& request) const {
   QByteArray page = file.readAll();
   page.replace(kKeyMark, QByteArray::fromStdString(key_));
   QHttpServerResponse response("text/html; charset=utf-8", page);
-  response.setHeader("Cache-Control", "no-store");
+  SetResponseHeader(response, "Cache-Control", "no-store");
   // The key is in the page and in its links: no other site may frame it or learn them.
-  response.setHeader("X-Frame-Options", "DENY");
-  response.setHeader("Referrer-Policy", "no-referrer");
-  response.setHeader("Content-Security-Policy",
-                     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                     "connect-src 'self'; img-src 'self'; frame-ancestors 'none'");
+  SetResponseHeader(response, "X-Frame-Options", "DENY");
+  SetResponseHeader(response, "Referrer-Policy", "no-referrer");
+  SetResponseHeader(response, "Content-Security-Policy",
+                    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                    "connect-src 'self'; img-src 'self'; frame-ancestors 'none'");
   return response;
 }
 
@@ -205,15 +235,16 @@ QHttpServerResponse TLiveServer::Report(const QHttpServerRequest& request, bool 
     TReportHeading heading;
     heading.Scale = view_.Scale();
     heading.Made = std::time(nullptr);
+    heading.Selection = kLessonRecords;
     const std::string page = FormatHtml(rows, QuestionStats(Filtered(records, {})), heading);
     QHttpServerResponse response("text/html; charset=utf-8", QByteArray::fromStdString(page));
-    response.setHeader("Cache-Control", "no-store");
+    SetResponseHeader(response, "Cache-Control", "no-store");
     return response;
   }
   QHttpServerResponse response("text/csv; charset=utf-8",
                                QByteArray::fromStdString(FormatCsv(rows)));
-  response.setHeader("Content-Disposition", "attachment; filename=\"results.csv\"");
-  response.setHeader("Cache-Control", "no-store");
+  SetResponseHeader(response, "Content-Disposition", "attachment; filename=\"results.csv\"");
+  SetResponseHeader(response, "Cache-Control", "no-store");
   return response;
 }
 
@@ -234,7 +265,7 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
   if (what == "accepting") {
     if (!fields["accepting"].isBool()) return Refused("Запрос не понят", Status::BadRequest);
     accepting = fields["accepting"].toBool();
-  } else if (what == "restart") {
+  } else if (what == "restart" || what == "remove" || what == "move") {
     const QJsonValue number = fields["seat"];
     if (!number.isDouble() || number.toDouble() != static_cast<double>(number.toInteger())) {
       return Refused("Запрос не понят", Status::BadRequest);
@@ -265,7 +296,9 @@ TControlResult TLiveServer::Act(const QString& what, bool accepting, int64_t num
     const bool fits = number >= 0 && number <= INT32_MAX;
     result = fits ? room_.ReleaseMistakes(static_cast<int32_t>(number), &open)
                   : TControlResult::NoSuchTest;
-  } else if (!room_.LetStartAgain(number)) {
+  } else if (what == "move"     ? !room_.MoveSeat(number)
+             : what == "remove" ? !room_.RemoveSeat(number)
+                                : !room_.LetStartAgain(number)) {
     result = TControlResult::NoSuchSeat;
   }
   if (result == TControlResult::Done) Push();
@@ -277,10 +310,12 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
     std::unique_ptr<QWebSocket> socket = http.nextPendingWebSocketConnection();
     if (!socket) break;
     const bool allowed = SameKey(QueryKey(socket->requestUrl()), key_) &&
-                         socket->requestUrl().path() == kRouteLiveSocket &&
-                         static_cast<int>(watchers_.size()) < kMaxWatchers;
-    if (!allowed) {
-      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(kNeedKey));
+                         socket->requestUrl().path() == kRouteLiveSocket && FromOwnPage(*socket);
+    if (!allowed || static_cast<int>(watchers_.size()) >= kMaxWatchers) {
+      // A refused key is told apart from a full house: the page gives up on the one
+      // and tries again later on the other.
+      socket->close(allowed ? kCloseTryAgainLater : QWebSocketProtocol::CloseCodePolicyViolated,
+                    QString::fromUtf8(allowed ? kTooManyPages : kNeedKey));
       socket.release()->deleteLater();
       continue;
     }
@@ -308,7 +343,14 @@ void TLiveServer::TakeSockets(QHttpServer& http) {
 
 void TLiveServer::Push() {
   view_.SetSeats(room_.Snapshot());
-  view_.SetSession(room_.Accepting(), room_.Ended());
+  std::string codes;
+  if (room_.WrongCodes() >= kWrongCodesTold) {
+    codes = "Неверный код класса вводили " + std::to_string(room_.WrongCodes()) + " раз с " +
+            std::to_string(room_.CodeGuessers()) +
+            " адресов: возможно, кто-то подбирает код. Сервер принимает не больше 30 "
+            "неверных кодов в минуту.";
+  }
+  view_.SetSession(room_.Accepting(), room_.Ended(), room_.SavingTrouble(), codes);
   std::vector<TLiveView::TLiveTest> tests;
   for (const TClassTest& test : room_.Tests().Tests) {
     tests.push_back({test.Id, test.Title, room_.MistakesReleased(test.Id)});

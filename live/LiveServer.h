@@ -19,8 +19,12 @@
 constexpr int kPushMilliseconds = 200;
 // The header that carries the teacher key with a control.
 constexpr char kTeacherKeyHeader[] = "X-Quizkit-Key";
-// Pages watching at once; one more is refused.
-constexpr int kMaxWatchers = 32;
+// Pages watching at once (a teacher may leave many tabs open); one more is asked to try
+// again later.
+constexpr int kMaxWatchers = 128;
+// The close code, of the range left to applications, that asks a page one too many to
+// try again later; a refused key closes with CloseCodePolicyViolated.
+constexpr auto kCloseTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(4013);
 
 // A fresh teacher key: 128 random bits from the system's source, as hex.
 std::string MakeTeacherKey();
@@ -40,6 +44,8 @@ std::string MakeTeacherKey();
 //   POST /live/accepting         {"accepting": bool}  take or refuse new runs
 //   POST /live/end               {}                   end the session
 //   POST /live/restart           {"seat": int}        let one pupil start again
+//   POST /live/remove            {"seat": int}        take a seat away (a made-up pupil)
+//   POST /live/move              {"seat": int}        move the run to the machine asking
 //
 // Controls take the key in the X-Quizkit-Key header, which a page of another site
 // cannot send here without this server's leave (none is given).
@@ -63,8 +69,8 @@ class TLiveServer : public QObject {
   QHttpServerResponse Page(const QHttpServerRequest& request) const;
   QHttpServerResponse Report(const QHttpServerRequest& request, bool html);
   QHttpServerResponse Control(const QHttpServerRequest& request, const QString& what);
-  // Hands a control to the room: "accepting" with accepting, "end", "restart" with the
-  // seat's number, "release" with the test's.
+  // Hands a control to the room: "accepting" with accepting, "end", "restart", "remove"
+  // or "move" with the seat's number, "release" with the test's.
   TControlResult Act(const QString& what, bool accepting, int64_t number);
   void TakeSockets(QHttpServer& http);
   void Push();

@@ -24,12 +24,24 @@ const char* SeatStateName(TSeatState state) {
       return "restarted";
     case TSeatState::Left:
       return "left";
+    case TSeatState::Ended:
+      return "ended";
   }
   return "answering";
 }
 
+int32_t SeatPercent(const TSeatView& seat) {
+  // Under way, the share of the questions answered so far (1 right of 1 is 100, where a
+  // share of the whole run would say 2); a run that ended has the results screen's and
+  // the journal's figure, of the whole run.
+  const bool underWay =
+      seat.State == TSeatState::Answering || seat.State == TSeatState::WaitingForNetwork;
+  const int32_t answered = seat.Right + seat.Wrong;
+  if (underWay) return answered > 0 ? ScaledToLength(seat.Right, 100, answered) : 0;
+  return ScaledToLength(seat.Right, 100, seat.RunLength > 0 ? seat.RunLength : 1);
+}
+
 std::string SeatJson(const TSeatView& seat) {
-  const int32_t length = seat.RunLength > 0 ? seat.RunLength : 1;
   const int64_t last = seat.LastAnswer == std::chrono::system_clock::time_point{}
                            ? 0
                            : Milliseconds(seat.LastAnswer);
@@ -38,13 +50,26 @@ std::string SeatJson(const TSeatView& seat) {
          ",\"question\":" + std::to_string(seat.Question) +
          ",\"length\":" + std::to_string(seat.RunLength) +
          ",\"right\":" + std::to_string(seat.Right) + ",\"wrong\":" + std::to_string(seat.Wrong) +
-         ",\"percent\":" + std::to_string(ScaledToLength(seat.Right, 100, length)) +
-         ",\"state\":\"" + SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
+         ",\"restarts\":" + std::to_string(seat.Restarts) +
+         ",\"machine\":" + JsonString(seat.Machine) + ",\"move\":" + JsonString(seat.MoveTo) +
+         ",\"percent\":" + std::to_string(SeatPercent(seat)) + ",\"state\":\"" +
+         SeatStateName(seat.State) + "\",\"last\":" + std::to_string(last) + "}";
 }
 
 TLiveView::TLiveView(TGradeScale scale) : scale_(scale) {}
 
 void TLiveView::SetSeats(const std::vector<TSeatView>& seats) {
+  std::set<int64_t> present;
+  for (const TSeatView& seat : seats) present.insert(seat.Seat);
+  for (auto at = seats_.begin(); at != seats_.end();) {
+    if (present.count(at->first)) {
+      ++at;
+      continue;
+    }
+    removedSeats_.insert(at->first);
+    changedSeats_.erase(at->first);
+    at = seats_.erase(at);
+  }
   for (const TSeatView& seat : seats) {
     std::string json = SeatJson(seat);
     std::string& kept = seats_[seat.Seat];
@@ -65,10 +90,16 @@ void TLiveView::SetRecord(const std::string& run, const TJournalRecord& record) 
   summaryStale_ = true;
 }
 
-void TLiveView::SetSession(bool accepting, bool ended) {
-  if (accepting == accepting_ && ended == ended_) return;
+void TLiveView::SetSession(bool accepting, bool ended, const std::string& savingTrouble,
+                           const std::string& codeWarning) {
+  if (accepting == accepting_ && ended == ended_ && savingTrouble == savingTrouble_ &&
+      codeWarning == codeWarning_) {
+    return;
+  }
   accepting_ = accepting;
   ended_ = ended;
+  savingTrouble_ = savingTrouble;
+  codeWarning_ = codeWarning;
   sessionChanged_ = true;
 }
 
@@ -106,7 +137,16 @@ std::string TLiveView::Message(const char* type, std::chrono::system_clock::time
   }
   out += "],\"seats\":[" + seats + "]";
   if (withSummary) out += ",\"summary\":" + SummaryJson(Summary());
-  return out + "}";
+  out += ",\"saving\":" + JsonString(savingTrouble_) + ",\"codes\":" + JsonString(codeWarning_) +
+         ",\"removed\":[";
+  // Everything holds only the seats there are; the seats gone go with the changes.
+  if (std::string_view(type) == "changes") {
+    for (auto at = removedSeats_.begin(); at != removedSeats_.end(); ++at) {
+      out += (at == removedSeats_.begin() ? "" : ",") + std::to_string(*at);
+    }
+    removedSeats_.clear();
+  }
+  return out + "]}";
 }
 
 std::string TLiveView::AllJson(std::chrono::system_clock::time_point now) {
@@ -119,7 +159,9 @@ std::string TLiveView::AllJson(std::chrono::system_clock::time_point now) {
 }
 
 std::string TLiveView::TakeChangesJson(std::chrono::system_clock::time_point now) {
-  if (changedSeats_.empty() && !runsChanged_ && !sessionChanged_) return {};
+  if (changedSeats_.empty() && removedSeats_.empty() && !runsChanged_ && !sessionChanged_) {
+    return {};
+  }
   std::string seats;
   for (const int64_t id : changedSeats_) {
     if (!seats.empty()) seats += ',';

@@ -31,9 +31,11 @@ std::string SeatJson(const TSeatView& seat);
 //
 // Every message is one JSON object: {"type":"all"|"changes","now":ms,"accepting":bool,
 // "ended":bool,"tests":[{"id":n,"title":..,"released":bool}...],"seats":[seat...],
-// "summary":{...}}; "all" holds every seat, "changes" only the seats that changed and the
+// "summary":{...},"saving":text,"codes":text,"removed":[seat number...]}; "all" holds
+// every seat, "changes" only the seats that changed, those gone ("removed") and the
 // summary only when a record did; "tests" are the tests offered, "released" when their
-// mistakes are.
+// mistakes are; "saving" is why answers cannot be saved now, empty while they can;
+// "codes" warns of class codes being guessed, empty while they are not.
 class TLiveView {
  public:
   explicit TLiveView(TGradeScale scale = {});
@@ -42,7 +44,8 @@ class TLiveView {
   void SetSeats(const std::vector<TSeatView>& seats);
   // A run's record as just written; run names the run (its record's file).
   void SetRecord(const std::string& run, const TJournalRecord& record);
-  void SetSession(bool accepting, bool ended);
+  void SetSession(bool accepting, bool ended, const std::string& savingTrouble = {},
+                  const std::string& codeWarning = {});
   // The tests offered, as the class room lists them, each with whether its mistakes are
   // released.
   struct TLiveTest {
@@ -79,4 +82,7 @@ class TLiveView {
   std::vector<TLiveTest> tests_;
   bool accepting_ = true;
   bool ended_ = false;
+  std::string savingTrouble_;
+  std::string codeWarning_;
+  std::set<int64_t> removedSeats_;
 };

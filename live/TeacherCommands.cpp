@@ -56,8 +56,9 @@ std::string TTeacherCommands::Answer(const std::string& typed) {
       if (!number || view.Seat != seat) continue;
       pending_ = TPending::Restart;
       pendingSeat_ = seat;
-      return "Разрешить ученику " + view.Pupil + " (" + view.Class + ", " + view.Test +
-             ") начать тест заново? Начатый тест будет записан как начатый заново. (да/нет)";
+      // The name stands alone: a name in the nominative after «ученику» is not Russian.
+      return "Разрешить начать тест заново: " + view.Pupil + " (" + view.Class + ", " + view.Test +
+             ")? Начатый тест будет записан как начатый заново. (да/нет)";
     }
     return kNoSuchPupil;
   }

@@ -22,6 +22,8 @@
 //             sizeImage:u32 xPerMetre:i32 yPerMetre:i32 clrUsed:u32 clrImportant:u32
 //             and up to `size` bytes more (40, 108 for V4, 124 for V5)
 //   masks   = red:u32 green:u32 blue:u32, only after a 40-byte header with compression 3
+//             (a V4 or V5 header holds them at the same offset); without compression 3
+//             a colour takes 5 bits at 16 bpp (x rrrrr ggggg bbbbb), 8 above
 //   table   = clrUsed entries, or 2^bpp when clrUsed is 0 and bpp <= 8, none otherwise;
 //             blue green red (3 bytes after a core header, 4 with a reserved byte after
 //             the others)
@@ -42,6 +44,11 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint64_t kBitFieldMasksSize = 12;
+// Where the red, green and blue masks of compression 3 are: after a 40-byte header, or
+// inside a V4 or V5 one, at the same offset either way.
+constexpr std::size_t kMasksOffset = 54;
+constexpr std::uint32_t kDefaultMasks16[3] = {0x7C00, 0x03E0, 0x001F};
+constexpr std::uint32_t kDefaultMasks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 constexpr std::uint64_t kMaxPaletteEntries = 256;
 constexpr std::uint64_t kMaxPixels = TPictureLimit().MaxPixels;
 constexpr std::uint64_t kMegapixel = 1024 * 1024;
@@ -100,6 +107,7 @@ struct TBmpLayout {
   std::uint64_t PixelOffset = 0;
   std::uint32_t Bpp = 0;
   std::uint32_t Compression = kRgb;
+  std::uint32_t Masks[3] = {0, 0, 0};  // red, green, blue of a true-colour picture
 };
 
 // CheckBmp, also giving the picture's layout for decoding it.
@@ -234,6 +242,11 @@ TPictureResult CheckBmpSize(std::string_view bytes, const TPictureLimit& limit,
   layout->PixelOffset = h.PixelOffset;
   layout->Bpp = h.Bpp;
   layout->Compression = h.Compression;
+  for (int i = 0; i < 3; ++i) {
+    layout->Masks[i] = h.Compression == kBitFields ? U32(bytes, kMasksOffset + 4 * i)
+                       : h.Bpp == 16               ? kDefaultMasks16[i]
+                                                   : kDefaultMasks[i];
+  }
   return result;
 }
 
@@ -275,6 +288,57 @@ QImage DecodeIndexed(std::string_view bytes, const TBmpLayout& layout, const QVe
   return image;
 }
 
+// One colour of a true-colour pixel: the bits under its mask, brought to 8 bits by
+// shifting, so a 5-bit 31 gives 0xF8. Pictures have always looked so here, and they must
+// look the same on every machine of a class, whatever decoder its Qt brings. A colour
+// wider than 8 bits keeps its top 8.
+struct TChannel {
+  std::uint32_t Mask = 0;
+  int Shift = 0;  // the mask's lowest bit
+  int Bits = 0;   // from there up to its highest bit
+};
+
+TChannel ChannelOf(std::uint32_t mask) {
+  TChannel channel;
+  channel.Mask = mask;
+  if (mask == 0) return channel;
+  while (((mask >> channel.Shift) & 1u) == 0) ++channel.Shift;
+  for (std::uint32_t rest = mask >> channel.Shift; rest != 0; rest >>= 1) ++channel.Bits;
+  return channel;
+}
+
+int Level(std::uint32_t pixel, const TChannel& channel) {
+  const std::uint32_t value = (pixel & channel.Mask) >> channel.Shift;
+  return static_cast<int>(channel.Bits <= 8 ? value << (8 - channel.Bits)
+                                            : value >> (channel.Bits - 8));
+}
+
+// Uncompressed pictures of 16, 24 or 32 bits per pixel, with their masks or the usual
+// ones, into the screen format.
+QImage DecodeTrueColour(std::string_view bytes, const TBmpLayout& layout) {
+  const int width = layout.Size.width();
+  const int rows = layout.Size.height();
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.Bpp + 31) / 32 * 4;
+  const int pixelBytes = static_cast<int>(layout.Bpp / 8);
+  const TChannel red = ChannelOf(layout.Masks[0]);
+  const TChannel green = ChannelOf(layout.Masks[1]);
+  const TChannel blue = ChannelOf(layout.Masks[2]);
+  QImage image(layout.Size, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  for (int y = 0; y < rows; ++y) {
+    const int fileRow = layout.Height < 0 ? y : rows - 1 - y;
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout.PixelOffset +
+                     stride * static_cast<std::uint64_t>(fileRow);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x, in += pixelBytes) {
+      std::uint32_t pixel = 0;
+      for (int i = 0; i < pixelBytes; ++i) pixel |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+      out[x] = qRgb(Level(pixel, red), Level(pixel, green), Level(pixel, blue));
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 TPictureResult CheckBmp(std::string_view bytes, const TPictureLimit& limit) {
@@ -306,8 +370,10 @@ TPictureResult DecodeBmp(std::string_view bytes, const TPictureLimit& limit) {
   TBmpLayout layout;
   TPictureResult result = CheckBmpSize(bytes, limit, &layout);
   if (result.Failure != 0) return result;
-  if (layout.Compression == kRgb && layout.Bpp <= 8) {
-    result.Image = DecodeIndexed(bytes, layout, result.ColorTable);
+  const bool rle = layout.Compression == kRle8 || layout.Compression == kRle4;
+  if (!rle) {
+    result.Image = layout.Bpp <= 8 ? DecodeIndexed(bytes, layout, result.ColorTable)
+                                   : DecodeTrueColour(bytes, layout);
     if (result.Image.isNull()) {
       result.ColorTable.clear();
       return BadTable("картинку нельзя перевести для экрана");

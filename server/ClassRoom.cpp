@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <system_error>
+#include <utility>
 
 #include "kit/bank/KitBank.h"
 #include "kit/catalogue/BankChoice.h"
@@ -21,6 +23,7 @@
 #include "platform/FileLookup.h"
 #include "platform/HexText.h"
 #include "platform/OutsideFile.h"
+#include "server/AnswerOrder.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ namespace {
 constexpr size_t kMaxPupilBytes = 120;
 constexpr size_t kMaxClassBytes = 40;
 // The user the server's records name.
-constexpr char kServerUser[] = "quizclass";
+// Machines remembered for their share of new seats.
+constexpr size_t kMaxSeatHosts = 4096;
 // A record file larger than this is not one the server wrote.
 constexpr std::uint64_t kMaxSessionRecordBytes = 4 << 20;
 
@@ -77,6 +81,15 @@ struct TClassRoom::TSeat {
   std::chrono::steady_clock::time_point Heard{};
   std::chrono::system_clock::time_point LastAnswer{};
   TRateBucket Bucket;
+  uint64_t LastWrite = 0;  // the run log's sequence of the seat's latest record
+  int32_t Restarts = 0;
+  // The question a run begun again left unanswered, and the slot of its right answer:
+  // the next run shows it first. -1: none.
+  int32_t PendingQuestion = -1;
+  std::vector<int32_t> PendingOrder;
+  // The order of the answers on screen: slot s shows answer Order[s].
+  std::vector<int32_t> Order;
+  std::string MoveTo;  // another machine that asked for the open run
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -132,18 +145,85 @@ TClassRoom::TClassRoom(std::vector<TServedTest> tests, TOptions options)
     : tests_(std::move(tests)),
       options_(std::move(options)),
       random_(options_.Random ? *options_.Random : ProcessRandom()) {
-  if (!options_.JournalDirectory.empty()) {
-    writer_ = std::make_unique<TJournalWriter>(
-        options_.JournalDirectory, [](const std::string&, const std::string& error) {
-          std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
-                       error.c_str());
-        });
+  if (options_.JournalDirectory.empty()) return;
+  writer_ = std::make_unique<TJournalWriter>(
+      options_.JournalDirectory, [this](const std::string&, const std::string& error) {
+        // While the log cannot be written either, the teacher has been told already, and
+        // every record is written again once it can.
+        if (!SavingTrouble().empty()) return;
+        std::fprintf(stderr, "quizclass: не удалось записать результат в журнал: %s\n",
+                     error.c_str());
+      });
+  // What the log holds of a server that ended without writing every record file goes
+  // into the files first; then the files are the journal, and the log starts empty.
+  log_ = std::make_unique<TAnswerLog>();
+  std::map<std::string, std::string> replayed;
+  if (!log_->Open(options_.JournalDirectory, &replayed, &journalError_)) return;
+  for (const auto& [name, bytes] : replayed) {
+    // The log's record is the run's newest: a record file is written only from it, so a
+    // temporary file a killed writer left holds nothing newer.
+    std::error_code ignored;
+    std::filesystem::remove(options_.JournalDirectory / TemporaryRecordName(name), ignored);
+    std::string error;
+    if (!WriteRecordFile(options_.JournalDirectory, name, bytes, &error)) {
+      journalError_ = name + ": " + error;
+      return;
+    }
   }
+  log_->Start(
+      [this](uint64_t durable) { Durable(durable); },
+      [this](const std::string& trouble) { Trouble(trouble); },
+      [this](const std::string& name, const std::string& bytes) { writer_->Put(name, bytes); },
+      &journalError_);
 }
 
-TClassRoom::~TClassRoom() = default;
+void TClassRoom::Durable(uint64_t durable) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  if (durableObserver_) durableObserver_(durable);
+}
+
+void TClassRoom::Trouble(const std::string& trouble) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  // The teacher hears of it at once, once, and again when it is over.
+  if (!trouble.empty()) {
+    std::fprintf(stderr,
+                 "quizclass: ВНИМАНИЕ: ответы учеников не сохраняются: %s. Ученики не получают "
+                 "оценок ответов, пока запись не наладится: освободите место на диске или "
+                 "верните папку журнала.\n",
+                 trouble.c_str());
+  } else {
+    std::fprintf(stderr, "quizclass: ответы учеников снова сохраняются.\n");
+  }
+  trouble_ = trouble;
+  if (troubleObserver_) troubleObserver_(trouble);
+}
+
+uint64_t TClassRoom::Durable() const {
+  return log_ ? log_->Durable() : std::numeric_limits<uint64_t>::max();
+}
+
+std::string TClassRoom::SavingTrouble() const {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  return trouble_;
+}
+
+void TClassRoom::SetDurableObserver(TDurableObserver observer) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  durableObserver_ = std::move(observer);
+}
+
+void TClassRoom::SetTroubleObserver(TTroubleObserver observer) {
+  std::lock_guard<std::mutex> lock(observersMutex_);
+  troubleObserver_ = std::move(observer);
+}
+
+TClassRoom::~TClassRoom() {
+  // The log goes first: its thread hands records to the writer.
+  log_.reset();
+}
 
 void TClassRoom::FlushJournal() {
+  if (log_) log_->Flush();
   if (writer_) writer_->Flush();
 }
 
@@ -178,32 +258,76 @@ void TClassRoom::BeginRun(TSeat& seat) {
       RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_, Tag(random_));
   seat.Open = true;
   seat.State = TSeatState::Answering;
+  // The time since the last answer is the new run's: none yet.
+  seat.LastAnswer = {};
   byToken_[TokenOf(seat)] = &seat;
-  seat.Run->PlaceCorrectAnswer();
+  TTestRun& run = *seat.Run;
+  if (seat.PendingQuestion >= 0 && seat.PendingQuestion < static_cast<int32_t>(run.Bank->size())) {
+    run.Current = seat.PendingQuestion;
+    ShowInOrder(seat, seat.PendingOrder);
+  } else {
+    Deal(seat);
+  }
+  seat.PendingQuestion = -1;
+  seat.PendingOrder.clear();
   seat.Shown = options_.Clock.Steady();
+}
+
+void TClassRoom::Deal(TSeat& seat) {
+  const TTestRun& run = *seat.Run;
+  ShowInOrder(seat, run.CurrentQuestion() ? DealAnswerOrder(run.ShownSlots(), random_)
+                                          : std::vector<int32_t>{});
+}
+
+void TClassRoom::ShowInOrder(TSeat& seat, std::vector<int32_t> order) {
+  TTestRun& run = *seat.Run;
+  if (!run.CurrentQuestion()) return;
+  if (static_cast<int32_t>(order.size()) != run.ShownSlots()) {
+    order = DealAnswerOrder(run.ShownSlots(), random_);
+  }
+  seat.Order = std::move(order);
+  // The run scores against the slot of the right answer, wherever the order put it.
+  run.CorrectSlot = std::max(0, SlotOfAnswer(seat.Order, 0));
+}
+
+int32_t TClassRoom::AnswerInSlot(const TSeat& seat, int32_t slot) const {
+  if (slot >= 0 && slot < static_cast<int32_t>(seat.Order.size())) return seat.Order[slot];
+  return seat.Run->AnswerInSlot(slot);
+}
+
+void TClassRoom::KeepShownQuestion(TSeat& seat) {
+  const TTestRun& run = *seat.Run;
+  if (run.Finished || !run.CurrentQuestion()) return;
+  seat.PendingQuestion = run.Current;
+  seat.PendingOrder = seat.Order;
+  ++seat.Restarts;
 }
 
 void TClassRoom::ShowNext(TSeat& seat) {
   // The answers are placed once a question: the pupil's window shows them as sent.
-  if (!seat.Run->Finished) seat.Run->PlaceCorrectAnswer();
+  if (!seat.Run->Finished) Deal(seat);
   seat.Shown = options_.Clock.Steady();
 }
 
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
-  if (seat.Record.Answers.empty() || !writer_) return;
+  // A run begun again is recorded even before its first answer: restarts are the
+  // teacher's to see.
+  const bool restarted = std::string_view(status) == kStatusRestarted;
+  if ((seat.Record.Answers.empty() && !restarted) || !log_) return;
   const TTestRun& run = *seat.Run;
   CloseRunRecord(run, status, options_.Clock.Wall(), &seat.Record);
   // The question on screen goes with the record, so a server started again shows it.
   const bool showing = !run.Finished && run.CurrentQuestion() && status == kStatusAnswering;
   seat.Record.ShownQuestion = showing ? run.Current : -1;
   seat.Record.ShownSlot = showing ? run.CorrectSlot : -1;
+  seat.Record.ShownOrder = showing ? EncodeAnswerOrder(seat.Order) : -1;
   PutRecord(seat);
 }
 
 void TClassRoom::PutRecord(TSeat& seat) {
-  // The reply does not wait for the disk: the record is written right after it, behind
-  // it (see TJournalWriter).
-  writer_->Put(seat.FileName, RecordJson(seat.Record));
+  // Into the run log, whose batch the verdict waits for; the record file is written from
+  // there, behind the reply.
+  seat.LastWrite = log_->Append(seat.FileName, RecordJson(seat.Record));
   if (recordObserver_) recordObserver_(seat.FileName, seat.Record);
 }
 
@@ -223,7 +347,8 @@ void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
 TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* refusal) {
   const auto found = byToken_.find(token);
   if (found == byToken_.end()) {
-    *refusal = TRefusal::UnknownToken;
+    const auto closed = closedByTeacher_.find(token);
+    *refusal = closed == closedByTeacher_.end() ? TRefusal::UnknownToken : closed->second.second;
     return nullptr;
   }
   TSeat& seat = *found->second;
@@ -241,8 +366,9 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   TOutcome<TJoinReply> out;
   const std::string pupil = Tidy(request.Pupil);
   const std::string group = Tidy(request.Class);
-  if (request.Code != options_.Code) {
-    out.Refusal = TRefusal::WrongCode;
+  out.Refusal = CheckCode(request.Code, std::string(host));
+  if (!out.Ok()) {
+    return out;
   } else if (pupil.size() > kMaxPupilBytes || group.size() > kMaxClassBytes ||
              !IsValidUtf8(pupil) || !IsValidUtf8(group) || HasControl(pupil) || HasControl(group)) {
     out.Refusal = TRefusal::BadRequest;
@@ -269,6 +395,16 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       out.Refusal = TRefusal::NeedsLeave;
     }
     if (!seat) {
+      // Machines remembered for their share of seats; more can only be a flood of
+      // made-up addresses, which the share of wrong codes has already slowed.
+      if (newSeats_.size() >= kMaxSeatHosts && !newSeats_.count(std::string(host))) {
+        newSeats_.erase(newSeats_.begin());
+      }
+      if (!newSeats_.try_emplace(std::string(host), kNewSeatsPerAddress, kNewSeatsBurst)
+               .first->second.Take(options_.Clock.Steady())) {
+        out.Refusal = TRefusal::TooFast;
+        return out;
+      }
       auto made = std::make_unique<TSeat>();
       made->Id = nextSeat_++;
       made->Key = key;
@@ -278,7 +414,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       made->Record.Test = tests_[request.Test].Title;
       made->Record.BankSha256 = tests_[request.Test].BankSha256;
       made->Record.BankSize = tests_[request.Test].BankSize;
-      made->Record.User = kServerUser;
+      made->Record.User = kClassServerUser;
       seat = made.get();
       seats_.emplace(key, std::move(made));
       if (!out.Ok()) seat->State = TSeatState::Left;
@@ -288,7 +424,16 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
     if (!out.Ok()) return out;
     BeginRun(*seat);
   }
+  // A run is driven from one machine: another is told to ask the teacher, who may move
+  // the run there.
+  if (seat->Open && !seat->Run->Finished && !seat->Record.Host.empty() &&
+      seat->Record.Host != host) {
+    seat->MoveTo = std::string(host);
+    out.Refusal = TRefusal::RunElsewhere;
+    return out;
+  }
   seat->Record.Host = std::string(host);
+  seat->MoveTo.clear();
   seat->Heard = options_.Clock.Steady();
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
@@ -302,10 +447,18 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   if (!seat) return out;
   TTestRun& run = *seat->Run;
   const int32_t given = static_cast<int32_t>(seat->Record.Answers.size());
-  if (request.Answered >= 0 && request.Answered < given) {
+  const bool again = request.Answered >= 0 && request.Answered < given;
+  // While answers cannot be saved no answer is graded; one graded before, whose save
+  // failed, gets its verdict once it is saved.
+  if (log_ && log_->Failing() && (!again || seat->LastWrite > log_->Durable())) {
+    out.Refusal = TRefusal::CannotSave;
+    return out;
+  }
+  if (again) {
     // Sent again after a lost reply: the verdict it had, and the screen as it is.
     out.Reply.Right = seat->Record.Answers[request.Answered].Right;
     out.Reply.Screen = ScreenOf(*seat);
+    out.WaitFor = seat->LastWrite;
     return out;
   }
   if (run.Finished || request.Answered != given || request.Slot < 0 ||
@@ -318,6 +471,9 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
       std::chrono::duration<double>(options_.Clock.Steady() - seat->Shown).count();
   const bool right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(RunAnswer(run, request.Slot, test.Encoding, right, seconds));
+  // The answer chosen as the seat's screen showed it, in the order it dealt.
+  seat->Record.Answers.back().Chosen = DecodeText(
+      run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
   run.AdvanceRun();
   ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();
@@ -330,6 +486,7 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   }
   out.Reply.Right = seat->Record.Answers.back().Right;
   out.Reply.Screen = ScreenOf(*seat);
+  out.WaitFor = seat->LastWrite;
   return out;
 }
 
@@ -344,6 +501,22 @@ TOutcome<TClassScreen> TClassRoom::Screen(const TTokenRequest& request) {
 TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
   TOutcome<TJoinReply> out;
   TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat && out.Refusal == TRefusal::RestartAllowed) {
+    seat = closedByTeacher_[request.Token].first;
+    if (!seat->Bucket.Take(options_.Clock.Steady())) {
+      out.Refusal = TRefusal::TooFast;
+      return out;
+    }
+    out.Refusal = TRefusal::None;
+    if (seat->Open) {
+      // The pupil has joined again meanwhile: that run is the new one.
+      closedByTeacher_.erase(request.Token);
+      out.Reply.Token = TokenOf(*seat);
+      out.Reply.Title = tests_[seat->TestIndex].Title;
+      out.Reply.Screen = ScreenOf(*seat);
+      return out;
+    }
+  }
   if (!seat) return out;
   if (!accepting_) {
     out.Refusal = TRefusal::NotAccepting;
@@ -353,8 +526,14 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     out.Refusal = TRefusal::NeedsLeave;
     return out;
   }
-  if (!seat->Run->Finished) WriteRecord(*seat, kStatusRestarted);
-  byToken_.erase(TokenOf(*seat));
+  closedByTeacher_.erase(request.Token);
+  if (seat->Open) {
+    if (!seat->Run->Finished) {
+      WriteRecord(*seat, kStatusRestarted);
+      KeepShownQuestion(*seat);
+    }
+    byToken_.erase(TokenOf(*seat));
+  }
   BeginRun(*seat);
   out.Reply.Token = TokenOf(*seat);
   out.Reply.Title = tests_[seat->TestIndex].Title;
@@ -389,7 +568,7 @@ TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
   }
   if (seat->Record.MistakesShown != 1) {
     seat->Record.MistakesShown = 1;
-    if (writer_) PutRecord(*seat);
+    if (log_) PutRecord(*seat);
   }
   return out;
 }
@@ -426,7 +605,8 @@ TClassScreen TClassRoom::ScreenOf(const TSeat& seat) const {
   if (const TQuestion* question = run.CurrentQuestion()) {
     screen.Question = DecodeText(question->Text(), test.Encoding);
     for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) {
-      screen.Answers.push_back(DecodeText(question->Answer(run.AnswerInSlot(slot)), test.Encoding));
+      screen.Answers.push_back(
+          DecodeText(question->Answer(AnswerInSlot(seat, slot)), test.Encoding));
     }
   }
   return screen;
@@ -449,6 +629,9 @@ TSeatView TClassRoom::ViewOf(const TSeat& seat) const {
     view.State = TSeatState::WaitingForNetwork;
   }
   view.LastAnswer = seat.LastAnswer;
+  view.Restarts = seat.Restarts;
+  view.Machine = seat.Record.Host;
+  view.MoveTo = seat.MoveTo;
   return view;
 }
 
@@ -491,7 +674,9 @@ void TClassRoom::EndSession() {
   accepting_ = false;
   ended_ = true;
   for (auto& [key, seat] : seats_) {
-    if (seat->Open && !seat->Run->Finished) CloseRun(*seat, kStatusExited, TSeatState::Left);
+    if (!seat->Open || seat->Run->Finished) continue;
+    closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::LessonEnded};
+    CloseRun(*seat, kStatusExited, TSeatState::Ended);
   }
 }
 
@@ -499,7 +684,9 @@ bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
     seat->LeaveGiven = true;
+    if (seat->Open) closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::RestartAllowed};
     if (seat->Open && !seat->Run->Finished) {
+      KeepShownQuestion(*seat);
       CloseRun(*seat, kStatusRestarted, TSeatState::Restarted);
     } else {
       if (seat->Open) byToken_.erase(TokenOf(*seat));
@@ -511,13 +698,56 @@ bool TClassRoom::LetStartAgain(int64_t id) {
   return false;
 }
 
+TRefusal TClassRoom::CheckCode(const std::string& code, const std::string& host) {
+  const auto now = options_.Clock.Steady();
+  if (!codeGuard_.MayTry(host, now)) return TRefusal::TooManyCodes;
+  if (code.empty() || code != options_.Code) {
+    codeGuard_.Wrong(host, now);
+    return TRefusal::WrongCode;
+  }
+  codeGuard_.Right(host);
+  return TRefusal::None;
+}
+
+TRefusal TClassRoom::CheckMachine(const std::string& token, const std::string& host) const {
+  const auto found = byToken_.find(token);
+  if (found == byToken_.end()) return TRefusal::None;
+  const std::string& machine = found->second->Record.Host;
+  return machine.empty() || machine == host ? TRefusal::None : TRefusal::RunMoved;
+}
+
+bool TClassRoom::MoveSeat(int64_t id) {
+  for (auto& [key, seat] : seats_) {
+    if (seat->Id != id) continue;
+    if (seat->MoveTo.empty() || !seat->Open) return false;
+    seat->Record.Host = std::exchange(seat->MoveTo, {});
+    return true;
+  }
+  return false;
+}
+
+bool TClassRoom::RemoveSeat(int64_t id) {
+  for (auto at = seats_.begin(); at != seats_.end(); ++at) {
+    TSeat& seat = *at->second;
+    if (seat.Id != id) continue;
+    if (seat.Open && !seat.Run->Finished) {
+      CloseRun(seat, kStatusExited, TSeatState::Left);
+    } else if (seat.Open) {
+      byToken_.erase(TokenOf(seat));
+    }
+    seats_.erase(at);
+    return true;
+  }
+  return false;
+}
+
 int TClassRoom::ResumeFromJournal() {
   if (options_.JournalDirectory.empty()) return 0;
   // A server killed while writing a record leaves its temporary file, which would stop
   // every later write of the record: the run's newest record goes into place first.
   RecoverLeftoverRecords(
       options_.JournalDirectory,
-      {.Host = options_.Host, .Now = options_.Clock.Wall(), .RewrittenBy = kServerUser});
+      {.Host = options_.Host, .Now = options_.Clock.Wall(), .RewrittenBy = kClassServerUser});
   int resumed = 0;
   // In name order, which is the order the runs began: a later run of a seat wins.
   ReadRecords(
@@ -559,6 +789,7 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
   const bool sameBank = record.BankSha256 == test->BankSha256;
   const int32_t shown = record.ShownQuestion;
   const int32_t correctSlot = record.ShownSlot;
+  const int32_t shownOrder = record.ShownOrder;
   seat.Record = std::move(record);
   seat.Open = true;
   seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
@@ -566,8 +797,14 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
   byToken_[TokenOf(seat)] = &seat;
   if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
     run.Current = shown;
-    if (correctSlot >= 0 && correctSlot < run.ShownSlots()) {
+    std::vector<int32_t> order = DecodeAnswerOrder(shownOrder, run.ShownSlots());
+    if (order.empty() && correctSlot >= 0 && correctSlot < run.ShownSlots()) {
+      // A record of a server that only swapped the right answer into its slot.
       run.CorrectSlot = correctSlot;
+      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) order.push_back(run.AnswerInSlot(slot));
+    }
+    if (!order.empty()) {
+      ShowInOrder(seat, std::move(order));
       seat.Shown = options_.Clock.Steady();
       return added;
     }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@
 #include "kit/class/ClassMessages.h"
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
+#include "server/AnswerLog.h"
+#include "server/CodeGuard.h"
 #include "server/JournalWriter.h"
 
 // A test of the kit as the server deals it: its title and its bank as read. The bank
@@ -65,7 +68,8 @@ enum class TSeatState {
   WaitingForNetwork,  // answering, but the pupil's machine has not been heard for a while
   Finished,
   Restarted,  // the teacher let the pupil start again; the pupil has not yet come back
-  Left,       // the pupil left the run, or the session ended
+  Left,       // the pupil left the run
+  Ended,      // the teacher ended the lesson while the run was open; it is recorded
 };
 
 // One seat in a snapshot.
@@ -80,6 +84,9 @@ struct TSeatView {
   int32_t Wrong = 0;
   TSeatState State = TSeatState::Answering;
   std::chrono::system_clock::time_point LastAnswer{};  // epoch when none yet
+  int32_t Restarts = 0;  // runs of the seat begun again before they were finished
+  std::string Machine;   // the address of the pupil's machine
+  std::string MoveTo;    // a machine that asked for the open run; empty when none did
 };
 
 // The clocks the state reads; tests hand in their own.
@@ -128,6 +135,9 @@ template <class T>
 struct TOutcome {
   TRefusal Refusal = TRefusal::None;
   T Reply{};
+  // The reply may go only once the run's log has this sequence on the disk (Durable());
+  // 0: at once.
+  uint64_t WaitFor = 0;
   bool Ok() const { return Refusal == TRefusal::None; }
 };
 
@@ -138,12 +148,17 @@ class TClassRoom {
     std::string Code;                        // the class code pupils must give
     std::string Secret;                      // keys the pupils' tokens; kept across restarts
     std::string Host;                        // the server's name in the records
+    std::string ClassName;                   // the class the teacher named; may be empty
     TRandomSource* Random = nullptr;         // null: the process-wide generator
     TClassClock Clock;
   };
 
   // Told each record as it goes to the journal; run is the record's file name.
   using TRecordObserver = std::function<void(const std::string& run, const TJournalRecord& record)>;
+  // Told, on the log's own thread, the sequence up to which the log is on the disk, and
+  // when saving fails (the reason) or works again (empty).
+  using TDurableObserver = std::function<void(uint64_t durable)>;
+  using TTroubleObserver = std::function<void(const std::string& trouble)>;
 
   TClassRoom(std::vector<TServedTest> tests, TOptions options);
   ~TClassRoom();
@@ -158,15 +173,32 @@ class TClassRoom {
   // The tests offered to pupils.
   TTestsReply Tests() const;
 
+  // Checks a class code a machine gave: None when right, WrongCode, or TooManyCodes
+  // while the machine, or every machine together, has given too many wrong ones
+  // (TCodeGuard).
+  TRefusal CheckCode(const std::string& code, const std::string& host);
+  // Wrong class codes given so far, and from how many machines, for the teacher.
+  int64_t WrongCodes() const { return codeGuard_.WrongCodes(); }
+  size_t CodeGuessers() const { return codeGuard_.Guessers(); }
+
   // A pupil joins: the open run of this pupil, class and test, else a new run. host is
-  // the pupil's machine, for the record.
+  // the pupil's machine, for the record; a machine makes at most kNewSeatsBurst seats
+  // at once and kNewSeatsPerAddress more a minute (TooFast past that).
   TOutcome<TJoinReply> Join(const TJoinRequest& request, std::string_view host);
   // Grades an answer once; the same answer id again gets the same verdict.
   TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
   // The run's screen now.
   TOutcome<TClassScreen> Screen(const TTokenRequest& request);
-  // The pupil's restart button: the run so far recorded as restarted, a new run begun,
-  // with a token of its own (the old one acts no more).
+  // Whether the machine at host may act with the token: RunMoved when the token's run is
+  // open on another machine (the teacher moved it there), else None (an unknown token is
+  // for the call itself to refuse).
+  TRefusal CheckMachine(const std::string& token, const std::string& host) const;
+  // The pupil's restart button: the run so far recorded as restarted (with no answer
+  // too), a new run begun, with a token of its own (the old one acts no more). A question
+  // on screen and not answered comes back first in the new run, its answers where they
+  // stood: restarting deals nothing new (the same holds after LetStartAgain). Also the
+  // way into the new run of a pupil the teacher let start again (the old token is
+  // refused RestartAllowed).
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
@@ -187,6 +219,14 @@ class TClassRoom {
   // False when there is no such seat. The pupil's next run needs no further leave, even
   // of a test whose mistakes are released.
   bool LetStartAgain(int64_t seat);
+  // Moves the seat's open run to the machine that last asked for it (a pupil whose
+  // machine broke, say): only that machine acts with the run from now on, and the old
+  // one is told the test goes on elsewhere. False when no machine asked.
+  bool MoveSeat(int64_t seat);
+  // Takes the seat away (a made-up pupil): its open run, if answered, recorded as exited,
+  // its token acting no more, and the seat gone from the snapshot. False when there is
+  // no such seat.
+  bool RemoveSeat(int64_t seat);
 
   // Releases the mistakes of a test (its id in Tests()) for the rest of the session.
   // Refused while a run of it is still being answered, so that no pupil sees the key
@@ -194,11 +234,22 @@ class TClassRoom {
   TControlResult ReleaseMistakes(int32_t test, int* openRuns);
   bool MistakesReleased(int32_t test) const { return released_.count(test) > 0; }
 
-  // Returns once every record handed to the journal so far is written. Records are
-  // written behind the replies (TJournalWriter); the destructor writes what is left.
+  // Returns once every record handed to the journal so far is written. Records go to
+  // the run log (TAnswerLog) first, synced in batches, and to their files behind the
+  // replies (TJournalWriter); the destructor writes what is left.
   void FlushJournal();
+  // Why the journal could not be opened at construction (another server keeps it, a
+  // file cannot be written); empty when it was. The server must not serve then.
+  const std::string& JournalError() const { return journalError_; }
+  // The run log's sequence now on the disk (everything, without a journal).
+  uint64_t Durable() const;
+  // Why answers cannot be saved now; empty while they can.
+  std::string SavingTrouble() const;
+  void SetDurableObserver(TDurableObserver observer);
+  void SetTroubleObserver(TTroubleObserver observer);
 
   const std::string& Code() const { return options_.Code; }
+  const std::string& ClassName() const { return options_.ClassName; }
   size_t SeatCount() const { return seats_.size(); }
 
  private:
@@ -211,17 +262,30 @@ class TClassRoom {
   void PutRecord(TSeat& seat);
   bool NeedsLeave(const TSeat* seat, int32_t test) const;
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
+  // Keeps the question on screen for the seat's next run, which a restart begins.
+  void KeepShownQuestion(TSeat& seat);
+  // Deals the current question's answers in a new random order, or shows them in the
+  // order given (a new one when it does not fit the question).
+  void Deal(TSeat& seat);
+  void ShowInOrder(TSeat& seat, std::vector<int32_t> order);
+  // The answer the seat's screen shows in a slot.
+  int32_t AnswerInSlot(const TSeat& seat, int32_t slot) const;
   // Takes up one record of the journal; true when it gave a new seat.
   bool ResumeRun(TJournalRecord record, const std::string& fileName);
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
+  void Durable(uint64_t durable);
+  void Trouble(const std::string& trouble);
 
   std::vector<TServedTest> tests_;
   TOptions options_;
   TRandomSource& random_;
   std::map<std::string, std::unique_ptr<TSeat>> seats_;  // by pupil, class and test
   std::map<std::string, TSeat*> byToken_;
+  // Tokens of runs the teacher closed (a restart allowed, the lesson ended), and why:
+  // the pupil's next request is told so instead of meeting an unknown token.
+  std::map<std::string, std::pair<TSeat*, TRefusal>> closedByTeacher_;
   TRecordObserver recordObserver_;
   bool accepting_ = true;
   bool ended_ = false;
@@ -229,4 +293,13 @@ class TClassRoom {
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory
+  std::unique_ptr<TAnswerLog> log_;         // null without a journal directory
+  TCodeGuard codeGuard_;
+  std::map<std::string, TMinuteShare> newSeats_;  // each machine's share of new seats
+  std::string journalError_;
+  // Set on the server's thread, read on the log's.
+  mutable std::mutex observersMutex_;
+  TDurableObserver durableObserver_;
+  TTroubleObserver troubleObserver_;
+  std::string trouble_;
 };

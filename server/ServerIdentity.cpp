@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/ServerIdentity.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -41,7 +44,41 @@ std::string BioText(BIO* bio) {
   return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
-bool MakeCertificate(std::string* certificatePem, std::string* keyPem) {
+// The subjectAltName value for the names: "IP:" for an address, "DNS:" for a host name;
+// names that are neither are left out.
+std::string SubjectAltNames(const std::vector<std::string>& names) {
+  std::string value;
+  for (const std::string& name : names) {
+    unsigned char address[sizeof(in6_addr)];
+    const bool ip = inet_pton(AF_INET, name.c_str(), address) == 1 ||
+                    inet_pton(AF_INET6, name.c_str(), address) == 1;
+    const bool host = !name.empty() && name.size() < 254 &&
+                      name.find_first_not_of(
+                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                          "0123456789-.") == std::string::npos;
+    if (!ip && !host) continue;
+    if (!value.empty()) value += ',';
+    value += (ip ? "IP:" : "DNS:") + name;
+  }
+  return value;
+}
+
+bool AddSubjectAltNames(X509* cert, const std::vector<std::string>& names) {
+  const std::string value = SubjectAltNames(names);
+  if (value.empty()) return true;
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* extension =
+      X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, value.c_str());
+  if (!extension) return false;
+  const bool added = X509_add_ext(cert, extension, -1) == 1;
+  X509_EXTENSION_free(extension);
+  return added;
+}
+
+bool MakeCertificate(std::string* certificatePem, std::string* keyPem,
+                     const std::vector<std::string>& names) {
   TKey key(EVP_EC_gen("P-256"));
   TCert cert(X509_new());
   if (!key || !cert) return false;
@@ -58,6 +95,7 @@ bool MakeCertificate(std::string* certificatePem, std::string* keyPem) {
                                              -1, -1, 0) == 1 &&
                   X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get())) == 1 &&
                   X509_set_pubkey(cert.get(), key.get()) == 1 &&
+                  AddSubjectAltNames(cert.get(), names) &&
                   X509_sign(cert.get(), key.get(), EVP_sha256()) > 0;
   BN_free(number);
   if (!ok) return false;
@@ -126,9 +164,10 @@ namespace {
 
 // The identity of a first start, kept in the directory. The certificate goes last: its
 // presence says the rest is there.
-bool MakeIdentity(const std::filesystem::path& directory, std::string* error) {
+bool MakeIdentity(const std::filesystem::path& directory, const std::vector<std::string>& names,
+                  std::string* error) {
   TServerIdentity made;
-  if (!MakeCertificate(&made.CertificatePem, &made.KeyPem) || !RandomCode(&made.Code) ||
+  if (!MakeCertificate(&made.CertificatePem, &made.KeyPem, names) || !RandomCode(&made.Code) ||
       !RandomHex(32, &made.Secret)) {
     *error = "OpenSSL не смог создать сертификат";
     return false;
@@ -179,7 +218,7 @@ bool ReadIdentity(const std::filesystem::path& directory, TServerIdentity* ident
 }  // namespace
 
 bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity* identity,
-                        std::string* error) {
+                        std::string* error, const std::vector<std::string>& subjectNames) {
   std::error_code code;
   if (directory.empty()) {
     *error = "не найден домашний каталог";
@@ -193,7 +232,7 @@ bool LoadOrMakeIdentity(const std::filesystem::path& directory, TServerIdentity*
   // Only the teacher reads the key and the secret.
   chmod(directory.c_str(), 0700);
   if (!std::filesystem::exists(directory / kCertificateFile, code) &&
-      !MakeIdentity(directory, error)) {
+      !MakeIdentity(directory, subjectNames, error)) {
     return false;
   }
   return ReadIdentity(directory, identity, error);

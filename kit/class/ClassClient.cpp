@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string_view>
 
@@ -65,6 +66,12 @@ bool Pin(const std::filesystem::path& file, const std::string& address,
   std::string error;
   return WriteFileReplacing(file, file.parent_path() / ("." + file.filename().string() + ".tmp"),
                             bytes, kPinFileMode, &error);
+}
+
+// The most a reply to a request to path may hold: a run's mistakes are its one reply that
+// may hold many questions.
+size_t ReplyLimit(const char* path) {
+  return std::string_view(path) == kRouteMistakes ? kMaxMistakesBytes : kMaxMessageBytes;
 }
 
 }  // namespace
@@ -125,45 +132,42 @@ TClassClient::TClassClient(std::string address, std::filesystem::path pinFile)
 
 TClassClient::~TClassClient() { delete state_; }
 
-TCall TClassClient::Post(const char* path, const std::string& json, int timeoutMs) {
-  TCall call;
+QNetworkReply* TClassClient::Send(const char* path, const std::string& json, int timeoutMs,
+                                  std::shared_ptr<bool> changed) {
   QNetworkRequest request(QUrl(QString::fromStdString("https://" + address_ + path)));
   request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   request.setTransferTimeout(timeoutMs);
   QNetworkReply* reply = state_->Network.post(request, QByteArray::fromStdString(json));
-  bool changed = false;
   // Self-signed: the pin, not a certificate authority, says whether this is our server.
-  auto check = [&, reply] {
+  // The handlers hold what they use: a reply given up on may still signal later (a
+  // handshake held up by a server that hung goes on once it is back).
+  const std::filesystem::path pinFile = pinFile_;
+  const std::string address = address_;
+  auto check = [pinFile, address, changed, reply] {
     const std::string seen = Fingerprint(reply->sslConfiguration().peerCertificate());
-    const std::string pinned = PinnedFingerprint(pinFile_, address_);
-    if (pinned.empty() && !seen.empty()) Pin(pinFile_, address_, seen);
+    const std::string pinned = PinnedFingerprint(pinFile, address);
+    if (pinned.empty() && !seen.empty()) Pin(pinFile, address, seen);
     if (!pinned.empty() && pinned != seen) {
-      changed = true;
+      *changed = true;
       reply->abort();
       return false;
     }
     return true;
   };
-  const QMetaObject::Connection onErrors = QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                                                            [&, reply](const QList<QSslError>&) {
-                                                              if (check()) reply->ignoreSslErrors();
-                                                            });
-  const QMetaObject::Connection onEncrypted =
-      QObject::connect(reply, &QNetworkReply::encrypted, reply, [&] { check(); });
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, [reply] { reply->abort(); });
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // A reply given up on may still signal later (a handshake held up by a server that
-  // hung goes on once it is back), and it is deleted only when the caller's own loop
-  // runs again: nothing may then reach the handlers above, which use this call's locals.
-  QObject::disconnect(onErrors);
-  QObject::disconnect(onEncrypted);
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                   [check, reply](const QList<QSslError>&) {
+                     if (check()) reply->ignoreSslErrors();
+                   });
+  QObject::connect(reply, &QNetworkReply::encrypted, reply, [check] { check(); });
+  QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+  return reply;
+}
 
+TCall TClassClient::Received(QNetworkReply* reply, bool changed, size_t limit) {
+  TCall call;
+  // Nothing more of this reply reaches anyone: it is deleted when the loop runs again.
+  QObject::disconnect(reply, nullptr, nullptr, nullptr);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  // A run's mistakes are its one reply that may hold many questions.
-  const size_t limit =
-      std::string_view(path) == kRouteMistakes ? kMaxMistakesBytes : kMaxMessageBytes;
   const QByteArray body =
       reply->isOpen() ? reply->read(static_cast<qint64>(limit) + 1) : QByteArray();
   reply->deleteLater();
@@ -178,4 +182,26 @@ TCall TClassClient::Post(const char* path, const std::string& json, int timeoutM
                                                                   : TCallResult::BadReply;
   }
   return call;
+}
+
+TCall TClassClient::Post(const char* path, const std::string& json, int timeoutMs) {
+  const auto changed = std::make_shared<bool>(false);
+  QNetworkReply* reply = Send(path, json, timeoutMs, changed);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!reply->isFinished()) reply->abort();
+  return Received(reply, *changed, ReplyLimit(path));
+}
+
+void TClassClient::PostLater(const char* path, const std::string& json, int timeoutMs,
+                             QObject* context, std::function<void(const TCall&)> done) {
+  const auto changed = std::make_shared<bool>(false);
+  QNetworkReply* reply = Send(path, json, timeoutMs, changed);
+  // The reply ends by itself: finished, failed, or aborted at its time.
+  QObject::connect(reply, &QNetworkReply::finished, context,
+                   [reply, changed, limit = ReplyLimit(path), done = std::move(done)] {
+                     done(Received(reply, *changed, limit));
+                   });
 }

@@ -3,9 +3,14 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "kit/class/ClassMessages.h"
+
+class QNetworkReply;
+class QObject;
 
 // Where a kit names its class server: this variable, else the first line of this file
 // in the kit directory (any letter case), "host:port" or "[IPv6]:port", or the word
@@ -44,8 +49,9 @@ QString ReplyFailureText(const TCall& call, const std::string& address);
 
 // A pupil machine's link to its class server: JSON over HTTPS on one kept-alive
 // connection. The server's certificate is pinned at the first contact (its fingerprint
-// kept in the pin file) and every later contact must show the same one. Calls block,
-// running a local event loop that takes no user input; a Qt application must exist.
+// kept in the pin file) and every later contact must show the same one. Post blocks,
+// running a local event loop that takes no user input, PostLater does not; a Qt
+// application must exist.
 class TClassClient {
  public:
   TClassClient(std::string address, std::filesystem::path pinFile);
@@ -55,10 +61,19 @@ class TClassClient {
 
   // POSTs the JSON to the path and waits at most timeoutMs for the reply.
   TCall Post(const char* path, const std::string& json, int timeoutMs);
+  // The same without waiting: done gets the call from the event loop, at most timeoutMs
+  // later, unless context is gone by then. The client must outlive the call.
+  void PostLater(const char* path, const std::string& json, int timeoutMs, QObject* context,
+                 std::function<void(const TCall&)> done);
 
   const std::string& Address() const { return address_; }
 
  private:
+  QNetworkReply* Send(const char* path, const std::string& json, int timeoutMs,
+                      std::shared_ptr<bool> changed);
+  // The reply's body is taken up to limit bytes; a longer one is no reply.
+  static TCall Received(QNetworkReply* reply, bool changed, size_t limit);
+
   struct TState;
   std::string address_;
   std::filesystem::path pinFile_;

@@ -98,7 +98,10 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::NotAccepting, "notAccepting"}, {TRefusal::UnknownToken, "unknownToken"},
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
     {TRefusal::RunClosed, "runClosed"},       {TRefusal::MistakesClosed, "mistakesClosed"},
-    {TRefusal::NeedsLeave, "needsLeave"},
+    {TRefusal::NeedsLeave, "needsLeave"},     {TRefusal::CannotSave, "cannotSave"},
+    {TRefusal::TooManyCodes, "tooManyCodes"}, {TRefusal::RunElsewhere, "runElsewhere"},
+    {TRefusal::RunMoved, "runMoved"},         {TRefusal::RestartAllowed, "restartAllowed"},
+    {TRefusal::LessonEnded, "lessonEnded"},
 };
 
 }  // namespace
@@ -139,6 +142,14 @@ bool ParseTokenRequest(std::string_view json, TTokenRequest* request) {
   TTokenRequest read;
   if (!ReadObject(json, &object) || !GetString(object, "token", &read.Token)) return false;
   *request = std::move(read);
+  return true;
+}
+
+bool ParseHelloReply(std::string_view json, std::string* className) {
+  QJsonObject object;
+  std::string read;
+  if (!ReadObject(json, &object) || !GetString(object, "class", &read)) return false;
+  *className = std::move(read);
   return true;
 }
 
@@ -249,6 +260,10 @@ std::string AnswerRequestJson(const TAnswerRequest& request) {
 
 std::string TokenRequestJson(const TTokenRequest& request) {
   return Write({{"token", Text(request.Token)}});
+}
+
+std::string HelloReplyJson(const std::string& className) {
+  return Write({{"class", Text(className)}});
 }
 
 std::string TestsReplyJson(const TTestsReply& reply) {

@@ -8,6 +8,7 @@
 
 // The JSON form of the class messages, one object a message:
 //
+//   hello reply    = {"class": string}             (the first contact; needs no code)
 //   tests request  = {"code": string}
 //   tests reply    = {"tests": [{"id": int, "title": string}, ...]}
 //   join request   = {"code": string, "pupil": string, "class": string, "test": int}
@@ -37,6 +38,7 @@ bool ParseJoinRequest(std::string_view json, TJoinRequest* request);
 bool ParseAnswerRequest(std::string_view json, TAnswerRequest* request);
 bool ParseTokenRequest(std::string_view json, TTokenRequest* request);
 
+bool ParseHelloReply(std::string_view json, std::string* className);
 bool ParseTestsReply(std::string_view json, TTestsReply* reply);
 bool ParseJoinReply(std::string_view json, TJoinReply* reply);
 bool ParseAnswerReply(std::string_view json, TAnswerReply* reply);
@@ -49,6 +51,7 @@ std::string JoinRequestJson(const TJoinRequest& request);
 std::string AnswerRequestJson(const TAnswerRequest& request);
 std::string TokenRequestJson(const TTokenRequest& request);
 
+std::string HelloReplyJson(const std::string& className);
 std::string TestsReplyJson(const TTestsReply& reply);
 std::string JoinReplyJson(const TJoinReply& reply);
 std::string AnswerReplyJson(const TAnswerReply& reply);

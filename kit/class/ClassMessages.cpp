@@ -28,6 +28,20 @@ const char* RefusalText(TRefusal refusal) {
     case TRefusal::NeedsLeave:
       return "Учитель уже открыл ошибки этого теста: пройти его снова можно только с "
              "разрешения учителя.";
+    case TRefusal::CannotSave:
+      return "Компьютер учителя сейчас не может сохранить ответы. Скажите учителю и ответьте "
+             "ещё раз чуть позже.";
+    case TRefusal::TooManyCodes:
+      return "Слишком много неверных кодов класса: подождите минуту и спросите код у учителя.";
+    case TRefusal::RunElsewhere:
+      return "Этот тест уже идёт на другом компьютере. Попросите учителя перенести его на этот "
+             "компьютер.";
+    case TRefusal::RunMoved:
+      return "Тест продолжается на другом компьютере.";
+    case TRefusal::RestartAllowed:
+      return "Учитель разрешил начать тест заново.";
+    case TRefusal::LessonEnded:
+      return "Урок закончен, тест записан. Закройте окно теста.";
   }
   return "";
 }
@@ -49,9 +63,16 @@ int RefusalStatus(TRefusal refusal) {
     case TRefusal::RunClosed:
     case TRefusal::MistakesClosed:
     case TRefusal::NeedsLeave:
+    case TRefusal::RunElsewhere:
+    case TRefusal::RunMoved:
+    case TRefusal::RestartAllowed:
+    case TRefusal::LessonEnded:
       return 409;
     case TRefusal::TooFast:
+    case TRefusal::TooManyCodes:
       return 429;
+    case TRefusal::CannotSave:
+      return 503;
   }
   return 400;
 }

@@ -92,6 +92,12 @@ enum class TRefusal {
   RunClosed,       // the run was ended by the teacher
   MistakesClosed,  // the run is not finished, or its test's mistakes are not released
   NeedsLeave,      // the test's mistakes are released: a new run needs the teacher's leave
+  CannotSave,      // the teacher's machine cannot save answers now; the answer was not taken
+  TooManyCodes,    // too many wrong class codes from this machine or from all: wait
+  RunElsewhere,    // the run is open on another machine; the teacher may move it here
+  RunMoved,        // the teacher moved the run to another machine
+  RestartAllowed,  // the teacher let the pupil start again: a restart with the token begins it
+  LessonEnded,     // the teacher ended the lesson; the run is recorded
 };
 
 // The Russian text a pupil is shown for a refusal.

@@ -52,6 +52,7 @@ std::string RecordJson(const TJournalRecord& record) {
   };
   optional(kKeyShownQuestion, record.ShownQuestion);
   optional(kKeyShownSlot, record.ShownSlot);
+  optional(kKeyShownOrder, record.ShownOrder);
   optional(kKeyMistakesShown, record.MistakesShown);
   out += "  \"";
   out += kRecordKeys[kKeyAnswers];

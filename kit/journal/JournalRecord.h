@@ -13,7 +13,7 @@ struct TJournalAnswer {
   std::string CorrectAnswer;
   std::string Chosen;
   bool Right = false;
-  double Seconds = 0;  // from the question being shown to the click
+  double Seconds = 0;        // from the question being shown to the click
   int32_t AnswerCount = -1;  // the answers shown to choose from; -1 when not known
 };
 
@@ -38,6 +38,7 @@ struct TJournalRecord {
   // keys of RecordFormat.h); -1 when none.
   int32_t ShownQuestion = -1;
   int32_t ShownSlot = -1;
+  int32_t ShownOrder = -1;
   // 1 once the pupil was shown the run's mistakes; -1 when not.
   int32_t MistakesShown = -1;
   std::vector<TJournalAnswer> Answers;

@@ -50,17 +50,20 @@ inline constexpr std::string_view kRecordKeys[kRecordKeyCount] = {
 // as it skips any other key, and one that does takes a value that is not a whole
 // number from 0 as none. They hold the class server's question on screen while its run
 // is being answered, so that a server started again shows the pupil the very question
-// with its answers in the same slots: the question's place in the bank and the slot of
-// its correct answer, both from 0. "mistakes_shown" is 1 once the class server has
-// shown the pupil the run's mistakes, after the teacher released them.
+// with its answers in the same slots: the question's place in the bank, the slot of its
+// correct answer, both from 0, and the order of its answers, slot 0 first, as the
+// decimal digits of one number (2031: answers 2, 0, 3 and 1). "mistakes_shown" is 1
+// once the class server has shown the pupil the run's mistakes, after the teacher
+// released them.
 enum TOptionalRecordKey : int {
   kKeyShownQuestion,
   kKeyShownSlot,
+  kKeyShownOrder,
   kKeyMistakesShown,
   kOptionalRecordKeyCount
 };
 inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {
-    "shown_question", "shown_slot", "mistakes_shown"};
+    "shown_question", "shown_slot", "shown_order", "mistakes_shown"};
 
 // The keys of one answer, in the order they are written.
 enum TAnswerKey : int {
@@ -87,6 +90,10 @@ constexpr char kStatusRestarted[] = "restarted";
 constexpr char kStatusExited[] = "exited";
 // A class server's run between answers: its record is written again after each one.
 constexpr char kStatusAnswering[] = "answering";
+
+// The "user" of a record the class server wrote: the file then belongs to the account
+// that ran the server, the owner of the journal's folder, not to a pupil of that name.
+constexpr char kClassServerUser[] = "quizclass";
 
 // A reader takes no file larger than this: no record comes near it.
 constexpr std::uint64_t kMaxRecordBytes = std::uint64_t{64} << 20;

@@ -449,6 +449,8 @@ bool ParseOtherValue(TParser& p, std::string_view key, TJournalRecord* record) {
       return ParseOptional(p, &record->ShownQuestion);
     case kKeyShownSlot:
       return ParseOptional(p, &record->ShownSlot);
+    case kKeyShownOrder:
+      return ParseOptional(p, &record->ShownOrder);
     case kKeyMistakesShown:
       return ParseOptional(p, &record->MistakesShown);
     default:

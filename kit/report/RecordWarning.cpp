@@ -32,7 +32,17 @@ std::string RecordWarning(const TJournalRecord& record, const TRecordFile& file,
   const auto add = [&warning](const std::string& text) {
     warning += (warning.empty() ? "" : "; ") + text;
   };
-  if (ownerName != record.User) {
+  if (record.User == kClassServerUser) {
+    // The server runs under the teacher's account and writes into the teacher's folder:
+    // its record belongs to the folder's owner, whoever that is.
+    struct stat folder {};
+    const bool known = ::stat(file.Path.parent_path().c_str(), &folder) == 0;
+    const std::string folderOwner = known ? OwnerName(folder.st_uid) : std::string();
+    if (!known || ownerName != folderOwner) {
+      add("файл записан от имени сервера класса, но принадлежит пользователю «" + ownerName +
+          "», а не владельцу папки журнала" + (known ? " «" + folderOwner + "»" : ""));
+    }
+  } else if (ownerName != record.User) {
     add("файл принадлежит пользователю «" + ownerName + "», а записан от имени «" +
         ShownText(record.User) + "»");
   }

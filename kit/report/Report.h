@@ -130,6 +130,7 @@ struct TReportHeading {
   TGradeScale Scale;
   std::time_t Made = 0;
   std::string FolderWarning;  // the journal's folder is not safe; empty when it is
+  std::string Selection;      // what the records are when not the filter's (one lesson)
 };
 
 // One self-contained HTML page: what made it, the class table, the grade distribution,

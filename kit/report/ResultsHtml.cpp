@@ -227,7 +227,9 @@ std::string Heading(const TReportHeading& heading) {
   localtime_r(&heading.Made, &local);
   std::strftime(made, sizeof made, "%d.%m.%Y %H:%M", &local);
   const TGradeScale& s = heading.Scale;
-  std::string out = "<p class=\"made\" id=\"made\">Отбор: " + Escape(FilterText(heading.Filter)) +
+  const std::string selection =
+      heading.Selection.empty() ? FilterText(heading.Filter) : heading.Selection;
+  std::string out = "<p class=\"made\" id=\"made\">Отбор: " + Escape(selection) +
                     ". Шкала: «5» от " + std::to_string(s.Five) + "%, «4» от " +
                     std::to_string(s.Four) + "%, «3» от " + std::to_string(s.Three) +
                     "%. Составлено " + made + ".</p>\n";

@@ -11,15 +11,16 @@
 
 namespace {
 
-// The notice: a strip along the bottom of the window, over the background, only while
-// there is something to say.
-constexpr int kNoticeHeight = 48;
+// The notice: a strip along the bottom of the window below the answers, over the
+// background, only while there is something to say.
 constexpr char kNoticeStyle[] =
     "QLabel { background: #fff3b0; color: black; border-top: 2px solid #806000;"
-    " font-size: 14px; padding: 4px; }";
+    " font-size: 13px; padding: 2px 4px; }";
 constexpr char kAwayText[] =
     "Нет связи с сервером класса. Ответ сохранён и будет отправлен, как только связь "
     "вернётся. Позовите учителя, если это надолго.";
+constexpr char kStartedAgainText[] =
+    "Учитель разрешил начать тест заново. Тест начат снова, с первого вопроса.";
 
 // Every slot shows the answer of its own index: the server has placed them.
 class TSlotOrder : public TRandomSource {
@@ -32,10 +33,17 @@ TSlotOrder& SlotOrder() {
   return order;
 }
 
-void Wait(int ms) {
+// Waits ms; false when the wait ended early because the application is ending (its
+// loops then all return at once, and a caller that went on waiting would spin).
+bool Wait(int ms) {
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  bool waited = false;
+  QTimer::singleShot(ms, &loop, [&] {
+    waited = true;
+    loop.quit();
+  });
   loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return waited;
 }
 
 }  // namespace
@@ -58,11 +66,11 @@ std::unique_ptr<TTestRun> TClassQuestions::MakeRun() {
   return run;
 }
 
-void TClassQuestions::Attach(QWidget* window) {
+void TClassQuestions::Attach(QWidget* window, const QRect& noticeArea) {
   notice_ = new QLabel(window);
   notice_->setStyleSheet(QString::fromUtf8(kNoticeStyle));
   notice_->setWordWrap(true);
-  notice_->setGeometry(0, window->height() - kNoticeHeight, window->width(), kNoticeHeight);
+  notice_->setGeometry(noticeArea);
   notice_->hide();
 }
 
@@ -75,28 +83,49 @@ void TClassQuestions::Notice(const QString& text) {
 
 std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
                                                               const std::string& json) {
+  refusal_ = TRefusal::None;
   QElapsedTimer waiting;
   waiting.start();
-  for (;;) {
+  while (!stopped_) {
     const TCall call = client_.Post(path, json, CallTimeoutMs);
+    if (stopped_) break;
     if (call.Result == TCallResult::Ok) {
       Notice({});
       return call.Body;
     }
     if (call.Result != TCallResult::Unreachable) {
+      refusal_ = call.Result == TCallResult::Refused ? call.Refusal.Refusal : TRefusal::None;
       Notice(CallFailureText(call, client_.Address()));
       return std::nullopt;
     }
     if (waiting.elapsed() >= kAwayNoticeMs) Notice(QString::fromUtf8(kAwayText));
-    Wait(RetryMs);
+    if (!Wait(RetryMs)) stopped_ = true;
   }
+  return std::nullopt;
 }
+
+void TClassQuestions::Stop() { stopped_ = true; }
 
 std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
   const auto body =
       CallUntilAnswered(kRouteAnswer, AnswerRequestJson({token_, screen_.Answered, slot}));
   TAnswerReply reply;
-  if (!body || !ParseAnswerReply(*body, &reply)) return std::nullopt;
+  if (!body && refusal_ == TRefusal::RestartAllowed) {
+    // The teacher let the pupil start again: the new run begins now, and the pupil is
+    // told why the screen changed.
+    Restart(run);
+    if (refusal_ == TRefusal::None) Notice(QString::fromUtf8(kStartedAgainText));
+    return std::nullopt;
+  }
+  if (!body || !ParseAnswerReply(*body, &reply)) {
+    // The answer was not taken (the server could not save it, or lost it, or the run
+    // went on elsewhere): the pupil goes on from the server's own screen of the run, the
+    // notice saying why.
+    const TCall call = client_.Post(kRouteScreen, TokenRequestJson({token_}), CallTimeoutMs);
+    TClassScreen screen;
+    if (call.Result == TCallResult::Ok && ParseScreen(call.Body, &screen)) Show(run, screen);
+    return std::nullopt;
+  }
   // Counted as the server counts; the screen moves on after the verdict.
   run.Correct = reply.Screen.Correct;
   run.Errors = reply.Screen.Errors;

@@ -27,18 +27,20 @@ class TClassQuestions : public TQuestionSource {
 
   std::unique_ptr<TTestRun> MakeRun() override;
   TTextEncoding Encoding() const override { return TTextEncoding::Utf8; }
-  void Attach(QWidget* window) override;
+  void Attach(QWidget* window, const QRect& noticeArea) override;
   std::optional<bool> Score(TTestRun& run, int32_t slot) override;
   void Advance(TTestRun& run) override;
   void Restart(TTestRun& run) override;
   void Leave(const TTestRun& run) override;
+  void Stop() override;
 
   // Tests shorten the waits.
   int RetryMs = 300;
   int CallTimeoutMs = 900;
 
  private:
-  // Calls the server until it answers; nothing when it refuses or its certificate changed.
+  // Calls the server until it answers; nothing when it refuses, its certificate changed or
+  // the runner is ending.
   std::optional<std::string> CallUntilAnswered(const char* path, const std::string& json);
   void Show(TTestRun& run, const TClassScreen& screen);
   void Notice(const QString& text);
@@ -48,4 +50,6 @@ class TClassQuestions : public TQuestionSource {
   TClassScreen screen_;
   TClassScreen next_;
   QLabel* notice_ = nullptr;
+  bool stopped_ = false;               // the runner is ending: no call waits any more
+  TRefusal refusal_ = TRefusal::None;  // why the last call was refused
 };

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/GraphicalSession.h"
+#include "platform/QtMessages.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
 #include "runner/ui/SessionEnd.h"
@@ -25,6 +26,7 @@ TMainApp::TMainApp(const char* name, int& argc, char** argv) : Name(name) {
   // settings still apply.
   if (argc > 0 && argv && argv[0]) qtArgv_[0] = argv[0];
   if (!QCoreApplication::instance()) {
+    QuietQtMessages();
     TGraphicalStart start(kWindowClass, qtArgc_, qtArgv_);
     application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
   }

@@ -9,6 +9,7 @@
 #include <QResource>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <ctime>
 #include <string_view>
 
@@ -25,6 +26,11 @@
 static void InitResources() { Q_INIT_RESOURCE(quizrun); }
 
 namespace {
+
+// The strip for a served run's notices starts this far below the lowest slot's
+// picture, and is at least this high.
+constexpr int kNoticeGap = 2;
+constexpr int kNoticeMinHeight = 40;
 
 constexpr char kHandCursor[] = ":/cursors/hand.bmp";
 constexpr QPoint kHandHotSpot(8, 2);
@@ -73,7 +79,7 @@ TMainWindow::TMainWindow(const std::filesystem::path& kitDirectory, TRandomSourc
   HoverSlot = -1;
   LoadBank(*random);
   MakeButtons();
-  if (source_) source_->Attach(this);
+  if (source_) source_->Attach(this, NoticeArea());
 
   handCursor_ = HandCursor();
   setCursor(Qt::ArrowCursor);
@@ -149,7 +155,19 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::SessionEnding() {
   journal_.Ending(*run_);
   // A served run stays open on its server: the pupil goes on with it after the restart.
+  // A call waiting for the server gives up, so that the runner can end at once.
   sessionEnded_ = true;
+  if (source_) source_->Stop();
+}
+
+QRect TMainWindow::NoticeArea() const {
+  int top = 0;
+  for (int k = 0; k < kSlotCount; ++k) {
+    top = std::max(top, SlotPos[k].y() + SlotBitmaps[k][0].height() + kNoticeGap);
+  }
+  // A kit whose pictures leave no room below the last slot still gets a notice seen.
+  top = std::min(top, height() - kNoticeMinHeight);
+  return QRect(0, top, width(), height() - top);
 }
 
 QPoint TMainWindow::CentredOrigin(QSize screen, QSize window) {

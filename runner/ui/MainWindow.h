@@ -98,10 +98,15 @@ class TMainWindow : public QWidget {
   void PaintNoQuestions(QPainter& painter) const;
   QString BankText(std::string_view bytes) const;
   void ShowCanvas(const QRect& area);
+  // Where a source's notices go: below every slot's picture, to the window's bottom.
+  QRect NoticeArea() const;
   void SetPointer(bool hand);
   // AnswerClick for a served run: the verdict is the source's.
   void AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point);
   void DiscardQueuedMouseInput();
+  // The window's mouse input made up to this long after the click being answered is
+  // thrown away when the window system hands it over.
+  void DiscardInputUpTo(qint64 sinceClickMs);
 
   std::filesystem::path kit_;
   TRunJournal journal_{kit_};  // off unless the kit keeps a results journal
@@ -109,7 +114,7 @@ class TMainWindow : public QWidget {
   QImage SlotBitmaps[kSlotCount][2];
   QImage MarkBitmaps[kMarkCount][2];
   std::unique_ptr<TQuestionSource> source_;  // null: the window's own bank
-  bool sessionEnded_ = false;                 // the session ended under the runner
+  bool sessionEnded_ = false;                // the session ended under the runner
   std::unique_ptr<TTestRun> run_;
   TTextEncoding encoding_ = TTextEncoding::Cp1251;
   TPictureButton* AboutButton = nullptr;

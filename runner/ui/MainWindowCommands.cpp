@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "runner/ui/AboutWindow.h"
+#include "runner/ui/InputHold.h"
 #include "runner/ui/MainWindow.h"
 #include "runner/ui/RunnerFailure.h"
 
@@ -25,6 +26,7 @@ void TMainWindow::CmAbout() {
 void TMainWindow::CmRestart() {
   journal_.Restarting(*run_);
   if (source_) {
+    const TInputHold hold;
     source_->Restart(*run_);
   } else {
     run_->StartRun();

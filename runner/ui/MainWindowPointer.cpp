@@ -7,6 +7,7 @@
 
 #include "kit/screen/ScreenLayout.h"
 #include "platform/TextLayout.h"
+#include "runner/ui/InputHold.h"
 #include "runner/ui/MainWindow.h"
 
 namespace {
@@ -69,15 +70,29 @@ void TMainWindow::AnswerClick(Qt::KeyboardModifiers keys, QPoint point, qint64 t
 void TMainWindow::AnswerFromSource(Qt::KeyboardModifiers keys, QPoint point) {
   QElapsedTimer roundTrip;
   roundTrip.start();
-  const std::optional<bool> correct = source_->Score(*run_, HoverSlot);
-  if (!correct) return;
-  // The verdict's second covers the way to the server and back. An answer that waited
-  // longer (the server was away) still has its verdict seen for the whole second.
-  const int pause = PauseMs;
-  const auto waited = static_cast<int>(roundTrip.elapsed());
-  PauseMs = waited < pause ? pause - waited : pause;
-  FlashVerdict(*correct);
-  PauseMs = pause;
+  {
+    // Clicks made while the answer is on its way, however long the server is away,
+    // never reach the question shown next.
+    const TInputHold hold;
+    const std::optional<bool> correct = source_->Score(*run_, HoverSlot);
+    if (!correct) {
+      DiscardInputUpTo(roundTrip.elapsed());
+      // The source may have put another run in place (the teacher let the pupil start
+      // again): the screen shows what the run now is.
+      HoverSlot = -1;
+      SetPointer(false);
+      Paint();
+      return;
+    }
+    // The verdict's second covers the way to the server and back. An answer that waited
+    // longer (the server was away) still has its verdict seen for the whole second.
+    const int pause = PauseMs;
+    const auto waited = static_cast<int>(roundTrip.elapsed());
+    PauseMs = waited < pause ? pause - waited : pause;
+    FlashVerdict(*correct);
+    PauseMs = pause;
+  }
+  DiscardInputUpTo(roundTrip.elapsed());
   source_->Advance(*run_);
   HoverSlot = -1;
   SetPointer(false);
@@ -99,7 +114,11 @@ void TMainWindow::FlashVerdict(bool correct) {
   DiscardQueuedMouseInput();
   // Input the window system has not handed over yet is recognised by its time: what
   // was made before the pause ended goes too.
-  if (clickTimestamp_ > 0) discardUpTo_ = clickTimestamp_ + sinceClick.elapsed();
+  DiscardInputUpTo(sinceClick.elapsed());
+}
+
+void TMainWindow::DiscardInputUpTo(qint64 sinceClickMs) {
+  if (clickTimestamp_ > 0) discardUpTo_ = std::max(discardUpTo_, clickTimestamp_ + sinceClickMs);
 }
 
 void TMainWindow::DiscardQueuedMouseInput() {

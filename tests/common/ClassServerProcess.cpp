@@ -4,12 +4,14 @@
 #include <sys/prctl.h>
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcessEnvironment>
+#include <QSslSocket>
 #include <csignal>
 
 TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
                                          const std::filesystem::path& home, int port,
-                                         const QStringList& options) {
+                                         const QStringList& options, const QStringList& launcher) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("HOME", QString::fromStdString(home.string()));
   environment.remove("XDG_CONFIG_HOME");
@@ -17,9 +19,14 @@ TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
   process_.setProcessEnvironment(environment);
   // A test that dies (a crash, a sanitizer's abort) takes its server with it.
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  process_.start(QUIZCLASS_PATH,
-                 QStringList{"--listen", "127.0.0.1", "--port", QString::number(port)} + options +
-                     QStringList{QString::fromStdString(kit.string())});
+  const QStringList arguments =
+      QStringList{"--listen", "127.0.0.1", "--port", QString::number(port)} + options +
+      QStringList{QString::fromStdString(kit.string())};
+  if (launcher.isEmpty()) {
+    process_.start(QUIZCLASS_PATH, arguments);
+  } else {
+    process_.start(launcher.first(), launcher.mid(1) + QStringList{QUIZCLASS_PATH} + arguments);
+  }
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < 10000 && !output_.contains("Код класса")) {
@@ -50,6 +57,36 @@ std::string TClassServerProcess::Type(const std::string& line, const std::string
     if (process_.state() == QProcess::NotRunning) break;
   }
   return output_.mid(from).toStdString();
+}
+
+TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
+                          const std::string& body, int waitMs) {
+  QSslSocket socket;
+  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+  socket.bind(QHostAddress(from));
+  socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));
+  if (!socket.waitForEncrypted(waitMs)) return {};
+  socket.write("POST " + path + " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
+               "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
+               "\r\n\r\n" + QByteArray::fromStdString(body));
+  QByteArray reply;
+  QElapsedTimer clock;
+  clock.start();
+  qsizetype end = -1;
+  while (clock.elapsed() < waitMs) {
+    if (socket.waitForReadyRead(100)) reply += socket.readAll();
+    end = reply.indexOf("\r\n\r\n");
+    if (end < 0) continue;
+    const QByteArray head = reply.left(end).toLower();
+    const qsizetype at = head.indexOf("content-length:");
+    const qsizetype length =
+        at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+    if (reply.size() >= end + 4 + length) {
+      return {reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0,
+              reply.mid(end + 4, length).toStdString()};
+    }
+  }
+  return {};
 }
 
 void TClassServerProcess::Kill() {

@@ -9,14 +9,27 @@
 #include <filesystem>
 #include <string>
 
+// One POST of JSON to the server on 127.0.0.1 over a TLS connection of its own, from a
+// loopback address of its own ("127.0.0.2"), as another machine of the class would send
+// it. The reply's status (0 when none came within the wait) and body.
+struct TRawReply {
+  int Status = 0;
+  std::string Body;
+};
+TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
+                          const std::string& body, int waitMs = 3000);
+
 // One quizclass process serving a kit on 127.0.0.1, with a teacher's home of its own
 // (where it keeps its certificate and class code). Killed with the object.
 class TClassServerProcess {
  public:
   // Waits at most ten seconds for the server to say where it listens; Address stays
-  // empty when it did not. Port 0: any free port. Options go before the kit.
+  // empty when it did not. Port 0: any free port. Options go before the kit. With a
+  // launcher, the server is started as its last arguments (unshare, sh -c, ...), which
+  // must end by exec'ing it, so Pid() stays the server's.
   TClassServerProcess(const std::filesystem::path& kit, const std::filesystem::path& home,
-                      int port = 0, const QStringList& options = {});
+                      int port = 0, const QStringList& options = {},
+                      const QStringList& launcher = {});
   ~TClassServerProcess();
   TClassServerProcess(const TClassServerProcess&) = delete;
   TClassServerProcess& operator=(const TClassServerProcess&) = delete;

@@ -5,8 +5,10 @@
 // classes the pupil is offered both.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QListView>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -138,6 +140,14 @@ TEST_F(ClassFound, TheLauncherOfAKitThatAsksForTheClassOnThisNetworkListsItsTest
   });
   TForm1 form(std::move(setup));
   form.FormCreate();
+  // The search and the calls run while the window's loop does.
+  QElapsedTimer waited;
+  waited.start();
+  while (form.ClassBusy() && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  EXPECT_FALSE(form.ClassBusy());
   if (savedConfig.empty()) {
     unsetenv("XDG_CONFIG_HOME");
   } else {

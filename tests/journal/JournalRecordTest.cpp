@@ -96,9 +96,10 @@ TEST(JournalRecord, TheServersQuestionOnScreenIsWrittenOnlyWhenThereIsOne) {
   EXPECT_EQ(RecordJson(written).find("shown"), std::string::npos) << "a runner's record as before";
   written.ShownQuestion = 7;
   written.ShownSlot = 2;
+  written.ShownOrder = 3102;
   const std::string json = RecordJson(written);
   EXPECT_NE(json.find("  \"percent\": 85,\n  \"shown_question\": 7,\n  \"shown_slot\": 2,\n  "
-                      "\"answers\""),
+                      "\"shown_order\": 3102,\n  \"answers\""),
             std::string::npos)
       << json;
   TJournalRecord read;
@@ -106,9 +107,11 @@ TEST(JournalRecord, TheServersQuestionOnScreenIsWrittenOnlyWhenThereIsOne) {
   ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << why;
   EXPECT_EQ(read.ShownQuestion, 7);
   EXPECT_EQ(read.ShownSlot, 2);
+  EXPECT_EQ(read.ShownOrder, 3102);
   ASSERT_EQ(ParseRecord(RecordJson(SampleRecord()), true, &read, &why), TParseResult::Ok) << why;
   EXPECT_EQ(read.ShownQuestion, -1);
   EXPECT_EQ(read.ShownSlot, -1);
+  EXPECT_EQ(read.ShownOrder, -1);
 }
 
 TEST(JournalRecord, ShownMistakesAreNotedOnlyOnceShown) {
@@ -138,12 +141,14 @@ TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordSti
                {"[4]", -1}, {"{\"a\": 4}", -1}, {"true", -1},  {"2147483647", 2147483647}};
   for (const auto& c : cases) {
     const std::string changed = json.substr(0, answers) + "  \"shown_question\": " + c.Value +
-                                ",\n  \"shown_slot\": " + c.Value + ",\n" + json.substr(answers);
+                                ",\n  \"shown_slot\": " + c.Value +
+                                ",\n  \"shown_order\": " + c.Value + ",\n" + json.substr(answers);
     TJournalRecord read;
     std::string why;
     ASSERT_EQ(ParseRecord(changed, true, &read, &why), TParseResult::Ok) << c.Value << ": " << why;
     EXPECT_EQ(read.ShownQuestion, c.Read) << c.Value;
     EXPECT_EQ(read.ShownSlot, c.Read) << c.Value;
+    EXPECT_EQ(read.ShownOrder, c.Read) << c.Value;
     EXPECT_EQ(read.Answers.size(), 2u) << c.Value;
   }
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "kit/journal/JournalFile.h"
 #include "kit/journal/RecordParser.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,9 @@ std::vector<TJournalRecord> ReadRecords(const fs::path& directory, bool withTemp
   std::vector<TJournalRecord> records;
   for (const std::string& name : FileNames(directory)) {
     if (!withTemporary && name.starts_with('.')) continue;
+    // Files beside the records that are neither records nor their temporaries (the class
+    // server's run log) are not read as records.
+    if (!name.ends_with(kRecordExtension) && RecordNameOfTemporary(name).empty()) continue;
     std::ifstream in(directory / name, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

@@ -81,7 +81,9 @@ class ClassFormTest : public Form1Test {
       box.setTextValue(QString::fromStdString(code));
       box.accept();
     });
-    return Open("Свой тест\r\nown.dat\r\n", fs::path(), std::move(classRunner));
+    TForm1& form = Open("Свой тест\r\nown.dat\r\n", fs::path(), std::move(classRunner));
+    EXPECT_TRUE(SettleClass(form));
+    return form;
   }
 
   // The stub runners' class lines: server and token of each start.
@@ -107,10 +109,21 @@ class ClassFormTest : public Form1Test {
 };
 
 TEST_F(ClassFormTest, TheServersTestsAreListedOnceTheCodeIsRightAndAWrongCodeIsTold) {
-  // Cancelled: an empty list, nothing of the kit's own catalogue, no box.
-  WhenModal<QInputDialog>([](QInputDialog& box) { box.reject(); });
-  EXPECT_EQ(RowCount(Open("Свой тест\r\nown.dat\r\n")), 0);
+  // Cancelled: an empty list, nothing of the kit's own catalogue, no box. The box's
+  // buttons speak Russian.
+  QStringList buttons;
+  WhenModal<QInputDialog>([&](QInputDialog& box) {
+    for (const QPushButton* button : box.findChildren<QPushButton*>()) buttons << button->text();
+    box.reject();
+  });
+  TForm1& cancelled = Open("Свой тест\r\nown.dat\r\n");
+  EXPECT_TRUE(SettleClass(cancelled));
+  EXPECT_EQ(RowCount(cancelled), 0);
   EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(cancelled.ClassStateText(),
+            QString::fromUtf8("Код класса не введён. Нажмите «Запуск», чтобы ввести его."));
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({QString::fromUtf8("ОК"), QString::fromUtf8("Отмена")}));
 
   // A wrong code is asked again, with the reason above the question; blanks around the
   // right one do not matter.
@@ -130,6 +143,7 @@ TEST_F(ClassFormTest, TheServersTestsAreListedOnceTheCodeIsRightAndAWrongCodeIsT
     });
   });
   TForm1& form = Open("Свой тест\r\nown.dat\r\n");
+  EXPECT_TRUE(SettleClass(form));
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(labels[0], QString::fromUtf8(kCodeLabel));
   EXPECT_EQ(labels[1], QString::fromUtf8(RefusalText(TRefusal::WrongCode)) + "\n" +
@@ -141,16 +155,55 @@ TEST_F(ClassFormTest, TheServersTestsAreListedOnceTheCodeIsRightAndAWrongCodeIsT
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(ClassFormTest, AServerThatCannotBeReachedIsToldAndNothingIsListed) {
+TEST_F(ClassFormTest, AServerNotUpYetIsToldBeforeAnyCodeAndTheRunButtonTriesAgain) {
+  const int port = server_->Port;
   const std::string address = server_->Address;
   server_.reset();
-  TForm1& form = OpenWithCode("123456");
+  // No code is asked of a server that cannot be reached.
+  TForm1& form = Show(Open("Свой тест\r\nown.dat\r\n"));
+  EXPECT_TRUE(form.ClassBusy()) << "the server was asked before the window's loop ran";
+  ASSERT_TRUE(SettleClass(form));
   EXPECT_EQ(RowCount(form), 0);
-  EXPECT_EQ(boxes_,
-            (std::vector<TBox>{{"Ошибка", QString::fromStdString("Нет связи с сервером класса " +
-                                                                 address + ".")}}));
-  form.RunBtnClick();
+  const QString unreachable =
+      QString::fromStdString("Нет связи с сервером класса " + address + ".");
+  EXPECT_EQ(boxes_, (std::vector<TBox>{{"Ошибка", unreachable}}));
+  EXPECT_EQ(form.ClassStateText(),
+            unreachable + "\n" + QString::fromUtf8("Нажмите «Запуск», чтобы попробовать снова."));
+  EXPECT_TRUE(form.ClassState->isVisible());
+
+  // The teacher starts the server late; «Запуск» reaches it, asks the code, lists.
+  server_ = std::make_unique<TClassServerProcess>(teacherKit_, others_.Path() / "home", port);
+  ASSERT_FALSE(server_->Address.empty());
+  int asked = 0;
+  WhenModal<QInputDialog>([&](QInputDialog& box) {
+    ++asked;
+    box.setTextValue(QString::fromStdString(server_->Code));
+    box.accept();
+  });
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  ASSERT_TRUE(SettleClass(form));
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(RowCount(form), 2);
+  EXPECT_EQ(form.ClassStateText(), "");
+  EXPECT_FALSE(form.ClassState->isVisible());
+  EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Runs(0).empty());
+}
+
+TEST_F(ClassFormTest, ACancelledCodeIsAskedAgainByTheRunButton) {
+  WhenModal<QInputDialog>([](QInputDialog& box) { box.reject(); });
+  TForm1& form = Show(Open("Свой тест\r\nown.dat\r\n"));
+  ASSERT_TRUE(SettleClass(form));
+  EXPECT_EQ(RowCount(form), 0);
+  WhenModal<QInputDialog>([&](QInputDialog& box) {
+    box.setTextValue(QString::fromStdString(server_->Code));
+    box.accept();
+  });
+  QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  ASSERT_TRUE(SettleClass(form));
+  EXPECT_EQ(RowCount(form), 2);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(Runs(0).empty()) << "the run button ran a test while there was none";
 }
 
 TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
@@ -168,10 +221,14 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
       EXPECT_EQ(box.ClassEdit->text(), &pupil == &pupils[0] ? "" : "7Б");
       EXPECT_EQ(box.focusWidget(), box.NameEdit);
       box.NameEdit->insert(pupil.Name);
+      // A run of the class needs the class: the teacher's list sorts by it.
+      box.ClassEdit->clear();
+      EXPECT_FALSE(box.OkButton->isEnabled()) << "a run without a class";
       box.ClassEdit->setText(pupil.Class);
       QTest::keyClick(box.ClassEdit, Qt::Key_Return);
     });
     QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+    ASSERT_TRUE(SettleClass(form));
   }
   // Each start got the server and a token of its own, and no tests.dat.
   const std::vector<std::string> runs = Runs(2);
@@ -210,6 +267,31 @@ TEST_F(ClassFormTest, EachRunAsksANewNameKeepsTheClassAndJoinsThatPupil) {
   }
 }
 
+TEST_F(ClassFormTest, TheClassBoxStartsWithTheClassTheServerNamesAndARunNeedsAClass) {
+  // The teacher named the class: the first pupil's box offers it; a class typed by a
+  // pupil is offered to the next instead.
+  server_.reset();
+  server_ = std::make_unique<TClassServerProcess>(teacherKit_, others_.Path() / "home", 0,
+                                                  QStringList{"--name", "9А"});
+  ASSERT_FALSE(server_->Address.empty());
+  Write("CLASS.TXT", server_->Address + "\r\n");
+  TForm1& form = Show(OpenWithCode(server_->Code));
+  ASSERT_EQ(RowCount(form), 2);
+  QStringList offered;
+  for (const char* typed : {"9Б", ""}) {
+    WhenModal<TPupilDialog>([&](TPupilDialog& box) {
+      offered << box.ClassEdit->text();
+      box.NameEdit->insert(QStringLiteral("Орлов Иван"));
+      if (*typed) box.ClassEdit->setText(QString::fromUtf8(typed));
+      QTest::keyClick(box.ClassEdit, Qt::Key_Return);
+    });
+    QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+    ASSERT_TRUE(SettleClass(form));
+  }
+  EXPECT_EQ(offered, QStringList({"9А", "9Б"}));
+  EXPECT_EQ(Runs(2).size(), 2u);
+}
+
 TEST_F(ClassFormTest, ARunWithoutTheClassRunnerSaysWhichProgramCouldNotStart) {
   TForm1& form = Show(OpenWithCode(server_->Code, fs::path()));
   ASSERT_EQ(RowCount(form), 2);
@@ -219,6 +301,7 @@ TEST_F(ClassFormTest, ARunWithoutTheClassRunnerSaysWhichProgramCouldNotStart) {
     QTest::keyClick(box.ClassEdit, Qt::Key_Return);
   });
   QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+  ASSERT_TRUE(SettleClass(form));
   EXPECT_EQ(boxes_,
             (std::vector<TBox>{
                 {"Ошибка", QStringLiteral("Не удалось запустить программу quizrun-class")}}));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "kit/class/ClassClient.h"
 #include "launcher/ClassOnNetwork.h"
 #include "launcher/Form1.h"
+#include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -148,7 +150,13 @@ class ClassOnNetworkForm : public ::testing::Test {
     };
     form_ = std::make_unique<TForm1>(std::move(setup));
     form_->FormCreate();
+    EXPECT_EQ(searches_, 0) << "searched before the window's loop ran";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form_->ClassBusy(); }, 10000));
     return *form_;
+  }
+
+  bool Settle() {
+    return QTest::qWaitFor([this] { return !form_->ClassBusy(); }, 10000);
   }
 
   TScratchDir scratch_;
@@ -167,20 +175,30 @@ TEST_F(ClassOnNetworkForm, NoneFoundSaysSoAndTheRunButtonSearchesAgain) {
   EXPECT_EQ(form.List->model()->rowCount(), 0);
   EXPECT_TRUE(form.CatalogueOpened()) << "the window opens, to search again from";
 
+  EXPECT_EQ(form.ClassStateText(),
+            boxes_[0].mid(QString("Ошибка: ").size()) + "\n" +
+                QString::fromUtf8("Нажмите «Запуск», чтобы попробовать снова."));
+
   form.RunBtnClick();
+  EXPECT_TRUE(form.ClassBusy());
+  EXPECT_EQ(form.ClassStateText(), QString::fromUtf8("Поиск класса…"))
+      << "the window does not say that it searches";
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(searches_, 2);
   EXPECT_EQ(boxes_.size(), 2u);
 }
 
 TEST_F(ClassOnNetworkForm, AKitThatNamesAnAddressNeverSearches) {
-  // The server is asked at once for its tests, and the class code is asked first.
+  // The server is reached first: one that is not up is told, and no code is asked.
   TDialogDriver driver([](QInputDialog* dialog) { dialog->reject(); });
   TForm1& form = Open("127.0.0.1:1", {{kSevenB}, ""});
   EXPECT_EQ(searches_, 0);
-  EXPECT_EQ(driver.Met, 1) << "the class code asked";
-  EXPECT_TRUE(boxes_.empty()) << "a cancelled code is no failure";
+  EXPECT_EQ(driver.Met, 0) << "the class code asked of a server not reached";
+  EXPECT_EQ(boxes_, std::vector<QString>{"Ошибка: Нет связи с сервером класса 127.0.0.1:1."});
   form.RunBtnClick();
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(searches_, 0);
+  EXPECT_EQ(boxes_.size(), 2u) << "the run button did not try again";
 }
 
 TEST_F(ClassOnNetworkForm, TheOnlyClassFoundIsAskedForItsCodeAtOnce) {
@@ -189,11 +207,23 @@ TEST_F(ClassOnNetworkForm, TheOnlyClassFoundIsAskedForItsCodeAtOnce) {
     codeLabel = dialog->labelText();
     dialog->reject();
   });
-  Open("сеть", {{kSevenB}, ""});
+  // The class found is a real server on loopback, reached before its code is asked.
+  TScratchDir teacher;
+  WriteFile(teacher.Path() / "kit" / "TESTINFO.DAT", "Физика\r\nphys.dat\r\n");
+  WriteFile(teacher.Path() / "kit" / "phys.dat", "Вопрос\n2\nда\nнет\n\n");
+  TClassServerProcess server(teacher.Path() / "kit", teacher.Path() / "home");
+  ASSERT_FALSE(server.Address.empty());
+  setenv("XDG_CONFIG_HOME", (teacher.Path() / "pupil").c_str(), 1);
+  TFoundClass found = kSevenB;
+  found.Port = static_cast<uint16_t>(server.Port);
+  TForm1& form = Open("сеть", {{found}, ""});
+  unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(searches_, 1);
   EXPECT_EQ(driver.Met, 1) << "no choice among one class, only its code";
   EXPECT_TRUE(codeLabel.startsWith("Код класса")) << codeLabel.toStdString();
   EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(form.ClassStateText(),
+            QString::fromUtf8("Код класса не введён. Нажмите «Запуск», чтобы ввести его."));
 }
 
 }  // namespace

@@ -15,10 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kit/class/ClassClient.h"
+#include "kit/class/ClassJson.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
@@ -186,18 +189,23 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
   const TXScreen screen(display_);
   StartLauncher();
 
-  // The class code, asked before the list.
+  // The launcher's window comes up first; then, the server reached, the class code is
+  // asked in a box of its own, before the list.
+  std::string launcher;
+  ASSERT_TRUE(WaitFor([&] { return !(launcher = VisibleWindowOf(launcher_)).empty(); }))
+      << "no launcher window";
   std::string codeBox;
-  ASSERT_TRUE(WaitFor([&] { return !(codeBox = VisibleWindowOf(launcher_)).empty(); }))
-      << "the launcher asked for no class code";
+  ASSERT_TRUE(WaitFor([&] {
+    std::istringstream windows(
+        Output("xdotool search --onlyvisible --pid " + std::to_string(launcher_) + " 2>/dev/null"));
+    for (std::string window; std::getline(windows, window);) {
+      if (!window.empty() && window != launcher) codeBox = window;
+    }
+    return !codeBox.empty();
+  })) << "the launcher asked for no class code";
   Type(codeBox, {server_->Code});
 
   // The server's test, listed and selected; run it, as this pupil of this class.
-  std::string launcher;
-  ASSERT_TRUE(WaitFor([&] {
-    return !(launcher = VisibleWindowOf(launcher_, "Компьютерные тесты")).empty() &&
-           launcher != codeBox;
-  })) << "no launcher window";
   // Without --sync: the pointer may stand there already, left by another test, and
   // xdotool would then wait for a move that never comes.
   XDo("mousemove --window " + launcher + " " + std::to_string(kRunButtonX) + " " +
@@ -296,6 +304,114 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
       EXPECT_EQ(bytes.find(kRightAnswer), std::string::npos) << entry.path();
     }
   }
+}
+
+// The runner alone on a run joined for it, as the launcher starts it; a server that
+// stops answering (SIGSTOP) while the pupil goes on clicking; then the end of the
+// session while the runner waits.
+TEST_F(ClassX11Test, ClicksDuringAnOutageAnswerNothingAndASignalEndsTheWaitingRunner) {
+  const TXScreen screen(display_);
+  TClassClient teacherSide(server_->Address, (pupilHome_.Path() / "test pins.txt"));
+  const auto post = [&](const char* path, const std::string& json) {
+    return teacherSide.Post(path, json, 5000);
+  };
+  TCall call = post("/tests", TestsRequestJson(server_->Code));
+  TTestsReply tests;
+  ASSERT_EQ(call.Result, TCallResult::Ok);
+  ASSERT_TRUE(ParseTestsReply(call.Body, &tests));
+  ASSERT_FALSE(tests.Tests.empty());
+  call = post("/join", JoinRequestJson({server_->Code, kPupil, kClass, tests.Tests[0].Id}));
+  TJoinReply joined;
+  ASSERT_EQ(call.Result, TCallResult::Ok);
+  ASSERT_TRUE(ParseJoinReply(call.Body, &joined));
+  const auto served = [&] {
+    TClassScreen shown;
+    const TCall asked = post("/screen", TokenRequestJson({joined.Token}));
+    EXPECT_EQ(asked.Result, TCallResult::Ok);
+    EXPECT_TRUE(ParseScreen(asked.Body, &shown));
+    return shown;
+  };
+
+  const fs::path runnerProgram = pupil_.Dir() / "bin" / "quizrun-class";
+  const pid_t runner = ::fork();
+  if (runner == 0) {
+    ::setenv("HOME", pupilHome_.Path().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv(kClassServerVariable, server_->Address.c_str(), 1);
+    ::setenv(kClassTokenVariable, joined.Token.c_str(), 1);
+    if (::chdir(pupil_.Dir().c_str()) == 0) {
+      ::execl(runnerProgram.c_str(), runnerProgram.c_str(), static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
+  }
+  ASSERT_GT(runner, 0);
+  const TRgb background = TKitFixture::kBackground;
+  ASSERT_TRUE(WaitFor([&] { return screen.Shows(kRunner + QPoint(5, 300), background); }))
+      << "the runner never showed its question";
+  const auto click = [&](QPoint at) {
+    const QPoint point = kRunner + at;
+    XDo("mousemove " + std::to_string(point.x()) + " " + std::to_string(point.y()) +
+        " sleep 0.05 click 1");
+  };
+  const auto verdictCame = [&](const char* which) {
+    EXPECT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) != -1; }, 5s))
+        << "no verdict for " << which;
+    EXPECT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) == -1; }, 5s))
+        << "the verdict for " << which << " stayed";
+  };
+  click(SlotCentre(0));
+  verdictCame("the first answer");
+
+  // The server stops; the second answer waits. The pupil, seeing the notice, clicks
+  // other slots, and the restart button too.
+  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+  click(SlotCentre(1));
+  const QPoint noticeSpot = kRunner + QPoint(320, 470);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return screen.Shows(noticeSpot, {0xFF, 0xF3, 0xB0});
+      },
+      8s))
+      << "no notice that the server is away";
+  for (int k = 0; k < 3; ++k) {
+    click(SlotCentre(k % 2 == 0 ? 2 : 0));
+    std::this_thread::sleep_for(200ms);
+  }
+  click(QPoint(430 + 50, kExitButtonY));  // the restart button
+  std::this_thread::sleep_for(300ms);
+  ::kill(server_->Pid(), SIGCONT);
+  verdictCame("the answer that waited");
+  // Time for any click kept back to do harm, had it been kept.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(VerdictOnScreen(screen), -1) << "a click made during the outage was answered";
+  TClassScreen now = served();
+  EXPECT_EQ(now.Answered, 2) << "clicks made during the outage answered questions";
+  EXPECT_EQ(now.Correct + now.Errors, 2);
+  EXPECT_FALSE(now.Finished);
+
+  // Again the server stops, with an answer on its way; the session then ends: the
+  // runner is gone within a second, ended by the signal, and the run stays open.
+  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+  click(SlotCentre(0));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_EQ(::kill(runner, SIGTERM), 0);
+  const auto signalled = std::chrono::steady_clock::now();
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return ::waitpid(runner, &status, WNOHANG) == runner; }, 5s))
+      << "the runner did not end";
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, 1s) << "the runner took "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms to end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  ::kill(runner, SIGKILL);
+  ::waitpid(runner, nullptr, WNOHANG);
+  ::kill(server_->Pid(), SIGCONT);
+  now = served();
+  EXPECT_FALSE(now.Finished) << "the run was closed with the runner";
+  EXPECT_GE(now.Answered, 2);
+  EXPECT_LE(now.Answered, 3);
 }
 
 }  // namespace

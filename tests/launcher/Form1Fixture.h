@@ -50,6 +50,11 @@ inline void SelectRow(TForm1& form, int row) {
   form.List->setCurrentIndex(form.List->model()->index(row, 0));
   if (row < 0) form.List->clearSelection();
 }
+// A class server's kit: lets the window's loop run until the way to the server has come
+// to rest (its tests listed, or a failure told), at most ten seconds.
+inline bool SettleClass(TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.ClassBusy(); }, 10000);
+}
 inline QRect RowRect(const TForm1& form, int row) {
   return form.List->visualRect(form.List->model()->index(row, 0));
 }

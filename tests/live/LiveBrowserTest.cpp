@@ -123,7 +123,8 @@ TEST_F(LivePageInABrowser, ShowsEverySeatAndEachAnswerWithinASecond) {
   }
   RecordProperty("slowest_update_ms", static_cast<int>(slowest.count()));
   std::printf("slowest update of 30: %d ms\n", static_cast<int>(slowest.count()));
-  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "percent")), "2%");
+  // Under way, the share of what was answered: 1 right of 1.
+  EXPECT_EQ(Text(CellText(live_->Class.Seat(0), "percent")), "100%");
   EXPECT_NE(Text(CellText(live_->Class.Seat(0), "since")), "—");
 
   // Some pupils finish, the first with every answer right; the figures are those
@@ -253,10 +254,10 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   PumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(State(0), TSeatState::Answering);
   ClickAndAnswer("document.getElementById('end')", "yes");
-  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Left; }, 2s));
+  EXPECT_TRUE(PumpUntil([&] { return State(0) == TSeatState::Ended; }, 2s));
   EXPECT_TRUE(Holds("document.getElementById('accepting').textContent === 'Урок закончен'"));
   EXPECT_TRUE(Holds(Row(live_->Class.Seat(kPupils - 1)) +
-                    ".querySelector('.state').textContent === 'вышел'"));
+                    ".querySelector('.state').textContent === 'урок закончен'"));
   EXPECT_FALSE(room.Accepting());
 
   // No run is answered now: the mistakes are released, and the page says so.

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/class/ClassRoutes.h"
 #include "kit/report/Report.h"
@@ -46,6 +51,8 @@ TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
       {"another name with the key", QByteArray("/live?key=") + kTeacherKey, "school.example", 200},
       {"another name with a wrong key", "/live?key=0123", "school.example", 403},
       {"no such page", "/live/nothing", "127.0.0.1:" + port, 404},
+      {"the socket's address without an upgrade", "/live/socket?key=" + QByteArray(kTeacherKey),
+       "127.0.0.1:" + port, 400},
   };
   for (const auto& c : cases) {
     const THttpReply reply = HttpRequest(live.Port(), "GET", c.Target, {{"Host", c.Host}});
@@ -56,6 +63,8 @@ TEST(LivePage, OpensOnTheTeachersMachineAndElsewhereOnlyWithTheKey) {
   EXPECT_TRUE(page.Headers["content-type"].startsWith("text/html"))
       << page.Headers["content-type"].constData();
   EXPECT_EQ(page.Headers["x-frame-options"], "DENY");
+  EXPECT_EQ(page.Headers["cache-control"], "no-store");
+  EXPECT_TRUE(page.Headers["content-security-policy"].contains("frame-ancestors 'none'"));
   // Self-contained: nothing to fetch from elsewhere.
   EXPECT_FALSE(page.Body.contains("src=\"http")) << "a script from elsewhere";
   EXPECT_FALSE(page.Body.contains("@import")) << "a style from elsewhere";
@@ -90,6 +99,7 @@ TEST(LiveControls, ActOnlyWithTheKey) {
        {},
        "{\"accepting\":false}"},
       {"restart, no key", kRouteLiveRestart, {}, restartFirst},
+      {"remove, wrong key", kRouteLiveRemove, wrongKey, restartFirst},
       {"end, wrong key", kRouteLiveEnd, wrongKey, "{}"},
   };
   for (const auto& c : refused) {
@@ -112,6 +122,7 @@ TEST(LiveControls, ActOnlyWithTheKey) {
       {"seat not a number", kRouteLiveRestart, "{\"seat\":\"1\"}", 400},
       {"seat a fraction", kRouteLiveRestart, "{\"seat\":1.5}", 400},
       {"no such seat", kRouteLiveRestart, "{\"seat\":999}", 404},
+      {"no such seat to remove", kRouteLiveRemove, "{\"seat\":999}", 404},
       {"too long", kRouteLiveEnd, "{\"x\":\"" + QByteArray(4000, 'x') + "\"}", 413},
   };
   for (const auto& c : bad) {
@@ -132,9 +143,12 @@ TEST(LiveControls, ActOnlyWithTheKey) {
   EXPECT_TRUE(room.Accepting());
   EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRestart, withKey, restartFirst).Status, 200);
   EXPECT_EQ(state(first), TSeatState::Restarted);
+  const QByteArray removeThird = "{\"seat\":" + QByteArray::number(live.Class.Seat(2)) + "}";
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRemove, withKey, removeThird).Status, 200);
+  EXPECT_EQ(room.Snapshot().size(), 2u) << "the seat taken away";
   EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveEnd, withKey, "{}").Status, 200);
   EXPECT_FALSE(room.Accepting());
-  EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Left);
+  EXPECT_EQ(state(live.Class.Seat(1)), TSeatState::Ended);
   EXPECT_EQ(
       HttpRequest(live.Port(), "POST", kRouteLiveAccepting, withKey, "{\"accepting\":true}").Status,
       409)
@@ -226,6 +240,115 @@ TEST(LiveSocket, PushesEverySeatThenEachChangeOnlyWithTheKey) {
   EXPECT_TRUE(got.isEmpty()) << got.value(0).toStdString();
 }
 
+TEST(LiveSocket, OpensOnlyForTheLivePageItself) {
+  TLiveClass live(1, {"Иванов"});
+  const QString port = QString::number(live.Port());
+  const QUrl url("ws://127.0.0.1:" + port + "/live/socket?key=" + kTeacherKey);
+  const struct {
+    const char* Name;
+    QString Origin;
+    bool Opens;
+  } cases[] = {
+      {"the live page", "http://127.0.0.1:" + port, true},
+      {"no browser", "", true},
+      {"a page of another site with the key", "http://evil.example", false},
+      {"another port of this machine", "http://127.0.0.1:8080", false},
+      {"a sandboxed page", "null", false},
+  };
+  for (const auto& c : cases) {
+    QWebSocket socket(c.Origin);
+    QList<QString> got;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { got << m; });
+    socket.open(url);
+    const QJsonObject all = NextMessage(socket, got, 3s);
+    EXPECT_EQ(all["type"].toString() == "all", c.Opens) << c.Name;
+    socket.close();
+    PumpUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+  }
+}
+
+// A WebSocket upgrade sent by hand, the way a page's reload or a broken client makes
+// one; the socket is then closed, reset, or left to the server. The first bytes of the
+// reply ("" when none came).
+QByteArray RawUpgrade(quint16 port, const QByteArray& key, int how) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!PumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2s)) return {};
+  socket.write("GET /live/socket?key=" + key +
+               " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  PumpUntil(
+      [&] {
+        return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState;
+      },
+      2s);
+  const QByteArray reply = socket.read(12);
+  if (how == 0) socket.close();
+  if (how == 1) socket.abort();
+  if (how == 2) socket.disconnectFromHost();
+  return reply;
+}
+
+TEST(LiveSocket, EveryClosedRefusedOrFailedSocketIsReleasedAndAHundredPagesMayWatch) {
+  TLiveClass live(2);
+  const quint16 port = live.Port();
+  // 500 reloads of every kind: closed, reset, left half-way, with the key and without.
+  int upgraded = 0;
+  QElapsedTimer reloading;
+  reloading.start();
+  for (int k = 0; k < 500 && reloading.elapsed() < 60000; ++k) {
+    const QByteArray key = k % 5 == 4 ? QByteArray("0000") : QByteArray(kTeacherKey);
+    if (RawUpgrade(port, key, k % 3).startsWith("HTTP/1.1 101")) ++upgraded;
+  }
+  EXPECT_EQ(upgraded, 500) << "reloads were refused";
+  EXPECT_EQ(HttpRequest(port, "GET", "/live").Status, 200) << "the page died after 500 reloads";
+
+  // A hundred pages at once, each told every seat.
+  const QString base = "ws://127.0.0.1:" + QString::number(port) + "/live/socket?key=";
+  std::vector<std::unique_ptr<QWebSocket>> pages;
+  int told = 0;
+  const auto openPage = [&] {
+    auto& page = pages.emplace_back(std::make_unique<QWebSocket>());
+    QObject::connect(page.get(), &QWebSocket::textMessageReceived, [&told](const QString& m) {
+      if (m.contains("\"type\":\"all\"")) ++told;
+    });
+    page->open(QUrl(base + kTeacherKey));
+  };
+  for (int k = 0; k < 100; ++k) openPage();
+  EXPECT_TRUE(PumpUntil([&] { return told == 100; }, 20s)) << told << " of 100 pages told";
+  EXPECT_EQ(HttpRequest(port, "GET", "/live").Status, 200) << "100 pages open: the page died";
+
+  // A page with a refused key is told so (1008), one too many is asked to wait (1013).
+  const auto closeCode = [&](const QByteArray& key) {
+    QWebSocket page;
+    page.open(QUrl(base + key));
+    PumpUntil(
+        [&] {
+          return page.state() == QAbstractSocket::UnconnectedState &&
+                 page.closeCode() != QWebSocketProtocol::CloseCodeNormal;
+        },
+        5s);
+    return page.closeCode();
+  };
+  EXPECT_EQ(closeCode("0000"), QWebSocketProtocol::CloseCodePolicyViolated);
+  for (int k = 100; k < kMaxWatchers; ++k) openPage();
+  EXPECT_TRUE(PumpUntil([&] { return told == kMaxWatchers; }, 20s)) << told;
+  EXPECT_EQ(closeCode(kTeacherKey), kCloseTryAgainLater);
+
+  // All closed: the pages' places are free again.
+  for (auto& page : pages) page->close();
+  pages.clear();
+  PumpUntil([] { return false; }, 500ms);
+  QWebSocket again;
+  bool againTold = false;
+  QObject::connect(&again, &QWebSocket::textMessageReceived,
+                   [&](const QString&) { againTold = true; });
+  again.open(QUrl(base + kTeacherKey));
+  EXPECT_TRUE(PumpUntil([&] { return againTold; }, 5s)) << "a page after the others closed";
+}
+
 TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   TLiveClass live(4);
   for (int round = 0; round < 35; ++round) {
@@ -248,6 +371,8 @@ TEST(LiveReports, AreQuizresultsReportsOfTheSessionsJournal) {
   EXPECT_EQ(csv.Body.toStdString(), FormatCsv(rows));
   TReportHeading heading;
   heading.Made = std::time(nullptr);
+  heading.Selection = "записи этого урока";
+  EXPECT_NE(html.Body.indexOf("Отбор: записи этого урока."), -1) << "the lesson's report";
   EXPECT_EQ(WithoutTimeMade(html.Body.toStdString()),
             WithoutTimeMade(FormatHtml(rows, QuestionStats(Filtered(journal, {})), heading)));
 

@@ -25,26 +25,36 @@ TEST(SeatJson, GivesEveryFieldWithTextsEscaped) {
   TSeatView seat =
       Seat(7, "Вася <img src=x onerror=alert(1)> \"Пупкин\"", 20, 8, TSeatState::WaitingForNetwork);
   seat.LastAnswer = std::chrono::system_clock::time_point{} + 1700000000123ms;
+  seat.Restarts = 2;
+  seat.Machine = "127.0.0.5";
+  seat.MoveTo = "127.0.0.6";
   EXPECT_EQ(SeatJson(seat),
             "{\"seat\":7,\"pupil\":\"Вася <img src=x onerror=alert(1)> \\\"Пупкин\\\"\","
             "\"class\":\"7Б\",\"test\":\"Физика\",\"question\":29,\"length\":35,\"right\":20,"
-            "\"wrong\":8,\"percent\":57,\"state\":\"waiting\",\"last\":1700000000123}");
+            "\"wrong\":8,\"restarts\":2,\"machine\":\"127.0.0.5\",\"move\":\"127.0.0.6\","
+            "\"percent\":71,"
+            "\"state\":\"waiting\",\"last\":1700000000123}");
 }
 
-TEST(SeatJson, NamesEveryStateAndGivesThePercentOfTheWholeRun) {
+TEST(SeatJson, NamesEveryStateAndGivesThePercentOfWhatWasAnsweredUntilTheRunEnds) {
   const struct {
     TSeatState State;
     int Right;
+    int Wrong;
     const char* Expected;
   } cases[] = {
-      {TSeatState::Answering, 0, "\"percent\":0,\"state\":\"answering\",\"last\":0}"},
-      {TSeatState::WaitingForNetwork, 1, "\"percent\":2,\"state\":\"waiting\",\"last\":0}"},
-      {TSeatState::Finished, 35, "\"percent\":100,\"state\":\"finished\",\"last\":0}"},
-      {TSeatState::Restarted, 30, "\"percent\":85,\"state\":\"restarted\",\"last\":0}"},
-      {TSeatState::Left, 18, "\"percent\":51,\"state\":\"left\",\"last\":0}"},
+      {TSeatState::Answering, 0, 0, "\"percent\":0,\"state\":\"answering\",\"last\":0}"},
+      {TSeatState::Answering, 1, 0, "\"percent\":100,\"state\":\"answering\",\"last\":0}"},
+      {TSeatState::Answering, 1, 2, "\"percent\":33,\"state\":\"answering\",\"last\":0}"},
+      {TSeatState::WaitingForNetwork, 1, 1, "\"percent\":50,\"state\":\"waiting\",\"last\":0}"},
+      {TSeatState::Finished, 35, 0, "\"percent\":100,\"state\":\"finished\",\"last\":0}"},
+      {TSeatState::Finished, 1, 34, "\"percent\":2,\"state\":\"finished\",\"last\":0}"},
+      {TSeatState::Restarted, 30, 0, "\"percent\":85,\"state\":\"restarted\",\"last\":0}"},
+      {TSeatState::Left, 18, 0, "\"percent\":51,\"state\":\"left\",\"last\":0}"},
+      {TSeatState::Ended, 18, 1, "\"percent\":51,\"state\":\"ended\",\"last\":0}"},
   };
   for (const auto& c : cases) {
-    const std::string json = SeatJson(Seat(1, "П", c.Right, 0, c.State));
+    const std::string json = SeatJson(Seat(1, "П", c.Right, c.Wrong, c.State));
     EXPECT_TRUE(json.ends_with(c.Expected)) << json;
   }
 }
@@ -101,3 +111,31 @@ TEST(LiveView, SendsEverythingOnceThenOnlyWhatChanged) {
 }
 
 }  // namespace
+
+TEST(LiveView, TellsThePageWhenAnswersCannotBeSavedAndWhenTheyCanAgain) {
+  const auto now = std::chrono::system_clock::time_point{} + 5s;
+  TLiveView view;
+  EXPECT_NE(view.AllJson(now).find("\"saving\":\"\""), std::string::npos);
+  view.TakeChangesJson(now);
+  view.SetSession(true, false, "No space left on device");
+  EXPECT_NE(view.TakeChangesJson(now).find("\"saving\":\"No space left on device\""),
+            std::string::npos);
+  EXPECT_EQ(view.TakeChangesJson(now), "") << "told once";
+  view.SetSession(true, false);
+  EXPECT_NE(view.TakeChangesJson(now).find("\"saving\":\"\""), std::string::npos);
+}
+
+TEST(LiveView, ASeatTakenAwayIsToldOnceAndLeavesEverything) {
+  const auto now = std::chrono::system_clock::time_point{} + 5s;
+  TLiveView view;
+  view.SetSeats(
+      {Seat(1, "А", 0, 0, TSeatState::Answering), Seat(2, "Б", 0, 0, TSeatState::Answering)});
+  view.TakeChangesJson(now);
+  view.SetSeats({Seat(1, "А", 0, 0, TSeatState::Answering)});
+  const std::string changes = view.TakeChangesJson(now);
+  EXPECT_NE(changes.find("\"removed\":[2]"), std::string::npos) << changes;
+  EXPECT_EQ(view.TakeChangesJson(now), "") << "told once";
+  const std::string all = view.AllJson(now);
+  EXPECT_EQ(all.find("{\"seat\":2,"), std::string::npos) << all;
+  EXPECT_NE(all.find("\"removed\":[]"), std::string::npos) << all;
+}

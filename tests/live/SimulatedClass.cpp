@@ -53,7 +53,9 @@ TSimulatedClass::TSimulatedClass(const std::filesystem::path& journal, int pupil
 bool TSimulatedClass::Rejoin(int pupil) {
   TPupil& p = pupils_[pupil];
   steady_ += kStep;
-  const TOutcome<TJoinReply> joined = room_->Join({kCode, p.Name, "7Б", 0}, "pupil");
+  // Each pupil at a machine of its own, as in a class.
+  const TOutcome<TJoinReply> joined =
+      room_->Join({kCode, p.Name, "7Б", 0}, "pupil-" + std::to_string(pupil));
   if (!joined.Ok()) return false;
   p.Token = joined.Reply.Token;
   p.Screen = joined.Reply.Screen;

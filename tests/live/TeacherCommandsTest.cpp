@@ -30,8 +30,8 @@ TEST(TeacherCommands, EachLineIsReadAndAControlOnlyAsks) {
       {"ПРИЁМ", "Снова принимать новые тесты?", true},
       {"прием", "Снова принимать новые тесты?", true},
       {"конец", "Закончить урок?", true},
-      {"заново 1", "Разрешить ученику Ученик 1 (7Б, Физика)", true},
-      {"Заново  2 ", "Разрешить ученику Ученик 2", true},
+      {"заново 1", "Разрешить начать тест заново: Ученик 1 (7Б, Физика)?", true},
+      {"Заново  2 ", "Разрешить начать тест заново: Ученик 2 (", true},
       {"заново 999", "Нет ученика с таким номером", false},
       {"заново x", "Нет ученика с таким номером", false},
       {"заново", "Нет ученика с таким номером", false},
@@ -94,7 +94,7 @@ TEST(TeacherCommands, AskFirstAndActOnlyOnYes) {
   EXPECT_EQ(commands.Answer(""), "");
   commands.Answer("конец");
   EXPECT_EQ(commands.Answer("да"), "Сделано.");
-  EXPECT_EQ(StateOf(room, lesson.Seat(0)), TSeatState::Left);
+  EXPECT_EQ(StateOf(room, lesson.Seat(0)), TSeatState::Ended);
   commands.Answer("приём");
   EXPECT_EQ(commands.Answer("да"), "Урок уже закончен.");
   EXPECT_FALSE(room.Accepting());

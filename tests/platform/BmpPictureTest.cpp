@@ -161,6 +161,45 @@ TEST_F(BmpFileTest, DecodesEveryAcceptedFormWithItsColourTable) {
         .Masks = Bytes({0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}),
         .Pixels = Bytes({0x00, 0xF8, 0x1F, 0x00})},
        {{0xFFF80000, 0xFF0000F8}}},
+      // A colour's bits are shifted up, never scaled: whatever Qt is installed, a 5-bit
+      // 31 is 0xF8 and a 6-bit 63 is 0xFC, as pictures have always looked.
+      {"16 bit 5-6-5 bit fields, rows padded",
+       {.Width = 3,
+        .Height = 2,
+        .Bpp = 16,
+        .Compression = 3,
+        .Masks = Bytes({0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}),
+        .Pixels = Bytes({0xE0, 0x07, 0x1F, 0x00, 0x21, 0x08, 0, 0,  // bottom
+                         0xFF, 0xFF, 0x00, 0x00, 0x10, 0x84, 0, 0})},
+       {{0xFFF8FCF8, 0xFF000000, 0xFF808080}, {0xFF00FC00, 0xFF0000F8, 0xFF080408}}},
+      {"16 bit without bit fields is 5-5-5",
+       {.Width = 2, .Height = 1, .Bpp = 16, .Pixels = Bytes({0x00, 0x7C, 0xE0, 0x83})},
+       {{0xFFF80000, 0xFF00F800}}},
+      {"32 bit bit fields in another order",
+       {.Width = 1,
+        .Height = 1,
+        .Bpp = 32,
+        .Compression = 3,
+        .Masks = Bytes({0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0}),
+        .Pixels = Bytes({0x11, 0x22, 0x33, 0x44})},
+       {{0xFF112233}}},
+      {"32 bit with 10-bit colours keeps their top 8 bits",
+       {.Width = 1,
+        .Height = 1,
+        .Bpp = 32,
+        .Compression = 3,
+        .Masks = Bytes({0, 0, 0xF0, 0x3F, 0, 0xFC, 0x0F, 0, 0xFF, 0x03, 0, 0}),
+        .Pixels = Bytes({0x01, 0x10, 0xF0, 0x3F})},
+       {{0xFFFF0100}}},
+      {"32 bit",
+       {.Width = 2,
+        .Height = 1,
+        .Bpp = 32,
+        .Pixels = Bytes({0x33, 0x22, 0x11, 0x99, 0, 0, 0xFF, 0})},
+       {{0xFF112233, 0xFFFF0000}}},
+      {"24 bit top-down, rows padded",
+       {.Width = 1, .Height = -2, .Bpp = 24, .Pixels = Bytes({0, 0, 255, 0, 0, 255, 0, 0})},
+       {{kRed}, {kGreen}}},
   };
   for (const auto& c : cases) {
     const TPictureResult result = LoadBytes(WriteBmp(c.Bmp));
@@ -173,6 +212,23 @@ TEST_F(BmpFileTest, DecodesEveryAcceptedFormWithItsColourTable) {
     EXPECT_EQ(PixelsOf(result.Image), c.Expected) << c.Name;
     EXPECT_EQ(std::vector<QRgb>(result.ColorTable.begin(), result.ColorTable.end()), c.Bmp.Table)
         << c.Name;
+  }
+}
+
+TEST_F(BmpFileTest, TakesBitFieldMasksFromAV4OrV5Header) {
+  for (const std::uint32_t headerSize : {108u, 124u}) {
+    std::string bytes = WriteBmp({.HeaderSize = headerSize,
+                                  .Width = 2,
+                                  .Height = 1,
+                                  .Bpp = 16,
+                                  .Compression = 3,
+                                  .Pixels = Bytes({0xE0, 0x07, 0x1F, 0x00})});
+    // 5-6-5 masks, where the header keeps them.
+    bytes.replace(54, 12, Bytes({0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+    const TPictureResult result = LoadBytes(bytes);
+    ASSERT_EQ(result.Failure, 0u) << headerSize << ": " << result.Reason;
+    EXPECT_EQ(PixelsOf(result.Image), (std::vector<std::vector<QRgb>>{{0xFF00FC00, 0xFF0000F8}}))
+        << headerSize;
   }
 }
 

@@ -2,6 +2,7 @@
 // The report's parts: grading, the record reader, the table, the CSV, the filters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -290,6 +291,21 @@ TEST(Report, TamperingIsNoticed) {
       EXPECT_NE(warning.find(part), std::string::npos) << c.Name << ": " << warning;
     }
   }
+
+  // A class server's record belongs to the account that ran the server, which owns the
+  // journal's folder: only another owner is warned of.
+  TScratchDir journal;
+  TJournalRecord served = record;
+  served.User = kClassServerUser;
+  TRecordFile servedFile;
+  servedFile.Path = journal.Path() / "run.json";
+  servedFile.Modified = finished;
+  const std::string teacher = OwnerName(getuid());
+  EXPECT_EQ(RecordWarning(served, servedFile, teacher), "") << "the teacher's own server";
+  EXPECT_NE(RecordWarning(served, servedFile, teacher + "x").find("сервера класса"),
+            std::string::npos);
+  EXPECT_NE(RecordWarning(served, TRecordFile{}, teacher).find("сервера класса"), std::string::npos)
+      << "a folder that cannot be looked at";
 
   TScratchDir dir;
   const struct {

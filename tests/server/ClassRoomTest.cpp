@@ -74,9 +74,18 @@ class ClassRoomTest : public ::testing::Test {
     room.FlushJournal();
     return JournalRecords(journal_.Path());
   }
+  // The names of the journal's files but the run log, which the room keeps beside them.
+  std::vector<std::string> RecordNames() {
+    std::vector<std::string> names = FileNames(journal_.Path());
+    std::erase(names, std::string(TAnswerLog::kAnswerLogName));
+    return names;
+  }
+  // The journal's files but the run log.
   std::map<std::string, std::string> Files(TClassRoom& room) {
     room.FlushJournal();
-    return DirectoryFiles(journal_.Path());
+    std::map<std::string, std::string> files = DirectoryFiles(journal_.Path());
+    files.erase(TAnswerLog::kAnswerLogName);
+    return files;
   }
 
   TScratchDir journal_;
@@ -232,7 +241,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   std::string file;
   TClassScreen shown;
   // The first server draws from varied numbers, the one started again only zeros: a
-  // question drawn anew would be the bank's first with "да" in the first slot.
+  // question drawn anew would be the bank's first with "да" in the last slot.
   std::deque<int32_t> varied;
   for (int32_t k = 0; k < 200; ++k) varied.push_back(k * 7 + 3);
   TScriptedRandom first(varied);
@@ -243,13 +252,13 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     TClassScreen screen = joined.Screen;
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
     shown = screen;
-    ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 0);
+    ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 3);
     JoinOk(*room, "Петров");  // no answer yet: nothing to resume
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;
     for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
     room->FlushJournal();
-    file = FileNames(journal_.Path())[0];
+    file = RecordNames()[0];
   }
   auto room = Open();
   EXPECT_EQ(room->ResumeFromJournal(), 1);
@@ -267,7 +276,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
   AnswerOk(*room, token, screen.Reply, true);
   room->FlushJournal();
-  EXPECT_EQ(FileNames(journal_.Path()).size(), 2u);
+  EXPECT_EQ(RecordNames().size(), 2u);
   const auto records = Records(*room);
   const auto ivanov = std::find_if(records.begin(), records.end(),
                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
@@ -285,6 +294,7 @@ TEST_F(ClassRoomTest, AServerKilledWhileWritingARecordResumesFromWhatItWrote) {
   std::string name;
   std::string three;
   std::string four;
+  std::string log;
   {
     auto room = Open();
     const TJoinReply joined = JoinOk(*room, "Иванов");
@@ -292,23 +302,30 @@ TEST_F(ClassRoomTest, AServerKilledWhileWritingARecordResumesFromWhatItWrote) {
     TClassScreen screen = joined.Screen;
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, true).Screen;
     room->FlushJournal();
-    name = FileNames(journal_.Path())[0];
+    name = RecordNames()[0];
     three = ReadFile(journal_.Path() / name);
     AnswerOk(*room, token, screen, false);
     room->FlushJournal();
     four = ReadFile(journal_.Path() / name);
+    log = ReadFile(journal_.Path() / TAnswerLog::kAnswerLogName);
   }
   // The record of three answers in place, and the temporary file of the next one, left
-  // whole (killed before the renaming) or cut short (killed while writing).
+  // whole (killed before the renaming) or cut short (killed while writing), by a server
+  // that kept no run log, or by one whose run log holds the fourth answer.
   const std::filesystem::path temporary = journal_.Path() / ("." + name + kTemporarySuffix);
   const struct {
     const char* Name;
     std::string Leftover;
+    bool Log;
     int32_t Answered;
-  } cases[] = {{"whole", four, 4}, {"cut short", four.substr(0, four.size() / 2), 3}};
+  } cases[] = {{"whole", four, false, 4},
+               {"cut short", four.substr(0, four.size() / 2), false, 3},
+               {"cut short, the answer in the run log", four.substr(0, four.size() / 2), true, 4}};
   for (const auto& c : cases) {
     WriteFile(journal_.Path() / name, three);
     WriteFile(temporary, c.Leftover);
+    std::filesystem::remove(journal_.Path() / TAnswerLog::kAnswerLogName);
+    if (c.Log) WriteFile(journal_.Path() / TAnswerLog::kAnswerLogName, log);
     auto room = Open();
     EXPECT_EQ(room->ResumeFromJournal(), 1) << c.Name;
     const auto screen = room->Screen({token});
@@ -348,13 +365,13 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_TRUE(room->LetStartAgain(petrovSeat));
   EXPECT_FALSE(room->LetStartAgain(999));
   EXPECT_EQ(room->Snapshot()[1].State, TSeatState::Restarted);
-  EXPECT_EQ(room->Answer({b.Token, 1, 0}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(room->Answer({b.Token, 1, 0}).Refusal, TRefusal::RestartAllowed);
   EXPECT_EQ(JoinOk(*room, "Петров").Screen.Answered, 0);
 
   room->EndSession();
   EXPECT_FALSE(room->Accepting());
   EXPECT_EQ(room->Join({kCode, "Новиков", "7Б", 0}, "h").Refusal, TRefusal::NotAccepting);
-  EXPECT_EQ(room->Screen({c.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(room->Screen({c.Token}).Refusal, TRefusal::LessonEnded);
   std::map<std::string, std::string> statuses;
   for (const TJournalRecord& r : Records(*room)) {
     statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
@@ -362,7 +379,39 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:1", kStatusRestarted},
                                                           {"Петров:1", kStatusRestarted},
                                                           {"Сидоров:1", kStatusExited}}));
-  for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Left);
+  for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Ended);
+}
+
+TEST_F(ClassRoomTest, APupilTheTeacherLetStartAgainIsToldSoAndRestartsWithTheOldToken) {
+  auto room = Open();
+  const TJoinReply a = JoinOk(*room, "Кузнецов");
+  AnswerOk(*room, a.Token, a.Screen, true);
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[0].Seat));
+  // Every request with the old token says what happened, not that it is unknown.
+  EXPECT_EQ(room->Answer({a.Token, 1, 0}).Refusal, TRefusal::RestartAllowed);
+  EXPECT_EQ(room->Screen({a.Token}).Refusal, TRefusal::RestartAllowed);
+  EXPECT_EQ(room->Leave({a.Token}).Refusal, TRefusal::RestartAllowed);
+  // The runner's restart with it begins the new run, once.
+  const auto again = room->Restart({a.Token});
+  ASSERT_TRUE(again.Ok());
+  EXPECT_NE(again.Reply.Token, a.Token);
+  EXPECT_EQ(again.Reply.Screen.Answered, 0);
+  EXPECT_EQ(room->Restart({a.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(JoinOk(*room, "Кузнецов").Token, again.Reply.Token);
+
+  // Let start again, but the pupil joined anew from the launcher first: the old token's
+  // restart gives that run, and no third one.
+  AnswerOk(*room, again.Reply.Token, again.Reply.Screen, false);
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[0].Seat));
+  const TJoinReply rejoined = JoinOk(*room, "Кузнецов");
+  const auto late = room->Restart({again.Reply.Token});
+  ASSERT_TRUE(late.Ok());
+  EXPECT_EQ(late.Reply.Token, rejoined.Token);
+
+  // The end of the lesson is told to an open run, and its restart is refused.
+  room->EndSession();
+  EXPECT_EQ(room->Screen({rejoined.Token}).Refusal, TRefusal::LessonEnded);
+  EXPECT_EQ(room->Restart({rejoined.Token}).Refusal, TRefusal::LessonEnded);
 }
 
 TEST_F(ClassRoomTest, TheSnapshotFollowsEverySeat) {
@@ -531,8 +580,132 @@ TEST_F(ClassRoomTest, AfterTheReleaseANewRunOfTheTestNeedsTheTeachersLeave) {
   const auto again = room->Join({kCode, "Иванов", "7Б", 0}, "pupil-1");
   ASSERT_TRUE(again.Ok());
   EXPECT_NE(again.Reply.Token, ivanov.Token);
-  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::UnknownToken)
+  // The old run's token gives no mistakes any more: it tells what the teacher did.
+  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::RestartAllowed)
       << "the old run's token acts no more";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassRoomTest, WrongCodesAndNewSeatsAreLimitedPerMachineAndTheTeacherCanRemoveASeat) {
+  auto room = Open();
+  // A machine guessing the code is held back, and a pupil's machine that gave the right
+  // code before is not.
+  ASSERT_TRUE(room->Join({kCode, "Иванов", "7Б", 0}, "pupil-1").Ok());
+  int wrong = 0;
+  TRefusal last = TRefusal::None;
+  for (int k = 0; k < 50; ++k) {
+    last = room->Join({std::to_string(1000 + k), "Х", "7Б", 0}, "guesser").Refusal;
+    if (last != TRefusal::WrongCode) break;
+    ++wrong;
+  }
+  EXPECT_EQ(wrong, 10);
+  EXPECT_EQ(last, TRefusal::TooManyCodes);
+  EXPECT_EQ(room->CheckCode(kCode, "guesser"), TRefusal::TooManyCodes) << "even the right one";
+  EXPECT_EQ(room->CheckCode(kCode, "pupil-1"), TRefusal::None);
+  EXPECT_EQ(room->WrongCodes(), 10);
+  EXPECT_EQ(room->CodeGuessers(), 1u);
+
+  // Made-up pupils from one machine: twenty seats, then one a minute.
+  int made = 0;
+  for (int k = 0; k < 100; ++k) {
+    const auto joined = room->Join({kCode, "Ученик " + std::to_string(k), "7Б", 0}, "flood");
+    if (!joined.Ok()) {
+      EXPECT_EQ(joined.Refusal, TRefusal::TooFast);
+      break;
+    }
+    ++made;
+  }
+  EXPECT_EQ(made, 20);
+  steady_ += 61s;
+  EXPECT_TRUE(room->Join({kCode, "Ученик 100", "7Б", 0}, "flood").Ok());
+  EXPECT_TRUE(room->Join({kCode, "Петров", "7Б", 0}, "pupil-2").Ok()) << "another machine";
+
+  // The teacher takes a made-up seat away: it leaves the list and its token acts no more.
+  const auto fake = room->Join({kCode, "Ученик 0", "7Б", 0}, "flood");
+  ASSERT_TRUE(fake.Ok());
+  const size_t seats = room->Snapshot().size();
+  int64_t id = 0;
+  for (const TSeatView& seat : room->Snapshot()) {
+    if (seat.Pupil == "Ученик 0") id = seat.Seat;
+  }
+  EXPECT_TRUE(room->RemoveSeat(id));
+  EXPECT_FALSE(room->RemoveSeat(id));
+  EXPECT_EQ(room->Snapshot().size(), seats - 1);
+  EXPECT_EQ(room->Screen({fake.Reply.Token}).Refusal, TRefusal::UnknownToken);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassRoomTest, ARestartBringsTheUnansweredQuestionBackAsItWasAndIsRecorded) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  const TClassScreen first = joined.Screen;
+  std::string token = joined.Token;
+  for (int k = 0; k < 5; ++k) {
+    const auto again = room->Restart({token});
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(again.Reply.Screen.Question, first.Question) << "restart " << k;
+    EXPECT_EQ(again.Reply.Screen.Answers, first.Answers) << "restart " << k;
+    EXPECT_NE(again.Reply.Token, token);
+    token = again.Reply.Token;
+  }
+  const auto records = Records(*room);
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const TJournalRecord& record) {
+                            return record.Status == "restarted" && record.Answers.empty();
+                          }),
+            5);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].Restarts, 5);
+  EXPECT_EQ(room->Snapshot()[0].Machine, "pupil-1");
+  // Answered, the question is done with; the next one on screen comes back in its turn.
+  const TClassScreen next = AnswerOk(*room, token, first, true).Screen;
+  const auto again = room->Restart({token});
+  ASSERT_TRUE(again.Ok());
+  EXPECT_EQ(again.Reply.Screen.Answered, 0);
+  EXPECT_EQ(again.Reply.Screen.Question, next.Question);
+  EXPECT_EQ(again.Reply.Screen.Answers, next.Answers);
+  // The teacher's restart keeps the question on screen for the pupil's next run too.
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[0].Seat));
+  const TJoinReply back = JoinOk(*room, "Иванов");
+  EXPECT_EQ(back.Screen.Question, next.Question);
+  EXPECT_EQ(back.Screen.Answers, next.Answers);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassRoomTest, ARunIsDrivenFromOneMachineAndTheTeacherMovesIt) {
+  auto room = Open();
+  const TJoinRequest ivanov{kCode, "Иванов", "7Б", 0};
+  const auto first = room->Join(ivanov, "pupil-1");
+  ASSERT_TRUE(first.Ok());
+  // The same machine comes back silently, after a crash or a reboot.
+  EXPECT_EQ(room->Join(ivanov, "pupil-1").Reply.Token, first.Reply.Token);
+  // Another machine naming the pupil is given neither the run nor its token.
+  const auto other = room->Join(ivanov, "pupil-2");
+  EXPECT_EQ(other.Refusal, TRefusal::RunElsewhere);
+  EXPECT_TRUE(other.Reply.Token.empty());
+  EXPECT_EQ(room->CheckMachine(first.Reply.Token, "pupil-2"), TRefusal::RunMoved);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].MoveTo, "pupil-2");
+  // The teacher moves the run: the new machine goes on with it, the old one is told.
+  const int64_t seat = room->Snapshot()[0].Seat;
+  EXPECT_TRUE(room->MoveSeat(seat));
+  EXPECT_FALSE(room->MoveSeat(seat)) << "no machine asks any more";
+  EXPECT_EQ(room->CheckMachine(first.Reply.Token, "pupil-1"), TRefusal::RunMoved);
+  const auto moved = room->Join(ivanov, "pupil-2");
+  ASSERT_TRUE(moved.Ok());
+  EXPECT_EQ(moved.Reply.Screen.Question, first.Reply.Screen.Question);
+  EXPECT_EQ(room->CheckMachine(moved.Reply.Token, "pupil-2"), TRefusal::None);
+  EXPECT_EQ(room->Snapshot()[0].Machine, "pupil-2");
+  EXPECT_EQ(room->Join(ivanov, "pupil-1").Refusal, TRefusal::RunElsewhere);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <QSslSocket>
 #include <QThread>
 #include <algorithm>
+#include <ctime>
+#include <vector>
 
+#include "kit/bank/RandomSource.h"
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
@@ -170,7 +173,68 @@ TEST_F(ClassServerTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
   // Still serving, and no reply ever held an answer key.
   const TJoinReply joined = Join(pupil, server.Code, "Петров");
   EXPECT_EQ(joined.Screen.Answers.size(), 3u);
-  EXPECT_TRUE(DirectoryFiles(kit_ / "results").empty());
+  EXPECT_TRUE(JournalRecords(kit_ / "results").empty());
+}
+
+// Where the right answer stood on each screen of a run: its question and slot.
+struct TDealt {
+  int Question;
+  int Slot;
+  bool operator==(const TDealt&) const = default;
+};
+
+TEST_F(ClassServerTest, TheDealingCannotBeForeseenFromTheServersStartTime) {
+  const auto started = std::time(nullptr);
+  TServer server(kit_, teacher_);
+  ASSERT_FALSE(server.Address.empty());
+  TClassClient pupil(server.Address, pins_);
+  TJoinReply joined = Join(pupil, server.Code, "Иванов");
+  // After the first screen each answer draws the next question, then its right slot.
+  TClassScreen screen = Answer(pupil, joined.Token, joined.Screen);
+  std::vector<TDealt> seen;
+  for (int k = 0; k < 20; ++k) {
+    seen.push_back(
+        {std::stoi(screen.Question.substr(screen.Question.find(' ') + 1)), RightSlot(screen)});
+    screen = Answer(pupil, joined.Token, screen);
+  }
+  // A pupil who knows the server's generator tries every start second near the one the
+  // server began in, as the old attack did, looking for the screens seen in its draws.
+  int matched = 0;
+  for (auto seed = started - 60; seed <= std::time(nullptr) + 5; ++seed) {
+    SeedProcessRandom(static_cast<uint32_t>(seed));
+    std::vector<int32_t> draws;
+    for (int k = 0; k < 400; ++k) draws.push_back(ProcessRandom().Next());
+    for (size_t at = 0; at + 2 * seen.size() <= draws.size(); ++at) {
+      bool all = true;
+      for (size_t k = 0; k < seen.size() && all; ++k) {
+        all = TDealt{draws[at + 2 * k] % 30, draws[at + 2 * k + 1] % 3} == seen[k];
+      }
+      matched += all;
+    }
+  }
+  EXPECT_EQ(matched, 0) << "the screens follow from a generator seeded with the time";
+}
+
+TEST_F(ClassServerTest, AClassmatesMachineCannotTakeOverARun) {
+  TServer server(kit_, teacher_);
+  ASSERT_FALSE(server.Address.empty());
+  TClassClient pupil(server.Address, pins_);
+  const TJoinReply joined = Join(pupil, server.Code, "Иванов");
+  // Another machine of the class joins with the pupil's name, class and test: no token.
+  const TRawReply takeover = PostFromAddress("127.0.0.2", server.Port, "/join",
+                                             JoinRequestJson({server.Code, "Иванов", "7Б", 0}));
+  EXPECT_EQ(takeover.Status, 409);
+  EXPECT_EQ(takeover.Body.find(joined.Token), std::string::npos);
+  TRefusalReply refusal;
+  ASSERT_TRUE(ParseRefusal(takeover.Body, &refusal)) << takeover.Body;
+  EXPECT_EQ(refusal.Refusal, TRefusal::RunElsewhere);
+  // Even with the token (seen over a shoulder) it cannot answer for the pupil.
+  const TRawReply stolen =
+      PostFromAddress("127.0.0.2", server.Port, "/answer",
+                      AnswerRequestJson({joined.Token, 0, RightSlot(joined.Screen)}));
+  EXPECT_EQ(stolen.Status, 409);
+  // The pupil's own machine goes on.
+  EXPECT_EQ(Answer(pupil, joined.Token, joined.Screen).Answered, 1);
 }
 
 TEST_F(ClassServerTest, ReleasedMistakesReachOnlyFinishedRunsAndANewRunNeedsLeave) {

@@ -5,11 +5,15 @@
 // answer waiting, says so on the screen, and grades it once when it is back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -18,8 +22,10 @@
 
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
+#include "platform/PictureButton.h"
 #include "runner/class/ClassApp.h"
 #include "runner/class/ClassQuestions.h"
+#include "tests/common/BmpBytes.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/ui/RunnerTestKit.h"
@@ -35,6 +41,7 @@ constexpr TRgb kRed{255, 0, 0};
 constexpr char kRightAnswer[] = "верно";
 // The notice's ground (ClassQuestions.cpp).
 constexpr TRgb kNoticeGround{0xFF, 0xF3, 0xB0};
+constexpr QSize kTallSlot(60, 60);
 constexpr char kAwayText[] =
     "Нет связи с сервером класса. Ответ сохранён и будет отправлен, как только связь "
     "вернётся. Позовите учителя, если это надолго.";
@@ -254,6 +261,7 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
     EXPECT_EQ(noticeText, QString::fromUtf8(kAwayText));
     EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround))
         << "the notice is not on the window";
+
     ASSERT_EQ(seen_.size(), 2u) << "no verdict once the server was back";
     EXPECT_EQ(seen_[1].PauseMs, kVerdictPauseMs) << "the verdict after the wait was not seen";
     EXPECT_FALSE(notice->isVisibleTo(&window)) << "the notice stayed after the server came back";
@@ -289,6 +297,151 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
       EXPECT_EQ(seen_[n].Green, record.Answers[n].Right) << "answer " << n;
     }
     EXPECT_EQ(record.Correct + record.Errors, 3);
+  }
+}
+
+TEST_F(ClassRunnerTest, TheNoticeStandsBelowTheLowestSlot) {
+  // Slot pictures as tall as the demo kit's, the lowest reaching down to y = 435.
+  for (int k = 0; k < kSlotCount; ++k) {
+    for (int v = 0; v < 2; ++v) {
+      pupil_.Kit.Write(kSlotFiles[k][v],
+                       MakeSolidBmp8(kTallSlot.width(), kTallSlot.height(),
+                                     v ? TKitFixture::kActive[k] : TKitFixture::kPassive[k]));
+    }
+  }
+  const TJoinReply joined = Join("Павлова");
+  TMainWindow& window = OpenServed(joined.Token);
+  source_->RetryMs = 100;
+  source_->CallTimeoutMs = 300;
+  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+  QImage during;
+  QTimer::singleShot(kAwayNoticeMs + 500, [&] {
+    during = window.grab().toImage();
+    ::kill(server_->Pid(), SIGCONT);
+  });
+  Click(window, 3 % window.Run().ShownSlots());
+  ASSERT_FALSE(during.isNull());
+  EXPECT_TRUE(AnyPixel(during, QRect(0, 440, 640, 40), kNoticeGround)) << "no notice";
+  for (int k = 0; k < kSlotCount; ++k) {
+    const QRect slot(window.SlotPos[k], kTallSlot);
+    EXPECT_FALSE(AnyPixel(during, slot, kNoticeGround)) << "the notice covers slot " << k;
+  }
+}
+
+TEST_F(ClassRunnerTest, ClicksAndKeysWhileAnAnswerWaitsForTheServerAnswerNothing) {
+  const TJoinReply joined = Join("Смирнова");
+  TMainWindow& window = OpenServed(joined.Token);
+  source_->RetryMs = 100;
+  source_->CallTimeoutMs = 300;
+  const TShown first = Click(window, 0);
+  ASSERT_EQ(seen_.size(), 1u);
+  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+
+  // While the second answer waits, the pupil clicks other slots, the buttons and keys,
+  // as a pupil who thinks the window hangs would; then the server is back.
+  int made = 0;
+  const auto clickAround = [&] {
+    ++made;
+    MoveTo(window, SlotCentre(2));
+    Press(window, SlotCentre(2));
+    Press(window, SlotCentre(0));
+    if (TPictureButton* restart = window.Button(CM_RESTART)) {
+      Press(*restart, QPoint(5, 5));
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5),
+                          restart->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(restart, &release);
+    }
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &key);
+    // Input the window system hands over later, as it does after a loop that took none.
+    QCoreApplication::postEvent(
+        &window, new QMouseEvent(QEvent::MouseButtonPress, QPointF(SlotCentre(1)),
+                                 window.mapToGlobal(QPointF(SlotCentre(1))), Qt::LeftButton,
+                                 Qt::LeftButton, Qt::NoModifier));
+  };
+  QTimer::singleShot(300, clickAround);
+  QTimer::singleShot(kAwayNoticeMs + 300, clickAround);
+  QTimer::singleShot(kAwayNoticeMs + 600, [&] { ::kill(server_->Pid(), SIGCONT); });
+  const TShown second = Click(window, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(made, 2) << "the answer came back before the clicks were made";
+  ASSERT_EQ(seen_.size(), 2u) << "a click made while waiting was answered";
+
+  // The server and the window agree: two answers, the run not restarted, the third
+  // question on the screen as the server serves it.
+  const TClassScreen screen = ServedScreen(joined.Token);
+  EXPECT_EQ(screen.Answered, 2);
+  EXPECT_EQ(window.Run().Correct + window.Run().Errors, 2);
+  EXPECT_TRUE(window.Canvas() == LocalCanvasOf(screen, window.HoverSlot));
+  const TShown third = Click(window, 0);
+  ASSERT_EQ(seen_.size(), 3u) << "the window took no click after the wait";
+  const auto records = JournalRecordsOnce(kit_ / "results", [](const auto& all) {
+    return all.size() == 1 && all[0].Answers.size() == 3;
+  });
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].Answers.size(), 3u);
+  const TShown* shown[] = {&first, &second, &third};
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(records[0].Answers[n].Question, shown[n]->Question) << "answer " << n;
+    EXPECT_EQ(records[0].Answers[n].Chosen, shown[n]->Answer) << "answer " << n;
+  }
+}
+
+TEST_F(ClassRunnerTest, TheEndOfTheSessionEndsAWaitForTheServerAtOnceAndLeavesTheRunOpen) {
+  const struct {
+    const char* Name;
+    const char* Pupil;
+    bool Restart;  // else an answer waits
+  } waits[] = {{"an answer", "Орлов", false}, {"the restart button", "Орлова", true}};
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.Name);
+    seen_.clear();
+    const TJoinReply joined = Join(wait.Pupil);
+    TMainWindow& window = OpenServed(joined.Token);
+    source_->RetryMs = 100;
+    source_->CallTimeoutMs = 300;
+    Click(window, 0);
+    ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+    // In the application's loop, as the program runs: the answer (or the restart) waits,
+    // and a second into the wait the session ends, as a logout's signal ends it. A wait
+    // that spun on would never come back: the alarm ends the test program then.
+    QElapsedTimer sinceEnd;
+    qint64 endToReturn = -1;
+    QTimer::singleShot(0, [&] {
+      if (wait.Restart) {
+        window.CmRestart();
+      } else {
+        Click(window, 1);
+      }
+      if (sinceEnd.isValid()) endToReturn = sinceEnd.elapsed();
+    });
+    QTimer::singleShot(1000, [&] {
+      sinceEnd.start();
+      window.SessionEnding();
+      QCoreApplication::exit(0);
+    });
+    ::alarm(30);
+    const int status = QApplication::exec();
+    ::alarm(0);
+    ::kill(server_->Pid(), SIGCONT);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(endToReturn, 0) << "the wait ended before the session did";
+    EXPECT_LT(endToReturn, 1000) << "the wait outlived the session";
+    EXPECT_EQ(seen_.size(), 1u) << "a verdict after the session ended";
+    window_.reset();
+    // The pupil's run is open on the server, to be taken up again by joining: the
+    // request the server took in once it went on counts (the answer, or the new run of
+    // the restart), and nothing closed the run.
+    const TJoinReply again = Join(wait.Pupil);
+    EXPECT_FALSE(again.Screen.Finished);
+    if (wait.Restart) {
+      EXPECT_LE(again.Screen.Answered, 1);
+    } else {
+      EXPECT_EQ(again.Token, joined.Token);
+      EXPECT_GE(again.Screen.Answered, 1);
+      EXPECT_LE(again.Screen.Answered, 2);
+    }
   }
 }
 

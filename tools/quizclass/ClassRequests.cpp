@@ -18,7 +18,7 @@ TClassReply Refused(TRefusal refusal) { return {RefusalStatus(refusal), RefusalJ
 template <class T, class Json>
 TClassReply Reply(const TOutcome<T>& outcome, Json json) {
   if (!outcome.Ok()) return Refused(outcome.Refusal);
-  return {200, json(outcome.Reply)};
+  return {200, json(outcome.Reply), outcome.WaitFor};
 }
 
 }  // namespace
@@ -38,10 +38,12 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (path == kRouteTests || path == kRouteJoin) {
     if (!HostMayAsk(host)) return Refused(TRefusal::TooFast);
   }
+  if (path == kRouteHello) return {200, HelloReplyJson(room_.ClassName())};
   if (path == kRouteTests) {
     std::string code;
     if (!ParseTestsRequest(body, &code)) return Refused(TRefusal::BadRequest);
-    if (code != room_.Code()) return Refused(TRefusal::WrongCode);
+    const TRefusal refusal = room_.CheckCode(code, host);
+    if (refusal != TRefusal::None) return Refused(refusal);
     return {200, TestsReplyJson(room_.Tests())};
   }
   if (path == kRouteJoin) {
@@ -52,10 +54,14 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (path == kRouteAnswer) {
     TAnswerRequest request;
     if (!ParseAnswerRequest(body, &request)) return Refused(TRefusal::BadRequest);
+    const TRefusal moved = room_.CheckMachine(request.Token, host);
+    if (moved != TRefusal::None) return Refused(moved);
     return Reply(room_.Answer(request), AnswerReplyJson);
   }
   TTokenRequest request;
   if (!Known(path) || !ParseTokenRequest(body, &request)) return Refused(TRefusal::BadRequest);
+  const TRefusal moved = room_.CheckMachine(request.Token, host);
+  if (moved != TRefusal::None) return Refused(moved);
   if (path == kRouteScreen) return Reply(room_.Screen(request), ScreenJson);
   if (path == kRouteRestart) return Reply(room_.Restart(request), JoinReplyJson);
   if (path == kRouteMistakes) return Reply(room_.Mistakes(request), MistakesReplyJson);

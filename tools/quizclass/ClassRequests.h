@@ -11,6 +11,7 @@
 // The class server's requests by path and body, answered from the class state: what the
 // HTTP handlers call, with no HTTP in it, so it is tested and fuzzed without a socket.
 //
+//   POST /hello    anything        -> hello reply (the class named with --name, or "")
 //   POST /tests    tests request   -> tests reply
 //   POST /join     join request    -> join reply
 //   POST /answer   answer request  -> answer reply
@@ -24,6 +25,8 @@
 struct TClassReply {
   int Status = 200;
   std::string Body;  // JSON
+  // The reply may be sent only once the room's Durable() reaches this; 0: at once.
+  uint64_t WaitFor = 0;
 };
 
 class TClassRequests {

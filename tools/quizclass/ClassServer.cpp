@@ -6,16 +6,13 @@
 #include <QNetworkInterface>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
-#include <QTimer>
 
+#include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
 
 namespace {
 
 constexpr char kJson[] = "application/json";
-constexpr char kReceived[] = "quizclassReceived";
 
 }  // namespace
 
@@ -26,51 +23,70 @@ TClassServer::TClassServer(TClassRoom& room, const TServerIdentity& identity, QO
   tls_.setPrivateKey(QSslKey(QByteArray::fromStdString(identity.KeyPem), QSsl::Ec));
   tls_.setPeerVerifyMode(QSslSocket::VerifyNone);
   tls_.setProtocol(QSsl::TlsV1_2OrLater);
+  tls_.setCiphers(AeadCiphers());
+  // The open-file limit is the server's whole capacity for connections.
+  maxConnections_ = MaxConnectionsFor(RaiseOpenFileLimit());
 
   for (const char* path : kPupilRoutes) {
-    http_.route(
-        path, QHttpServerRequest::Method::Post, [this, path](const QHttpServerRequest& request) {
-          const QByteArray body = request.body();
-          const TClassReply reply = requests_.Handle(
-              path, std::string_view(body.constData(), static_cast<size_t>(body.size())),
-              request.remoteAddress().toString().toStdString());
-          return QHttpServerResponse(kJson, QByteArray::fromStdString(reply.Body),
-                                     static_cast<QHttpServerResponse::StatusCode>(reply.Status));
-        });
+    http_.route(path, QHttpServerRequest::Method::Post,
+                [this, path](const QHttpServerRequest& request, THttpResponderArgument responder) {
+                  Answer(path, request, std::move(responder));
+                });
+  }
+  // Told on the log's thread; the replies go on this one.
+  room.SetDurableObserver([this](uint64_t durable) {
+    QMetaObject::invokeMethod(
+        this, [this, durable] { Release(durable); }, Qt::QueuedConnection);
+  });
+  room.SetTroubleObserver([this](const std::string& trouble) {
+    if (trouble.empty()) return;
+    QMetaObject::invokeMethod(
+        this, [this] { RefuseWaiting(); }, Qt::QueuedConnection);
+  });
+}
+
+TClassServer::~TClassServer() {
+  Room().SetDurableObserver(nullptr);
+  Room().SetTroubleObserver(nullptr);
+}
+
+void TClassServer::Answer(const char* path, const QHttpServerRequest& request,
+                          QHttpServerResponder&& responder) {
+  const QByteArray body = request.body();
+  const TClassReply reply =
+      requests_.Handle(path, std::string_view(body.constData(), static_cast<size_t>(body.size())),
+                       request.remoteAddress().toString().toStdString());
+  TWaiting waiting{TKeptResponder(std::move(responder)), reply};
+  if (reply.WaitFor > Room().Durable()) {
+    waiting_.emplace(reply.WaitFor, std::move(waiting));
+  } else {
+    Send(waiting, reply);
   }
 }
 
-void TClassServer::Guard(QSslSocket* socket) {
-  if (++connections_ > kMaxConnections) {
-    socket->abort();
+void TClassServer::Send(TWaiting& waiting, const TClassReply& reply) {
+  waiting.Responder.Write(QByteArray::fromStdString(reply.Body), QByteArray(kJson),
+                         static_cast<QHttpServerResponder::StatusCode>(reply.Status));
+}
+
+void TClassServer::Release(uint64_t durable) {
+  const auto end = waiting_.upper_bound(durable);
+  for (auto at = waiting_.begin(); at != end; ++at) Send(at->second, at->second.Reply);
+  waiting_.erase(waiting_.begin(), end);
+}
+
+void TClassServer::RefuseWaiting() {
+  const TClassReply refused{RefusalStatus(TRefusal::CannotSave), RefusalJson(TRefusal::CannotSave)};
+  for (auto& [sequence, waiting] : waiting_) {
+    // One saved before the failure keeps its verdict.
+    Send(waiting, sequence <= Room().Durable() ? waiting.Reply : refused);
   }
-  connect(socket, &QObject::destroyed, this, [this] { --connections_; });
-  auto* idle = new QTimer(socket);
-  idle->setSingleShot(true);
-  idle->setInterval(kIdleMilliseconds);
-  connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-  idle->start();
-  // Connected before the HTTP server's own reader, so it sees each chunk first. A pupil
-  // sends one request and waits for its answer, so what arrives between two answers is
-  // one request.
-  connect(socket, &QIODevice::readyRead, socket, [socket, idle] {
-    idle->start();
-    const qint64 received = socket->property(kReceived).toLongLong() + socket->bytesAvailable();
-    socket->setProperty(kReceived, received);
-    if (received > kMaxRequestBytes) socket->abort();
-  });
-  connect(socket, &QIODevice::bytesWritten, socket,
-          [socket] { socket->setProperty(kReceived, qint64{0}); });
+  waiting_.clear();
 }
 
 bool TClassServer::Listen(const QList<QHostAddress>& addresses, quint16 port, QString* error) {
   for (const QHostAddress& address : addresses) {
-    auto* server = new QSslServer(this);
-    server->setSslConfiguration(tls_);
-    server->setListenBacklogSize(kListenBacklog);
-    server->setMaxPendingConnections(kMaxPendingConnections);
-    connect(server, &QSslServer::startedEncryptionHandshake, this,
-            [this](QSslSocket* socket) { Guard(socket); });
+    auto* server = new TClassListener(tls_, maxConnections_, this);
     if (!server->listen(address, port_ ? port_ : port)) {
       *error = address.toString() + ": " + server->errorString();
       delete server;

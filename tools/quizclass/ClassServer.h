@@ -3,35 +3,33 @@
 
 #include <QHostAddress>
 #include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
+#include <map>
+#include <memory>
 
+#include "live/HttpServerAdapter.h"
 #include "server/ServerIdentity.h"
+#include "tools/quizclass/ClassListener.h"
 #include "tools/quizclass/ClassRequests.h"
-
-class QSslSocket;
-
-// The longest request a pupil's machine may send, headers and body together; a
-// connection that sends more before it is answered is closed.
-constexpr qint64 kMaxRequestBytes = 96 * 1024;
-// Connections open at once; one more is closed at once.
-constexpr int kMaxConnections = 2000;
-// Connections the system holds for the server before it takes them, and connections the
-// server has taken whose handshake is not yet through: a whole class connects at once
-// after a bell, and a connection dropped from a full queue waits a second to try again.
-constexpr int kListenBacklog = 1024;
-constexpr int kMaxPendingConnections = 1024;
-// A connection that sends nothing for this long is closed.
-constexpr int kIdleMilliseconds = 120 * 1000;
 
 // The class server's HTTP edge: HTTPS on Qt HTTP Server with the server's own
 // certificate, each pupil request handed to TClassRequests, whose reply goes back as
-// JSON. Owns the listening sockets; not the class state. Other parts of the server (a
+// JSON. Owns the listening sockets (TClassListener: TLS only with AEAD suites, bounded
+// connections); not the class state. A verdict waits for its answer's batch of the run
+// log to be on the disk (TClassRoom::Durable()): its responder is kept until the log
+// tells, or, should saving fail first, answers that nothing was saved. (Not a QFuture
+// reply: Qt 6.4 answers one fulfilled after its handler returned from a request it no
+// longer holds, and crashes.) Other parts of the server (a
 // teacher's page) add their routes on Http() before or after Listen.
 class TClassServer : public QObject {
  public:
   TClassServer(TClassRoom& room, const TServerIdentity& identity, QObject* parent = nullptr);
+  ~TClassServer() override;
 
   // Listens on each address at port (0: a free port, the same for all). False with the
   // reason when an address cannot be listened on.
@@ -42,13 +40,25 @@ class TClassServer : public QObject {
   TClassRoom& Room() { return requests_.Room(); }
 
  private:
-  void Guard(QSslSocket* socket);
+  struct TWaiting {
+    TKeptResponder Responder;
+    TClassReply Reply;
+  };
+
+  void Answer(const char* path, const QHttpServerRequest& request,
+              QHttpServerResponder&& responder);
+  static void Send(TWaiting& waiting, const TClassReply& reply);
+  // Sends the replies waiting for the log up to durable.
+  void Release(uint64_t durable);
+  // Tells every pupil still waiting that the answer was not saved.
+  void RefuseWaiting();
 
   QHttpServer http_;
   TClassRequests requests_;
   QSslConfiguration tls_;
   quint16 port_ = 0;
-  int connections_ = 0;
+  int maxConnections_ = kMaxConnections;
+  std::multimap<uint64_t, TWaiting> waiting_;  // by the log sequence each waits for
 };
 
 // Where the server listens unless told: loopback and this machine's addresses on local

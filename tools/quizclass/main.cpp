@@ -24,9 +24,11 @@
 #include "kit/grading/Grading.h"
 #include "kit/journal/JournalDirectory.h"
 #include "live/LiveServer.h"
+#include "platform/QtMessages.h"
 #include "live/TeacherCommands.h"
 #include "server/ClassRoom.h"
 #include "server/ServerIdentity.h"
+#include "server/SystemRandom.h"
 #include "tools/quizclass/ClassServer.h"
 
 namespace {
@@ -91,6 +93,13 @@ QString AddressText(const QHostAddress& address, quint16 port) {
                            ? "[" + address.toString() + "]"
                            : address.toString();
   return host + ":" + QString::number(port);
+}
+
+// The names a certificate made now carries: this machine's and the addresses listened on.
+std::vector<std::string> SubjectNames(const QList<QHostAddress>& addresses) {
+  std::vector<std::string> names = {HostName(), "localhost"};
+  for (const QHostAddress& address : addresses) names.push_back(address.toString().toStdString());
+  return names;
 }
 
 // A port given on the command line, 0 .. 65535.
@@ -275,15 +284,19 @@ void QuitOnStopSignals(QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The teacher's terminal shows the server's own lines, not Qt's notes on sockets.
+  QuietQtMessages();
   QCoreApplication app(argc, argv);
   TArguments arguments;
   if (const std::optional<int> exit = ParseArguments(argc, argv, &arguments)) return *exit;
 
   std::vector<TServedTest> tests;
   if (!LoadTests(arguments.Kit, &tests)) return kExitFailed;
+  if (arguments.Addresses.isEmpty()) arguments.Addresses = LocalNetworkAddresses();
   TServerIdentity identity;
   std::string error;
-  if (!LoadOrMakeIdentity(ServerConfigDirectory(), &identity, &error)) {
+  if (!LoadOrMakeIdentity(ServerConfigDirectory(), &identity, &error,
+                          SubjectNames(arguments.Addresses))) {
     std::fprintf(stderr, "quizclass: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -295,12 +308,21 @@ int main(int argc, char** argv) {
   options.Code = identity.Code;
   options.Secret = identity.Secret;
   options.Host = HostName();
-  SeedProcessRandom(static_cast<uint32_t>(std::time(nullptr)));
+  // Every choice of the class's runs from the system's cryptographic source: a pupil
+  // who saw many screens still cannot foresee the next.
+  TSystemRandom random;
+  options.Random = &random;
+  // Offered in the pupils' class box: only a name the teacher gave, not the folder's.
+  options.ClassName = arguments.ClassName;
   TClassRoom room(std::move(tests), std::move(options));
+  if (!room.JournalError().empty()) {
+    std::fprintf(stderr, "quizclass: журнал %s: %s\n", journal.string().c_str(),
+                 room.JournalError().c_str());
+    return kExitFailed;
+  }
   const int resumed = room.ResumeFromJournal();
 
   TClassServer server(room, identity);
-  if (arguments.Addresses.isEmpty()) arguments.Addresses = LocalNetworkAddresses();
   QString listenError;
   if (!server.Listen(arguments.Addresses, static_cast<quint16>(arguments.Port), &listenError)) {
     std::fprintf(stderr, "quizclass: не удалось слушать %s\n",
