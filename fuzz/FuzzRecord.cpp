@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_record: any bytes as a file of the results journal, through the record reader
-// and the report's three formats. Besides crashes, leaks and undefined behaviour it
-// stops at a broken promise: a record read is written back as a record that reads the
-// same; every text keeps its limit; and the table, the CSV and the web page never carry
-// a control character from a record or a NUL.
+// and the report's three formats, and (as a finished run, its answers repeated to a
+// whole run) through the item statistics. Besides crashes, leaks and undefined
+// behaviour it stops at a broken promise: a record read is written back as a record
+// that reads the same; every text keeps its limit; the table, the CSV and the web page
+// never carry a control character from a record or a NUL; and no figure is NaN or
+// infinite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "kit/bank/TestRun.h"
 #include "kit/journal/JournalRecord.h"
 #include "kit/journal/ReadRecords.h"
 #include "kit/journal/RecordParser.h"
+#include "kit/report/ItemsReport.h"
+#include "kit/report/JournalItems.h"
 #include "kit/report/RecordWarning.h"
 #include "kit/report/Report.h"
 #include "kit/report/ShownText.h"
@@ -67,5 +75,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(NoControls(csv, "\r\n"), "the CSV holds no control character");
   Require(NoControls(html, "\n"), "the page holds no control character");
   Require(IsValidUtf8(table) && IsValidUtf8(csv) && IsValidUtf8(html), "the reports are UTF-8");
+
+  if (record.Answers.empty()) return 0;
+  TJournalRecord whole = record;
+  whole.Status = kStatusFinished;
+  whole.Answers.resize(kRunLength);
+  for (size_t i = record.Answers.size(); i < whole.Answers.size(); ++i) {
+    whole.Answers[i] = record.Answers[i % record.Answers.size()];
+  }
+  TJournalItemCounter items;
+  Require(items.Add(whole), "a whole finished run is counted");
+  whole.Answers.front().Right = !whole.Answers.front().Right;
+  items.Add(whole);
+  items.Add(whole);
+  const std::vector<TTestItems> tests = items.Tests();
+  std::ostringstream itemsTable;
+  WriteItemsTable(tests, itemsTable);
+  const std::string itemsCsv = FormatItemsCsv(tests);
+  const std::string itemsHtml = FormatHtml(rows, questions.Hardest(), {}, &tests);
+  const auto finite = [](const std::optional<double>& figure) {
+    return !figure || std::isfinite(*figure);
+  };
+  for (const TTestItems& test : tests) {
+    const TTestFigures& f = test.Figures;
+    for (const auto* figure :
+         {&f.Mean, &f.Sd, &f.Skewness, &f.Kurtosis, &f.Alpha, &f.ErrorRatio, &f.StandardError}) {
+      Require(finite(*figure), "no test figure is NaN or infinite");
+    }
+    for (const TQuestionFigures& q : test.Questions) {
+      for (const auto* figure :
+           {&q.Facility, &q.Sd, &q.RandomGuess, &q.Discrimination, &q.Efficiency}) {
+        Require(finite(*figure), "no question figure is NaN or infinite");
+      }
+    }
+  }
+  Require(NoControls(itemsTable.str(), "\n"), "the items' table shows no control character");
+  Require(NoControls(itemsCsv, "\r\n"), "the items' CSV holds no control character");
+  Require(NoControls(itemsHtml, "\n"), "the items' page holds no control character");
+  Require(IsValidUtf8(itemsTable.str()) && IsValidUtf8(itemsCsv) && IsValidUtf8(itemsHtml),
+          "the items' reports are UTF-8");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -173,11 +174,10 @@ void TLiveServer::AddRoutes(QHttpServer& http) {
              [this](const QHttpServerRequest& request) { return Report(request, false); });
   http.route(kRouteLiveHtml, QHttpServerRequest::Method::Get,
              [this](const QHttpServerRequest& request) { return Report(request, true); });
-  const std::pair<const char*, QString> controls[] = {{kRouteLiveAccepting, "accepting"},
-                                                      {kRouteLiveEnd, "end"},
-                                                      {kRouteLiveRestart, "restart"},
-                                                      {kRouteLiveRemove, "remove"},
-                                                      {kRouteLiveMove, "move"}};
+  const std::pair<const char*, QString> controls[] = {
+      {kRouteLiveAccepting, "accepting"}, {kRouteLiveEnd, "end"},
+      {kRouteLiveRestart, "restart"},     {kRouteLiveRelease, "release"},
+      {kRouteLiveRemove, "remove"},       {kRouteLiveMove, "move"}};
   for (const auto& [route, what] : controls) {
     http.route(route, QHttpServerRequest::Method::Post,
                [this, what](const QHttpServerRequest& request) { return Control(request, what); });
@@ -271,23 +271,34 @@ QHttpServerResponse TLiveServer::Control(const QHttpServerRequest& request, cons
       return Refused("Запрос не понят", Status::BadRequest);
     }
     seat = number.toInteger();
+  } else if (what == "release") {
+    const QJsonValue number = fields["test"];
+    if (!number.isDouble() || number.toDouble() != static_cast<double>(number.toInteger())) {
+      return Refused("Запрос не понят", Status::BadRequest);
+    }
+    seat = number.toInteger();
   }
   const TControlResult result = Act(what, accepting, seat);
   if (result == TControlResult::Done) return JsonReply("{\"ok\":true}", Status::Ok);
   const std::string refusal(ControlRefusal(result));
-  return Refused(refusal.c_str(),
-                 result == TControlResult::LessonEnded ? Status::Conflict : Status::NotFound);
+  const bool conflict = result == TControlResult::LessonEnded || result == TControlResult::RunsOpen;
+  return Refused(refusal.c_str(), conflict ? Status::Conflict : Status::NotFound);
 }
 
-TControlResult TLiveServer::Act(const QString& what, bool accepting, int64_t seat) {
+TControlResult TLiveServer::Act(const QString& what, bool accepting, int64_t number) {
   TControlResult result = TControlResult::Done;
   if (what == "accepting") {
     result = room_.SetAccepting(accepting);
   } else if (what == "end") {
     room_.EndSession();
-  } else if (what == "move"     ? !room_.MoveSeat(seat)
-             : what == "remove" ? !room_.RemoveSeat(seat)
-                                : !room_.LetStartAgain(seat)) {
+  } else if (what == "release") {
+    int open = 0;
+    const bool fits = number >= 0 && number <= INT32_MAX;
+    result = fits ? room_.ReleaseMistakes(static_cast<int32_t>(number), &open)
+                  : TControlResult::NoSuchTest;
+  } else if (what == "move"     ? !room_.MoveSeat(number)
+             : what == "remove" ? !room_.RemoveSeat(number)
+                                : !room_.LetStartAgain(number)) {
     result = TControlResult::NoSuchSeat;
   }
   if (result == TControlResult::Done) Push();
@@ -340,6 +351,11 @@ void TLiveServer::Push() {
             "неверных кодов в минуту.";
   }
   view_.SetSession(room_.Accepting(), room_.Ended(), room_.SavingTrouble(), codes);
+  std::vector<TLiveView::TLiveTest> tests;
+  for (const TClassTest& test : room_.Tests().Tests) {
+    tests.push_back({test.Id, test.Title, room_.MistakesReleased(test.Id)});
+  }
+  view_.SetTests(std::move(tests));
   const std::string changes = view_.TakeChangesJson(std::chrono::system_clock::now());
   if (changes.empty()) return;
   const QString message = QString::fromStdString(changes);

@@ -69,9 +69,9 @@ class TLiveServer : public QObject {
   QHttpServerResponse Page(const QHttpServerRequest& request) const;
   QHttpServerResponse Report(const QHttpServerRequest& request, bool html);
   QHttpServerResponse Control(const QHttpServerRequest& request, const QString& what);
-  // Hands a control to the room: "accepting" with accepting, "end", "restart" or
-  // "remove" with seat.
-  TControlResult Act(const QString& what, bool accepting, int64_t seat);
+  // Hands a control to the room: "accepting" with accepting, "end", "restart", "remove"
+  // or "move" with the seat's number, "release" with the test's.
+  TControlResult Act(const QString& what, bool accepting, int64_t number);
   void TakeSockets(QHttpServer& http);
   void Push();
 

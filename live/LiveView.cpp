@@ -103,6 +103,12 @@ void TLiveView::SetSession(bool accepting, bool ended, const std::string& saving
   sessionChanged_ = true;
 }
 
+void TLiveView::SetTests(std::vector<TLiveTest> tests) {
+  if (tests == tests_) return;
+  tests_ = std::move(tests);
+  sessionChanged_ = true;
+}
+
 std::vector<const TJournalRecord*> TLiveView::Runs() const {
   std::vector<const TJournalRecord*> runs;
   runs.reserve(runs_.size());
@@ -123,7 +129,13 @@ std::string TLiveView::Message(const char* type, std::chrono::system_clock::time
   std::string out = std::string("{\"type\":\"") + type +
                     "\",\"now\":" + std::to_string(Milliseconds(now)) +
                     ",\"accepting\":" + (accepting_ ? "true" : "false") +
-                    ",\"ended\":" + (ended_ ? "true" : "false") + ",\"seats\":[" + seats + "]";
+                    ",\"ended\":" + (ended_ ? "true" : "false") + ",\"tests\":[";
+  for (size_t i = 0; i < tests_.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"id\":" + std::to_string(tests_[i].Id) + ",\"title\":" + JsonString(tests_[i].Title) +
+           ",\"released\":" + (tests_[i].Released ? "true" : "false") + "}";
+  }
+  out += "],\"seats\":[" + seats + "]";
   if (withSummary) out += ",\"summary\":" + SummaryJson(Summary());
   out += ",\"saving\":" + JsonString(savingTrouble_) + ",\"codes\":" + JsonString(codeWarning_) +
          ",\"removed\":[";

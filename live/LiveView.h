@@ -30,11 +30,12 @@ std::string SeatJson(const TSeatView& seat);
 // of the class room or of HTTP, which hand it what changed and send what it returns.
 //
 // Every message is one JSON object: {"type":"all"|"changes","now":ms,"accepting":bool,
-// "ended":bool,"seats":[seat...],"summary":{...},"saving":text,"codes":text,
-// "removed":[seat number...]}; "all" holds every seat, "changes" only the seats that
-// changed, those gone ("removed") and the summary only when a record did; "saving" is why
-// answers cannot be saved now, empty while they can; "codes" warns of class codes being
-// guessed, empty while they are not.
+// "ended":bool,"tests":[{"id":n,"title":..,"released":bool}...],"seats":[seat...],
+// "summary":{...},"saving":text,"codes":text,"removed":[seat number...]}; "all" holds
+// every seat, "changes" only the seats that changed, those gone ("removed") and the
+// summary only when a record did; "tests" are the tests offered, "released" when their
+// mistakes are; "saving" is why answers cannot be saved now, empty while they can;
+// "codes" warns of class codes being guessed, empty while they are not.
 class TLiveView {
  public:
   explicit TLiveView(TGradeScale scale = {});
@@ -45,6 +46,15 @@ class TLiveView {
   void SetRecord(const std::string& run, const TJournalRecord& record);
   void SetSession(bool accepting, bool ended, const std::string& savingTrouble = {},
                   const std::string& codeWarning = {});
+  // The tests offered, as the class room lists them, each with whether its mistakes are
+  // released.
+  struct TLiveTest {
+    int32_t Id = 0;
+    std::string Title;
+    bool Released = false;
+    bool operator==(const TLiveTest&) const = default;
+  };
+  void SetTests(std::vector<TLiveTest> tests);
 
   // Everything, for a page that has just connected; the changes are kept for the others.
   std::string AllJson(std::chrono::system_clock::time_point now);
@@ -69,6 +79,7 @@ class TLiveView {
   bool sessionChanged_ = false;
   bool summaryStale_ = true;
   TLiveSummary summary_;
+  std::vector<TLiveTest> tests_;
   bool accepting_ = true;
   bool ended_ = false;
   std::string savingTrouble_;

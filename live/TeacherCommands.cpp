@@ -7,6 +7,7 @@
 namespace {
 
 constexpr char kRestartWord[] = "заново";
+constexpr char kReleaseWord[] = "ошибки";
 
 constexpr char kAskStop[] = "Не принимать новые тесты? Начатые тесты продолжатся. (да/нет)";
 constexpr char kAskAccept[] = "Снова принимать новые тесты? (да/нет)";
@@ -17,7 +18,9 @@ constexpr char kNoSuchPupil[] =
     "Нет ученика с таким номером: номер стоит в первом столбце страницы наблюдения.";
 constexpr char kHelp[] =
     "Команды: стоп — не принимать новые тесты; приём — снова принимать; конец — "
-    "закончить урок; заново N — разрешить ученику с номером N начать тест заново.";
+    "закончить урок; заново N — разрешить ученику с номером N начать тест заново; "
+    "ошибки — номера тестов; ошибки N — показать ученикам, закончившим тест N, их ошибки.";
+constexpr char kNoSuchTest[] = "Нет теста с таким номером: номера тестов даёт команда «ошибки».";
 
 // The line as compared: no spaces around, in lower case (Cyrillic letters too).
 std::string Folded(const std::string& line) {
@@ -59,6 +62,30 @@ std::string TTeacherCommands::Answer(const std::string& typed) {
     }
     return kNoSuchPupil;
   }
+  if (line.starts_with(kReleaseWord)) {
+    const QString rest =
+        QString::fromStdString(line.substr(std::string(kReleaseWord).size())).trimmed();
+    const TTestsReply tests = room_.Tests();
+    if (rest.isEmpty()) {
+      std::string list = "Тесты:";
+      for (const TClassTest& test : tests.Tests) {
+        list += "\n  " + std::to_string(test.Id) + " — " + test.Title +
+                (room_.MistakesReleased(test.Id) ? " (ошибки открыты)" : "");
+      }
+      return list + "\nПоказать ученикам, закончившим тест, их ошибки: ошибки N.";
+    }
+    bool number = false;
+    const int test = rest.toInt(&number);
+    for (const TClassTest& offered : tests.Tests) {
+      if (!number || offered.Id != test) continue;
+      pending_ = TPending::Release;
+      pendingTest_ = test;
+      return "Показать ученикам, закончившим тест «" + offered.Title +
+             "», их ошибки с верными ответами? Пройти этот тест снова на этом уроке можно "
+             "будет только с вашего разрешения (заново N). (да/нет)";
+    }
+    return kNoSuchTest;
+  }
   if (line.empty()) return {};
   return kHelp;
 }
@@ -76,6 +103,14 @@ std::string TTeacherCommands::Act() {
       result =
           room_.LetStartAgain(pendingSeat_) ? TControlResult::Done : TControlResult::NoSuchSeat;
       break;
+    case TPending::Release: {
+      int open = 0;
+      result = room_.ReleaseMistakes(pendingTest_, &open);
+      if (result == TControlResult::RunsOpen) {
+        return std::string(ControlRefusal(result)) + " (ещё решают: " + std::to_string(open) + ").";
+      }
+      break;
+    }
     case TPending::None:
       break;
   }

@@ -19,6 +19,7 @@
 #include "kit/journal/ReadRecords.h"
 #include "kit/journal/RunRecord.h"
 #include "kit/journal/Sha256.h"
+#include "kit/report/RunMistakes.h"
 #include "platform/FileLookup.h"
 #include "platform/HexText.h"
 #include "platform/OutsideFile.h"
@@ -74,7 +75,8 @@ struct TClassRoom::TSeat {
   TJournalRecord Record;
   std::string FileName;  // of the open run's record; empty until a run begins
   TSeatState State = TSeatState::Answering;
-  bool Open = false;  // a run the pupil can still answer (not finished, left or ended)
+  bool Open = false;        // a run the pupil can still answer (not finished, left or ended)
+  bool LeaveGiven = false;  // the teacher let the pupil begin one more run
   std::chrono::steady_clock::time_point Shown{};
   std::chrono::steady_clock::time_point Heard{};
   std::chrono::system_clock::time_point LastAnswer{};
@@ -250,6 +252,8 @@ void TClassRoom::BeginRun(TSeat& seat) {
   seat.Record.Answers.clear();
   seat.Record.Started = IsoLocalTime(options_.Clock.Wall());
   seat.Record.Status.clear();
+  seat.Record.MistakesShown = -1;
+  seat.LeaveGiven = false;
   seat.FileName =
       RecordFileName(options_.Clock.Wall(), options_.Host, getpid(), ++serial_, Tag(random_));
   seat.Open = true;
@@ -317,10 +321,18 @@ void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
   seat.Record.ShownQuestion = showing ? run.Current : -1;
   seat.Record.ShownSlot = showing ? run.CorrectSlot : -1;
   seat.Record.ShownOrder = showing ? EncodeAnswerOrder(seat.Order) : -1;
+  PutRecord(seat);
+}
+
+void TClassRoom::PutRecord(TSeat& seat) {
   // Into the run log, whose batch the verdict waits for; the record file is written from
   // there, behind the reply.
   seat.LastWrite = log_->Append(seat.FileName, RecordJson(seat.Record));
   if (recordObserver_) recordObserver_(seat.FileName, seat.Record);
+}
+
+bool TClassRoom::NeedsLeave(const TSeat* seat, int32_t test) const {
+  return released_.count(test) > 0 && !(seat && seat->LeaveGiven);
 }
 
 void TClassRoom::CloseRun(TSeat& seat, const char* status, TSeatState state) {
@@ -404,15 +416,22 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
       out.Refusal = TRefusal::NotAccepting;
       return out;
     }
+    if (NeedsLeave(seat, request.Test)) {
+      // The seat stays without a run, so that the teacher sees who asks and may let
+      // them (LetStartAgain).
+      out.Refusal = TRefusal::NeedsLeave;
+    }
     if (!seat) {
       seat = NewSeat(key, pupil, group, request.Test, host);
       if (!seat) {
         out.Refusal = TRefusal::TooFast;
         return out;
       }
-    } else if (seat->Open) {
+      if (!out.Ok()) seat->State = TSeatState::Left;
+    } else if (seat->Open && out.Ok()) {
       byToken_.erase(TokenOf(*seat));
     }
+    if (!out.Ok()) return out;
     BeginRun(*seat);
   }
   // A run is driven from one machine: another is told to ask the teacher, who may move
@@ -513,6 +532,10 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     out.Refusal = TRefusal::NotAccepting;
     return out;
   }
+  if (NeedsLeave(seat, seat->TestIndex)) {
+    out.Refusal = TRefusal::NeedsLeave;
+    return out;
+  }
   closedByTeacher_.erase(request.Token);
   if (seat->Open) {
     if (!seat->Run->Finished) {
@@ -540,6 +563,37 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
   }
   out.Reply = true;
   return out;
+}
+
+TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
+  TOutcome<TMistakesReply> out;
+  TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  if (!seat) return out;
+  if (!seat->Run->Finished || !MistakesReleased(seat->TestIndex)) {
+    out.Refusal = TRefusal::MistakesClosed;
+    return out;
+  }
+  for (const TMistake& mistake : RunMistakes(seat->Record)) {
+    out.Reply.Mistakes.push_back({mistake.Question, mistake.Chosen, mistake.CorrectAnswer});
+  }
+  if (seat->Record.MistakesShown != 1) {
+    seat->Record.MistakesShown = 1;
+    if (log_) PutRecord(*seat);
+  }
+  return out;
+}
+
+TControlResult TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
+  *openRuns = 0;
+  if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank->empty()) {
+    return TControlResult::NoSuchTest;
+  }
+  for (const auto& [key, seat] : seats_) {
+    if (seat->TestIndex == test && seat->Open && !seat->Run->Finished) ++*openRuns;
+  }
+  if (*openRuns > 0) return TControlResult::RunsOpen;
+  released_.insert(test);
+  return TControlResult::Done;
 }
 
 TClassScreen TClassRoom::ScreenOf(const TSeat& seat) const {
@@ -612,6 +666,10 @@ std::string_view ControlRefusal(TControlResult result) {
       return "Урок уже закончен";
     case TControlResult::NoSuchSeat:
       return "Нет такого ученика";
+    case TControlResult::NoSuchTest:
+      return "Нет такого теста";
+    case TControlResult::RunsOpen:
+      return "Этот тест ещё решают: откройте ошибки, когда все закончат";
   }
   return {};
 }
@@ -635,6 +693,7 @@ void TClassRoom::EndSession() {
 bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
+    seat->LeaveGiven = true;
     if (seat->Open) closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::RestartAllowed};
     if (seat->Open && !seat->Run->Finished) {
       KeepShownQuestion(*seat);

@@ -13,7 +13,9 @@
 //   - SetRecordObserver(): told each record as it goes to the journal;
 //   - SetAccepting(), EndSession(), LetStartAgain(): take or refuse new runs, end the
 //     lesson (open runs recorded as exited), let one pupil start again (the old run
-//     recorded as restarted).
+//     recorded as restarted);
+//   - ReleaseMistakes(): let the pupils with a finished run of a test see their own
+//     mistakes; from then on a new run of that test needs LetStartAgain.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +124,8 @@ enum class TControlResult {
   Done,
   LessonEnded,  // an ended lesson takes no new runs again
   NoSuchSeat,
+  NoSuchTest,
+  RunsOpen,  // the test's mistakes wait until none of its runs is being answered
 };
 
 // Why a control was refused, as the teacher reads it (Russian); empty for Done.
@@ -197,6 +202,9 @@ class TClassRoom {
   TOutcome<TJoinReply> Restart(const TTokenRequest& request);
   // The pupil's exit button: the run so far recorded as exited.
   TOutcome<bool> Leave(const TTokenRequest& request);
+  // The pupil's own mistakes in the run: only when the run is finished and its test's
+  // mistakes are released (else MistakesClosed). The record notes that they were shown.
+  TOutcome<TMistakesReply> Mistakes(const TTokenRequest& request);
 
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;
@@ -208,7 +216,8 @@ class TClassRoom {
   void EndSession();
   bool Ended() const { return ended_; }
   // The seat's open run recorded as restarted; the pupil's next join begins a new run.
-  // False when there is no such seat.
+  // False when there is no such seat. The pupil's next run needs no further leave, even
+  // of a test whose mistakes are released.
   bool LetStartAgain(int64_t seat);
   // Moves the seat's open run to the machine that last asked for it (a pupil whose
   // machine broke, say): only that machine acts with the run from now on, and the old
@@ -218,6 +227,12 @@ class TClassRoom {
   // its token acting no more, and the seat gone from the snapshot. False when there is
   // no such seat.
   bool RemoveSeat(int64_t seat);
+
+  // Releases the mistakes of a test (its id in Tests()) for the rest of the session.
+  // Refused while a run of it is still being answered, so that no pupil sees the key
+  // before their own run is over; those runs are counted in openRuns.
+  TControlResult ReleaseMistakes(int32_t test, int* openRuns);
+  bool MistakesReleased(int32_t test) const { return released_.count(test) > 0; }
 
   // Returns once every record handed to the journal so far is written. Records go to
   // the run log (TAnswerLog) first, synced in batches, and to their files behind the
@@ -248,6 +263,8 @@ class TClassRoom {
   void BeginRun(TSeat& seat);
   void ShowNext(TSeat& seat);
   void WriteRecord(TSeat& seat, const char* status);
+  void PutRecord(TSeat& seat);
+  bool NeedsLeave(const TSeat* seat, int32_t test) const;
   void CloseRun(TSeat& seat, const char* status, TSeatState state);
   // Keeps the question on screen for the seat's next run, which a restart begins.
   void KeepShownQuestion(TSeat& seat);
@@ -276,6 +293,7 @@ class TClassRoom {
   TRecordObserver recordObserver_;
   bool accepting_ = true;
   bool ended_ = false;
+  std::set<int32_t> released_;  // tests whose mistakes the pupils may see
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory

@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "platform/FileLookup.h"
 #include "platform/HexText.h"
 #include "platform/OutsideFile.h"
@@ -64,6 +66,12 @@ bool Pin(const std::filesystem::path& file, const std::string& address,
   std::string error;
   return WriteFileReplacing(file, file.parent_path() / ("." + file.filename().string() + ".tmp"),
                             bytes, kPinFileMode, &error);
+}
+
+// The most a reply to a request to path may hold: a run's mistakes are its one reply that
+// may hold many questions.
+size_t ReplyLimit(const char* path) {
+  return std::string_view(path) == kRouteMistakes ? kMaxMistakesBytes : kMaxMessageBytes;
 }
 
 }  // namespace
@@ -155,18 +163,19 @@ QNetworkReply* TClassClient::Send(const char* path, const std::string& json, int
   return reply;
 }
 
-TCall TClassClient::Received(QNetworkReply* reply, bool changed) {
+TCall TClassClient::Received(QNetworkReply* reply, bool changed, size_t limit) {
   TCall call;
   // Nothing more of this reply reaches anyone: it is deleted when the loop runs again.
   QObject::disconnect(reply, nullptr, nullptr, nullptr);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray body = reply->isOpen() ? reply->read(kMaxMessageBytes + 1) : QByteArray();
+  const QByteArray body =
+      reply->isOpen() ? reply->read(static_cast<qint64>(limit) + 1) : QByteArray();
   reply->deleteLater();
   if (changed) {
     call.Result = TCallResult::CertificateChanged;
   } else if (status == 200) {
-    call.Result = body.size() > static_cast<qsizetype>(kMaxMessageBytes) ? TCallResult::BadReply
-                                                                         : TCallResult::Ok;
+    call.Result =
+        body.size() > static_cast<qsizetype>(limit) ? TCallResult::BadReply : TCallResult::Ok;
     call.Body = body.toStdString();
   } else if (status != 0) {
     call.Result = ParseRefusal(body.toStdString(), &call.Refusal) ? TCallResult::Refused
@@ -183,7 +192,7 @@ TCall TClassClient::Post(const char* path, const std::string& json, int timeoutM
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!reply->isFinished()) reply->abort();
-  return Received(reply, *changed);
+  return Received(reply, *changed, ReplyLimit(path));
 }
 
 void TClassClient::PostLater(const char* path, const std::string& json, int timeoutMs,
@@ -192,5 +201,7 @@ void TClassClient::PostLater(const char* path, const std::string& json, int time
   QNetworkReply* reply = Send(path, json, timeoutMs, changed);
   // The reply ends by itself: finished, failed, or aborted at its time.
   QObject::connect(reply, &QNetworkReply::finished, context,
-                   [reply, changed, done = std::move(done)] { done(Received(reply, *changed)); });
+                   [reply, changed, limit = ReplyLimit(path), done = std::move(done)] {
+                     done(Received(reply, *changed, limit));
+                   });
 }

@@ -71,7 +71,8 @@ class TClassClient {
  private:
   QNetworkReply* Send(const char* path, const std::string& json, int timeoutMs,
                       std::shared_ptr<bool> changed);
-  static TCall Received(QNetworkReply* reply, bool changed);
+  // The reply's body is taken up to limit bytes; a longer one is no reply.
+  static TCall Received(QNetworkReply* reply, bool changed, size_t limit);
 
   struct TState;
   std::string address_;

@@ -12,8 +12,8 @@ namespace {
 // The screen never shows more answers than this; a message with more is not ours.
 constexpr qsizetype kMaxAnswers = 16;
 
-bool ReadObject(std::string_view json, QJsonObject* object) {
-  if (json.size() > kMaxMessageBytes) return false;
+bool ReadObject(std::string_view json, QJsonObject* object, size_t maxBytes = kMaxMessageBytes) {
+  if (json.size() > maxBytes) return false;
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(
       QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &error);
@@ -97,7 +97,8 @@ constexpr TRefusalName kRefusalNames[] = {
     {TRefusal::UnknownTest, "unknownTest"},   {TRefusal::NoName, "noName"},
     {TRefusal::NotAccepting, "notAccepting"}, {TRefusal::UnknownToken, "unknownToken"},
     {TRefusal::TooFast, "tooFast"},           {TRefusal::BadAnswer, "badAnswer"},
-    {TRefusal::RunClosed, "runClosed"},       {TRefusal::CannotSave, "cannotSave"},
+    {TRefusal::RunClosed, "runClosed"},       {TRefusal::MistakesClosed, "mistakesClosed"},
+    {TRefusal::NeedsLeave, "needsLeave"},     {TRefusal::CannotSave, "cannotSave"},
     {TRefusal::TooManyCodes, "tooManyCodes"}, {TRefusal::RunElsewhere, "runElsewhere"},
     {TRefusal::RunMoved, "runMoved"},         {TRefusal::RestartAllowed, "restartAllowed"},
     {TRefusal::LessonEnded, "lessonEnded"},
@@ -193,6 +194,35 @@ bool ParseAnswerReply(std::string_view json, TAnswerReply* reply) {
   }
   *reply = std::move(read);
   return true;
+}
+
+bool ParseMistakesReply(std::string_view json, TMistakesReply* reply) {
+  QJsonObject object;
+  if (!ReadObject(json, &object, kMaxMistakesBytes)) return false;
+  const QJsonValue mistakes = object.value(QLatin1String("mistakes"));
+  if (!mistakes.isArray()) return false;
+  TMistakesReply read;
+  for (const QJsonValue& value : mistakes.toArray()) {
+    TClassMistake mistake;
+    if (!value.isObject() || !GetString(value.toObject(), "question", &mistake.Question) ||
+        !GetString(value.toObject(), "chosen", &mistake.Chosen) ||
+        !GetString(value.toObject(), "correct", &mistake.CorrectAnswer)) {
+      return false;
+    }
+    read.Mistakes.push_back(std::move(mistake));
+  }
+  *reply = std::move(read);
+  return true;
+}
+
+std::string MistakesReplyJson(const TMistakesReply& reply) {
+  QJsonArray mistakes;
+  for (const TClassMistake& mistake : reply.Mistakes) {
+    mistakes.append(QJsonObject{{"question", Text(mistake.Question)},
+                                {"chosen", Text(mistake.Chosen)},
+                                {"correct", Text(mistake.CorrectAnswer)}});
+  }
+  return Write({{"mistakes", mistakes}});
 }
 
 bool ParseScreen(std::string_view json, TClassScreen* screen) {

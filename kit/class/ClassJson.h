@@ -15,19 +15,23 @@
 //   join reply     = {"token": string, "title": string, "screen": screen}
 //   answer request = {"token": string, "answered": int, "slot": int}
 //   answer reply   = {"right": bool, "screen": screen}
-//   token request  = {"token": string}            (screen, restart, leave)
+//   token request  = {"token": string}            (screen, restart, leave, mistakes)
+//   mistakes reply = {"mistakes": [{"question": string, "chosen": string,
+//                     "correct": string}, ...]}
 //   screen         = {"answered": int, "runLength": int, "correct": int, "errors": int,
 //                     "finished": bool, "percent": int, "question": string,
 //                     "answers": [string, ...]}
 //   refusal        = {"refusal": string, "message": string}
 //
 // A reader takes only an object of the right keys and types (unknown keys are
-// skipped), at most kMaxMessageBytes long; anything else is refused with false and
+// skipped), at most kMaxMessageBytes long (a mistakes reply, a run's worth of questions,
+// at most kMaxMistakesBytes); anything else is refused with false and
 // the message left as it was given.
 
 // The largest message either side reads: a question and four answers of a bank line
 // each, many times over.
 constexpr size_t kMaxMessageBytes = 64 * 1024;
+constexpr size_t kMaxMistakesBytes = 35 * kMaxMessageBytes;
 
 bool ParseTestsRequest(std::string_view json, std::string* code);
 bool ParseJoinRequest(std::string_view json, TJoinRequest* request);
@@ -40,6 +44,7 @@ bool ParseJoinReply(std::string_view json, TJoinReply* reply);
 bool ParseAnswerReply(std::string_view json, TAnswerReply* reply);
 bool ParseScreen(std::string_view json, TClassScreen* screen);
 bool ParseRefusal(std::string_view json, TRefusalReply* reply);
+bool ParseMistakesReply(std::string_view json, TMistakesReply* reply);
 
 std::string TestsRequestJson(const std::string& code);
 std::string JoinRequestJson(const TJoinRequest& request);
@@ -52,6 +57,7 @@ std::string JoinReplyJson(const TJoinReply& reply);
 std::string AnswerReplyJson(const TAnswerReply& reply);
 std::string ScreenJson(const TClassScreen& screen);
 std::string RefusalJson(TRefusal refusal);
+std::string MistakesReplyJson(const TMistakesReply& reply);
 
 // The name of a refusal on the wire ("wrongCode", ...); None for a name not known.
 const char* RefusalName(TRefusal refusal);

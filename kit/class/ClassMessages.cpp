@@ -23,6 +23,11 @@ const char* RefusalText(TRefusal refusal) {
       return "Сервер класса не принял ответ.";
     case TRefusal::RunClosed:
       return "Учитель закончил тест.";
+    case TRefusal::MistakesClosed:
+      return "Ошибки можно посмотреть только после конца теста, когда их откроет учитель.";
+    case TRefusal::NeedsLeave:
+      return "Учитель уже открыл ошибки этого теста: пройти его снова можно только с "
+             "разрешения учителя.";
     case TRefusal::CannotSave:
       return "Компьютер учителя сейчас не может сохранить ответы. Скажите учителю и ответьте "
              "ещё раз чуть позже.";
@@ -56,6 +61,8 @@ int RefusalStatus(TRefusal refusal) {
       return 404;
     case TRefusal::NotAccepting:
     case TRefusal::RunClosed:
+    case TRefusal::MistakesClosed:
+    case TRefusal::NeedsLeave:
     case TRefusal::RunElsewhere:
     case TRefusal::RunMoved:
     case TRefusal::RestartAllowed:

@@ -61,6 +61,18 @@ struct TAnswerReply {
   TClassScreen Screen;  // after the answer: the next question or the results
 };
 
+// A question the pupil got wrong in a finished run, with the texts as shown.
+struct TClassMistake {
+  std::string Question;
+  std::string Chosen;
+  std::string CorrectAnswer;
+};
+
+// The pupil's own mistakes in a finished run, once the teacher has released them.
+struct TMistakesReply {
+  std::vector<TClassMistake> Mistakes;  // in the order shown; none when all were right
+};
+
 // Asks for the screen, a new run (the restart button) or leaving (the exit button).
 struct TTokenRequest {
   std::string Token;
@@ -78,6 +90,8 @@ enum class TRefusal {
   TooFast,         // more requests than a pupil makes
   BadAnswer,       // an answer id ahead of the run, or a slot not shown
   RunClosed,       // the run was ended by the teacher
+  MistakesClosed,  // the run is not finished, or its test's mistakes are not released
+  NeedsLeave,      // the test's mistakes are released: a new run needs the teacher's leave
   CannotSave,      // the teacher's machine cannot save answers now; the answer was not taken
   TooManyCodes,    // too many wrong class codes from this machine or from all: wait
   RunElsewhere,    // the run is open on another machine; the teacher may move it here

@@ -13,8 +13,10 @@ inline constexpr char kRouteAnswer[] = "/answer";
 inline constexpr char kRouteScreen[] = "/screen";
 inline constexpr char kRouteRestart[] = "/restart";
 inline constexpr char kRouteLeave[] = "/leave";
-inline constexpr const char* kPupilRoutes[] = {
-    kRouteHello, kRouteTests, kRouteJoin, kRouteAnswer, kRouteScreen, kRouteRestart, kRouteLeave};
+inline constexpr char kRouteMistakes[] = "/mistakes";
+inline constexpr const char* kPupilRoutes[] = {kRouteHello,  kRouteTests,   kRouteJoin,
+                                               kRouteAnswer, kRouteScreen,  kRouteRestart,
+                                               kRouteLeave,  kRouteMistakes};
 
 // The teacher's live page, its WebSocket, its reports and its controls.
 inline constexpr char kRouteLive[] = "/live";
@@ -24,5 +26,6 @@ inline constexpr char kRouteLiveHtml[] = "/live/report.html";
 inline constexpr char kRouteLiveAccepting[] = "/live/accepting";
 inline constexpr char kRouteLiveEnd[] = "/live/end";
 inline constexpr char kRouteLiveRestart[] = "/live/restart";
+inline constexpr char kRouteLiveRelease[] = "/live/release";
 inline constexpr char kRouteLiveRemove[] = "/live/remove";
 inline constexpr char kRouteLiveMove[] = "/live/move";

@@ -53,6 +53,7 @@ std::string RecordJson(const TJournalRecord& record) {
   optional(kKeyShownQuestion, record.ShownQuestion);
   optional(kKeyShownSlot, record.ShownSlot);
   optional(kKeyShownOrder, record.ShownOrder);
+  optional(kKeyMistakesShown, record.MistakesShown);
   out += "  \"";
   out += kRecordKeys[kKeyAnswers];
   out += "\": [";
@@ -71,6 +72,11 @@ std::string RecordJson(const TJournalRecord& record) {
     member(kKeyChosen, JsonString(answer.Chosen));
     member(kKeyRight, answer.Right ? "true" : "false");
     member(kKeySeconds, JsonSeconds(answer.Seconds));
+    if (answer.AnswerCount > 0) {
+      out += ", \"";
+      out += kOptionalAnswerKeys[kKeyAnswerCount];
+      out += "\": " + std::to_string(answer.AnswerCount);
+    }
     out += "}";
   }
   out += record.Answers.empty() ? "]\n}\n" : "\n  ]\n}\n";

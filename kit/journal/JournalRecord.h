@@ -13,7 +13,8 @@ struct TJournalAnswer {
   std::string CorrectAnswer;
   std::string Chosen;
   bool Right = false;
-  double Seconds = 0;  // from the question being shown to the click
+  double Seconds = 0;        // from the question being shown to the click
+  int32_t AnswerCount = -1;  // the answers shown to choose from; -1 when not known
 };
 
 // One test run as the results journal keeps it; every text is UTF-8.
@@ -38,6 +39,8 @@ struct TJournalRecord {
   int32_t ShownQuestion = -1;
   int32_t ShownSlot = -1;
   int32_t ShownOrder = -1;
+  // 1 once the pupil was shown the run's mistakes; -1 when not.
+  int32_t MistakesShown = -1;
   std::vector<TJournalAnswer> Answers;
 };
 

@@ -52,15 +52,18 @@ inline constexpr std::string_view kRecordKeys[kRecordKeyCount] = {
 // is being answered, so that a server started again shows the pupil the very question
 // with its answers in the same slots: the question's place in the bank, the slot of its
 // correct answer, both from 0, and the order of its answers, slot 0 first, as the
-// decimal digits of one number (2031: answers 2, 0, 3 and 1).
+// decimal digits of one number (2031: answers 2, 0, 3 and 1). "mistakes_shown" is 1
+// once the class server has shown the pupil the run's mistakes, after the teacher
+// released them.
 enum TOptionalRecordKey : int {
   kKeyShownQuestion,
   kKeyShownSlot,
   kKeyShownOrder,
+  kKeyMistakesShown,
   kOptionalRecordKeyCount
 };
 inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {
-    "shown_question", "shown_slot", "shown_order"};
+    "shown_question", "shown_slot", "shown_order", "mistakes_shown"};
 
 // The keys of one answer, in the order they are written.
 enum TAnswerKey : int {
@@ -73,6 +76,13 @@ enum TAnswerKey : int {
 };
 inline constexpr std::string_view kAnswerKeys[kAnswerKeyCount] = {"question", "correct_answer",
                                                                   "chosen", "right", "seconds"};
+
+// Keys an answer may hold besides those above, each at most once, written after them
+// only when they have a value, and read as the record's optional keys are: how many
+// answers the pupil chose from (the question's answers, at most the slots on screen),
+// from 1; records written before it was kept lack it.
+enum TOptionalAnswerKey : int { kKeyAnswerCount, kOptionalAnswerKeyCount };
+inline constexpr std::string_view kOptionalAnswerKeys[kOptionalAnswerKeyCount] = {"answer_count"};
 
 // The values of "status": how a run ended when its record was written.
 constexpr char kStatusFinished[] = "finished";

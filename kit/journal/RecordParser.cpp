@@ -330,6 +330,18 @@ int KeyIndex(const std::string_view (&keys)[N], std::string_view key) {
   return -1;
 }
 
+// An optional key's value: a whole number from 0 into value; any other value is skipped,
+// as a reader that does not know the key would, and leaves value as it was.
+bool ParseOptional(TParser& p, int32_t* value) {
+  const char c = p.Peek();
+  if (c != '-' && (c < '0' || c > '9')) return p.Skip();
+  double number = 0;
+  bool integer = false;
+  if (!p.Number(&number, &integer)) return false;
+  if (integer && number >= 0 && number <= INT32_MAX) *value = static_cast<int32_t>(number);
+  return true;
+}
+
 bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
   if (!p.Expect('{')) return false;
   TSeen seen;
@@ -366,7 +378,11 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
           if (answer) answer->Seconds = number;
           break;
         default:
-          ok = p.Skip();
+          if (KeyIndex(kOptionalAnswerKeys, key) == kKeyAnswerCount && answer) {
+            ok = ParseOptional(p, &answer->AnswerCount);
+          } else {
+            ok = p.Skip();
+          }
           break;
       }
       if (!ok) return false;
@@ -378,18 +394,6 @@ bool ParseAnswer(TParser& p, TJournalAnswer* answer) {
       return p.Fail("в ответе нет ключа \"" + std::string(kAnswerKeys[i]) + "\"");
     }
   }
-  return true;
-}
-
-// An optional key's value: a whole number from 0 into value; any other value is skipped,
-// as a reader that does not know the key would, and leaves value as it was.
-bool ParseOptional(TParser& p, int32_t* value) {
-  const char c = p.Peek();
-  if (c != '-' && (c < '0' || c > '9')) return p.Skip();
-  double number = 0;
-  bool integer = false;
-  if (!p.Number(&number, &integer)) return false;
-  if (integer && number >= 0 && number <= INT32_MAX) *value = static_cast<int32_t>(number);
   return true;
 }
 
@@ -451,6 +455,8 @@ bool ParseOtherValue(TParser& p, std::string_view key, TJournalRecord* record) {
       return ParseOptional(p, &record->ShownSlot);
     case kKeyShownOrder:
       return ParseOptional(p, &record->ShownOrder);
+    case kKeyMistakesShown:
+      return ParseOptional(p, &record->MistakesShown);
     default:
       return p.Skip();
   }

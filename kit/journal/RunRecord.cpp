@@ -12,6 +12,7 @@ TJournalAnswer RunAnswer(const TTestRun& run, int32_t slot, TTextEncoding encodi
   answer.Chosen = DecodeText(question.Answer(run.AnswerInSlot(slot)), encoding);
   answer.Right = right;
   answer.Seconds = seconds;
+  answer.AnswerCount = run.ShownSlots();
   return answer;
 }
 

@@ -13,8 +13,8 @@
 
 // The answer just scored in this slot of the run's current question, before the run
 // advances: the question, its correct answer and the answer chosen as the pupil saw them,
-// decoded from the bank's encoding, and the seconds since the question was shown. The
-// run must have a question on screen.
+// decoded from the bank's encoding, the seconds since the question was shown and how
+// many answers were shown to choose from. The run must have a question on screen.
 TJournalAnswer RunAnswer(const TTestRun& run, int32_t slot, TTextEncoding encoding, bool right,
                          double seconds);
 

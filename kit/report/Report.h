@@ -11,6 +11,7 @@
 
 #include "kit/grading/Grading.h"
 #include "kit/journal/JournalRecord.h"
+#include "kit/report/JournalItems.h"
 
 // Which records a report takes; an empty field takes all.
 struct TRecordFilter {
@@ -85,6 +86,13 @@ constexpr int kSheetColumns = 10;
 extern const char* const kSheetHeader[kSheetColumns];
 std::vector<std::string> SheetCells(const TReportRow& row);
 
+// A text as one CSV field: quoted when it holds the separator, a quote or a line end; a
+// text that a spreadsheet would run as a formula (a pupil may type "=...") gets a leading
+// apostrophe, which the spreadsheet shows as text.
+std::string CsvField(std::string text, char separator);
+// A CSV file starts so, that spreadsheets take it as UTF-8.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 // The table as CSV for spreadsheets: UTF-8 with a byte-order mark, ';' between
 // fields, CR LF line ends; a field that a spreadsheet would take for a formula is
 // quoted as text.
@@ -127,6 +135,8 @@ struct TReportHeading {
 
 // One self-contained HTML page: what made it, the class table, the grade distribution,
 // the share of right answers per question from the hardest, and the wrong answers
-// chosen per question. Needs no network; the charts are inline SVG.
+// chosen per question; with items, their item statistics last. Needs no network; the
+// charts are inline SVG.
 std::string FormatHtml(const std::vector<TReportRow>& rows,
-                       const std::vector<TQuestionStats>& questions, const TReportHeading& heading);
+                       const std::vector<TQuestionStats>& questions, const TReportHeading& heading,
+                       const std::vector<TTestItems>* items = nullptr);

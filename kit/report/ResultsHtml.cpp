@@ -5,6 +5,8 @@
 #include <ctime>
 #include <map>
 
+#include "kit/report/FigureText.h"
+#include "kit/report/ItemFlags.h"
 #include "kit/report/Report.h"
 #include "kit/report/ShownText.h"
 
@@ -17,7 +19,8 @@ constexpr char kStyle[] =
     "th,td{border:1px solid #999;padding:.2em .6em;text-align:left}"
     "td{max-width:24em;overflow-wrap:anywhere}"
     "td.n{text-align:right;white-space:nowrap}h2{margin-top:1.5em}"
-    ".wrong td{border-color:#ccc}.made{color:#555}.warning{color:#b71c1c}";
+    ".wrong td{border-color:#ccc}.made{color:#555}.warning{color:#b71c1c}"
+    ".flagged td{background:#fff3e0}";
 
 // The grade chart: one bar a grade, 5 to 2.
 constexpr int kGradeBarWidth = 60;
@@ -157,6 +160,54 @@ std::string QuestionTable(const std::vector<TQuestionStats>& questions) {
   return out + "</tbody></table>\n";
 }
 
+// A figure of the item statistics as the page shows it: the Russian decimal comma, an
+// empty cell for a figure that is undefined.
+std::string FigureCell(const std::optional<double>& figure) {
+  return "<td class=\"n\">" + FigureText(figure, kRussianPoint) + "</td>";
+}
+
+// The item statistics: for each test its figures, then its questions from the hardest,
+// with the answers chosen and what stands out.
+std::string ItemsSection(const std::vector<TTestItems>& tests) {
+  std::string out =
+      "<h2>Статистика вопросов</h2>\n<p>Только законченные тесты; числа — в процентах, "
+      "кроме асимметрии и эксцесса.</p>\n";
+  if (tests.empty()) return out + "<p id=\"items-none\">Законченных тестов нет.</p>\n";
+  for (const TTestItems& test : tests) {
+    const TTestFigures& f = test.Figures;
+    out += "<h3>" + Escape(ShownText(test.Test)) + "</h3>\n";
+    out +=
+        "<table class=\"item-test\"><thead><tr><th>Прохождений</th><th>Среднее</th>"
+        "<th>Стандартное отклонение</th><th>Асимметрия</th><th>Эксцесс</th>"
+        "<th>Альфа Кронбаха</th><th>Доля ошибки</th><th>Стандартная ошибка</th></tr></thead>"
+        "<tbody><tr><td class=\"n\">" +
+        std::to_string(f.Runs) + "</td>" + FigureCell(f.Mean) + FigureCell(f.Sd) +
+        FigureCell(f.Skewness) + FigureCell(f.Kurtosis) + FigureCell(f.Alpha) +
+        FigureCell(f.ErrorRatio) + FigureCell(f.StandardError) + "</tr></tbody></table>\n";
+    out +=
+        "<table class=\"item-questions\"><thead><tr><th>№</th><th>Вопрос</th>"
+        "<th>Верный ответ</th><th>Показан</th><th>Лёгкость</th><th>Разброс</th>"
+        "<th>Угадать</th><th>Различение</th><th>Эффективность</th>"
+        "<th>Выбраны (сколько раз)</th><th>Замечания</th></tr></thead><tbody>\n";
+    for (size_t i = 0; i < test.Questions.size(); ++i) {
+      const TQuestionFigures& q = test.Questions[i];
+      std::string chosen;
+      for (const auto& [answer, count] : q.Chosen) {
+        chosen += "<li>" + Escape(ShownText(answer)) + " — " + std::to_string(count) + "</li>";
+      }
+      const std::string flags = FlagsText(q);
+      out += std::string(flags.empty() ? "<tr>" : "<tr class=\"flagged\">") + "<td class=\"n\">" +
+             std::to_string(i + 1) + "</td><td>" + Escape(ShownText(q.Question)) + "</td><td>" +
+             Escape(ShownText(q.CorrectAnswer)) + "</td><td class=\"n\">" +
+             std::to_string(q.Shown) + "</td>" + FigureCell(q.Facility) + FigureCell(q.Sd) +
+             FigureCell(q.RandomGuess) + FigureCell(q.Discrimination) + FigureCell(q.Efficiency) +
+             "<td><ul>" + chosen + "</ul></td><td>" + Escape(ShownText(flags)) + "</td></tr>\n";
+    }
+    out += "</tbody></table>\n";
+  }
+  return out;
+}
+
 // "класс 7Б, тест «дроби», с 01.09.2024", or that every record is shown.
 std::string FilterText(const TRecordFilter& filter) {
   std::string text;
@@ -225,8 +276,8 @@ std::vector<TQuestionStats> QuestionStats(const std::vector<const TJournalRecord
 }
 
 std::string FormatHtml(const std::vector<TReportRow>& rows,
-                       const std::vector<TQuestionStats>& questions,
-                       const TReportHeading& heading) {
+                       const std::vector<TQuestionStats>& questions, const TReportHeading& heading,
+                       const std::vector<TTestItems>* items) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">";
   out += "<title>" + std::string(kTitle) + "</title><style>" + kStyle + "</style></head><body>\n";
   out += "<h1>" + std::string(kTitle) + "</h1>\n" + Heading(heading);
@@ -234,6 +285,7 @@ std::string FormatHtml(const std::vector<TReportRow>& rows,
   out += "<h2>Оценки</h2>\n<p>Только законченные тесты.</p>\n" + GradeChart(rows);
   out += "<h2>Вопросы, от самого трудного</h2>\n<p>Доля верных ответов.</p>\n" +
          QuestionChart(questions) + QuestionTable(questions);
+  if (items) out += ItemsSection(*items);
   out += "</body></html>\n";
   return out;
 }

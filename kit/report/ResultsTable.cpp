@@ -16,7 +16,6 @@ const char* const kHeader[kColumns] = {"Ученик", "Класс", "Тест",
                                        "Верно",  "%",     "Оценка", "Состояние"};
 constexpr size_t kColumnGap = 2;
 constexpr size_t kDateLength = 10;  // "14.05.2024"
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr char kCsvSeparator = ';';
 
 // The date without its time; a date that is no date is cut at a whole letter.
@@ -34,14 +33,13 @@ std::array<std::string, kColumns> Cells(const TReportRow& row) {
           GradeText(row),     StateText(row)};
 }
 
-// A field as CSV: quoted when it holds the separator, a quote or a line end; a text
-// that a spreadsheet would run as a formula (a pupil may type "=...") gets a leading
-// apostrophe, which the spreadsheet shows as text.
-std::string CsvField(std::string text) {
+}  // namespace
+
+std::string CsvField(std::string text, char separator) {
   if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
     text = "'" + text;
   }
-  if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+  if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char c : text) {
     quoted += c;
@@ -49,8 +47,6 @@ std::string CsvField(std::string text) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 const char* const kSheetHeader[kSheetColumns] = {"Ученик", "Класс",    "Тест",     "Дата",
                                                  "Верно",  "Отвечено", "Вопросов", "Процент",
@@ -101,7 +97,7 @@ std::string FormatCsv(const std::vector<TReportRow>& rows) {
   const auto line = [&out](const auto& cells) {
     for (size_t c = 0; c < kSheetColumns; ++c) {
       if (c > 0) out += kCsvSeparator;
-      out += CsvField(cells[c]);
+      out += CsvField(cells[c], kCsvSeparator);
     }
     out += "\r\n";
   };

@@ -45,6 +45,20 @@ TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
 
 TClassServerProcess::~TClassServerProcess() { Kill(); }
 
+std::string TClassServerProcess::Type(const std::string& line, const std::string& answer) {
+  const qsizetype from = output_.size();
+  process_.write(QByteArray::fromStdString(line + "\n"));
+  process_.waitForBytesWritten(1000);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 5000 && !output_.mid(from).contains(QString::fromStdString(answer))) {
+    process_.waitForReadyRead(100);
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    if (process_.state() == QProcess::NotRunning) break;
+  }
+  return output_.mid(from).toStdString();
+}
+
 TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
                           const std::string& body, int waitMs) {
   QSslSocket socket;

@@ -35,6 +35,9 @@ class TClassServerProcess {
   TClassServerProcess& operator=(const TClassServerProcess&) = delete;
 
   void Kill();
+  // Types a line into the server's terminal, as the teacher does, and waits at most five
+  // seconds for the output to hold answer; what it printed after the line.
+  std::string Type(const std::string& line, const std::string& answer);
   pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
 
   std::string Address;  // "127.0.0.1:PORT"

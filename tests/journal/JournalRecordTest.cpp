@@ -114,6 +114,22 @@ TEST(JournalRecord, TheServersQuestionOnScreenIsWrittenOnlyWhenThereIsOne) {
   EXPECT_EQ(read.ShownOrder, -1);
 }
 
+TEST(JournalRecord, ShownMistakesAreNotedOnlyOnceShown) {
+  TJournalRecord written = SampleRecord();
+  EXPECT_EQ(RecordJson(written).find("mistakes"), std::string::npos) << "a record as before";
+  written.MistakesShown = 1;
+  const std::string json = RecordJson(written);
+  EXPECT_NE(json.find("  \"percent\": 85,\n  \"mistakes_shown\": 1,\n  \"answers\""),
+            std::string::npos)
+      << json;
+  TJournalRecord read;
+  std::string why;
+  ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.MistakesShown, 1);
+  ASSERT_EQ(ParseRecord(RecordJson(SampleRecord()), true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.MistakesShown, -1);
+}
+
 TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordStillReads) {
   const std::string json = RecordJson(SampleRecord());
   const size_t answers = json.find("  \"answers\"");
@@ -134,6 +150,42 @@ TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordSti
     EXPECT_EQ(read.ShownSlot, c.Read) << c.Value;
     EXPECT_EQ(read.ShownOrder, c.Read) << c.Value;
     EXPECT_EQ(read.Answers.size(), 2u) << c.Value;
+  }
+}
+
+TEST(JournalRecord, AnAnswersCountIsWrittenOnlyWhenKnownAndReadBack) {
+  TJournalRecord written = SampleRecord();
+  EXPECT_EQ(RecordJson(written).find("answer_count"), std::string::npos)
+      << "older records as before";
+  written.Answers[1].AnswerCount = 4;
+  const std::string json = RecordJson(written);
+  EXPECT_NE(json.find("\"right\": true, \"seconds\": 0, \"answer_count\": 4}"), std::string::npos)
+      << json;
+  TJournalRecord read;
+  std::string why;
+  ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << why;
+  ASSERT_EQ(read.Answers.size(), 2u);
+  EXPECT_EQ(read.Answers[0].AnswerCount, -1);
+  EXPECT_EQ(read.Answers[1].AnswerCount, 4);
+}
+
+TEST(JournalRecord, AnAnswersCountThatIsNoWholeNumberIsTakenAsNone) {
+  const std::string json = RecordJson(SampleRecord());
+  const std::string seconds = "\"seconds\": 0}";
+  const size_t end = json.find(seconds) + seconds.size() - 1;
+  const struct {
+    const char* Value;
+    int32_t Read;
+  } cases[] = {{"3", 3},     {"-2", -1},  {"2.5", -1},        {"\"4\"", -1},
+               {"null", -1}, {"[4]", -1}, {"3000000000", -1}, {"{\"n\": 4}", -1}};
+  for (const auto& c : cases) {
+    const std::string changed =
+        json.substr(0, end) + ", \"answer_count\": " + c.Value + json.substr(end);
+    TJournalRecord read;
+    std::string why;
+    ASSERT_EQ(ParseRecord(changed, true, &read, &why), TParseResult::Ok) << c.Value << ": " << why;
+    ASSERT_EQ(read.Answers.size(), 2u) << c.Value;
+    EXPECT_EQ(read.Answers[1].AnswerCount, c.Read) << c.Value;
   }
 }
 

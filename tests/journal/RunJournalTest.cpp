@@ -83,6 +83,7 @@ TEST_F(RunJournal, AWholeRunWritesOneFinishedRecord) {
   EXPECT_TRUE(r.Answers[1].Right);
   EXPECT_GE(r.Answers[1].Seconds, 0);
   EXPECT_LE(r.Answers[1].Seconds, 5);
+  EXPECT_EQ(r.Answers[1].AnswerCount, 2) << "the answers the pupil chose from";
   EXPECT_EQ(r.Started.size(), 25u) << r.Started;
   EXPECT_LE(r.Started, r.Finished);
 }

@@ -11,6 +11,8 @@
 #include <QJsonValue>
 #include <cstdlib>
 
+#include "kit/report/FigureText.h"
+#include "kit/report/JournalItems.h"
 #include "kit/report/Report.h"
 #include "tests/common/HeadlessChromium.h"
 #include "tests/common/SkipOrFail.h"
@@ -160,6 +162,32 @@ TEST_F(LivePageInABrowser, ShowsEverySeatAndEachAnswerWithinASecond) {
   const std::string hardest = QuestionStats(records).front().Question;
   EXPECT_EQ(Text("document.querySelector('#hardest li').textContent").rfind(hardest + " (", 0), 0u)
       << Text("document.querySelector('#hardest li').textContent");
+  // The question figures are those of the report's item statistics of the finished
+  // runs, with the decimal comma; the markup pupil's name in the grades is text.
+  TJournalItemCounter finished;
+  for (const TJournalRecord& record : journal) finished.Add(record);
+  const std::vector<TTestItems> items = finished.Tests();
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(Holds("document.querySelectorAll('#items .item-questions tbody tr').length === " +
+                    std::to_string(items[0].Questions.size())));
+  for (size_t i = 0; i < items[0].Questions.size(); ++i) {
+    const TQuestionFigures& q = items[0].Questions[i];
+    const std::string row = "document.querySelectorAll('#items .item-questions tbody tr')[" +
+                            std::to_string(i) + "].children";
+    EXPECT_EQ(Text(row + "[1].textContent"), q.Question) << i;
+    EXPECT_EQ(Text(row + "[4].textContent"), FigureText(q.Facility, kRussianPoint)) << i;
+    EXPECT_EQ(Text(row + "[7].textContent"), FigureText(q.Discrimination, kRussianPoint)) << i;
+  }
+  EXPECT_EQ(
+      browser_->Evaluate("document.querySelectorAll('#pupil-grades tbody tr').length").toInt(),
+      kFinishing);
+  EXPECT_EQ(Text("document.querySelector('#pupil-grades tbody tr').children[4].textContent"),
+            "«5»");
+  EXPECT_EQ(browser_
+                ->Evaluate("document.querySelectorAll('#items img, #items b, #pupil-grades "
+                           "img, #pupil-grades b').length")
+                .toInt(),
+            0);
 
   // The screenshot shows the grid and the grades' bars in their colours.
   const QImage shot = QImage::fromData(browser_->Screenshot(), "PNG");
@@ -208,6 +236,19 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   EXPECT_TRUE(Holds(Row(seat) + ".classList.contains('restarted')"));
   EXPECT_EQ(State(0), TSeatState::Answering) << "only that pupil";
 
+  // Release the test's mistakes: asked first, refused while pupils still answer.
+  const std::string release = "document.querySelector('#tests tbody tr .release')";
+  ASSERT_TRUE(Holds(release + " !== null"));
+  ClickAndAnswer(release, "no");
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(room.MistakesReleased(0));
+  ClickAndAnswer(release, "yes");
+  EXPECT_TRUE(
+      Holds("document.getElementById('error').textContent.startsWith('Этот тест ещё "
+            "решают')"))
+      << Text("document.getElementById('error').textContent");
+  EXPECT_FALSE(room.MistakesReleased(0));
+
   // End the session.
   ClickAndAnswer("document.getElementById('end')", "no");
   PumpUntil([] { return false; }, 300ms);
@@ -218,6 +259,13 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   EXPECT_TRUE(Holds(Row(live_->Class.Seat(kPupils - 1)) +
                     ".querySelector('.state').textContent === 'урок закончен'"));
   EXPECT_FALSE(room.Accepting());
+
+  // No run is answered now: the mistakes are released, and the page says so.
+  ClickAndAnswer(release, "yes");
+  EXPECT_TRUE(PumpUntil([&] { return room.MistakesReleased(0); }, 2s));
+  EXPECT_TRUE(
+      Holds("document.querySelector('#tests tbody tr').children[1].textContent === "
+            "'открыты'"));
 }
 
 }  // namespace

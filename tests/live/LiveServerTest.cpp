@@ -156,6 +156,39 @@ TEST(LiveControls, ActOnlyWithTheKey) {
   EXPECT_FALSE(room.Accepting());
 }
 
+TEST(LiveControls, ReleaseMistakesOnlyWithTheKeyAndOnceNoRunIsAnswered) {
+  TLiveClass live(2);
+  TClassRoom& room = live.Class.Room();
+  for (int k = 0; k < 35; ++k) ASSERT_TRUE(live.Class.Answer(0, k % 3 == 0));
+  const THeaders withKey = {{"X-Quizkit-Key", kTeacherKey}};
+  const struct {
+    const char* Name;
+    THeaders Headers;
+    QByteArray Body;
+    int Status;
+  } cases[] = {
+      {"no key", {}, "{\"test\":0}", 403},
+      {"wrong key", {{"X-Quizkit-Key", "ffffffffffffffffffffffffffffffff"}}, "{\"test\":0}", 403},
+      {"no test", withKey, "{}", 400},
+      {"test not a number", withKey, "{\"test\":\"0\"}", 400},
+      {"test a fraction", withKey, "{\"test\":0.5}", 400},
+      {"no such test", withKey, "{\"test\":7}", 404},
+      {"a test beyond any", withKey, "{\"test\":1e12}", 404},
+      {"a negative test", withKey, "{\"test\":-1}", 404},
+      {"the second pupil still answers", withKey, "{\"test\":0}", 409},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRelease, c.Headers, c.Body).Status,
+              c.Status)
+        << c.Name;
+    EXPECT_FALSE(room.MistakesReleased(0)) << c.Name;
+  }
+  ASSERT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveEnd, withKey, "{}").Status, 200);
+  EXPECT_EQ(HttpRequest(live.Port(), "POST", kRouteLiveRelease, withKey, "{\"test\":0}").Status,
+            200);
+  EXPECT_TRUE(room.MistakesReleased(0));
+}
+
 QJsonObject NextMessage(QWebSocket& socket, QList<QString>& messages,
                         std::chrono::milliseconds wait) {
   PumpUntil(

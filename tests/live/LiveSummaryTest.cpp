@@ -2,8 +2,10 @@
 // The class's figures on the live page, from the session's records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
+#include "kit/report/JournalItems.h"
 #include "kit/report/Report.h"
 #include "live/LiveSummary.h"
 
@@ -112,7 +114,79 @@ TEST(SummaryJson, WritesEveryFigureAndEscapesTexts) {
   summary.Hardest.push_back({"Т<b>", "Что \"это\"?\n", 4, 1});
   EXPECT_EQ(SummaryJson(summary),
             "{\"started\":3,\"finished\":2,\"average\":71,\"grades\":[1,0,0,1],\"hardest\":["
-            "{\"test\":\"Т<b>\",\"question\":\"Что \\\"это\\\"?\\n\",\"asked\":4,\"right\":1}]}");
+            "{\"test\":\"Т<b>\",\"question\":\"Что \\\"это\\\"?\\n\",\"asked\":4,\"right\":1}],"
+            "\"items\":[],\"pupils\":[]}");
+}
+
+// A whole run of 35 answers: "Ключ" answered with key, the rest right as often as told.
+TJournalRecord WholeRun(const std::string& pupil, int right, const std::string& key,
+                        const char* status = kStatusFinished) {
+  TJournalRecord record;
+  record.Pupil = pupil;
+  record.Class = "7А";
+  record.Test = "Дроби";
+  record.Status = status;
+  record.Answers.push_back({"Ключ", "1/2", key, key == "1/2", 1, 4});
+  for (int i = 1; i < 35; ++i) {
+    record.Answers.push_back(
+        {"Вопрос " + std::to_string(i), "да", i <= right ? "да" : "нет", i <= right, 1, 2});
+  }
+  record.Correct =
+      static_cast<int32_t>(std::count_if(record.Answers.begin(), record.Answers.end(),
+                                         [](const TJournalAnswer& a) { return a.Right; }));
+  record.Percent = record.Correct * 100 / 35;
+  return record;
+}
+
+TEST(SummarizeRuns, GivesTheItemStatisticsAndEachGradeOfTheFinishedRuns) {
+  const std::vector<TJournalRecord> records = {
+      WholeRun("Сильный", 34, "2/4"), WholeRun("Средний", 20, "2/4"), WholeRun("Слабый", 5, "1/2"),
+      // Not finished: neither graded nor counted.
+      WholeRun("Ушедший", 0, "3/4", kStatusExited)};
+  const TLiveSummary summary = SummarizeRuns(Pointers(records), TGradeScale{}, 5);
+  ASSERT_EQ(summary.Pupils.size(), 3u);
+  EXPECT_EQ(summary.Pupils[0].Pupil, "Сильный");
+  EXPECT_EQ(summary.Pupils[0].Percent, 97);
+  EXPECT_EQ(summary.Pupils[0].Grade, 5);
+  EXPECT_EQ(summary.Pupils[2].Grade, 2);
+
+  // The same figures as the report's item statistics of the finished runs.
+  TJournalItemCounter finished;
+  for (size_t i = 0; i < 3; ++i) finished.Add(records[i]);
+  const std::vector<TTestItems> expected = finished.Tests();
+  ASSERT_EQ(summary.Items.size(), 1u);
+  EXPECT_EQ(summary.Items[0].Figures.Runs, 3);
+  ASSERT_EQ(summary.Items[0].Questions.size(), expected[0].Questions.size());
+  for (size_t i = 0; i < expected[0].Questions.size(); ++i) {
+    const TQuestionFigures& q = summary.Items[0].Questions[i];
+    EXPECT_EQ(q.Question, expected[0].Questions[i].Question) << i;
+    EXPECT_EQ(q.Discrimination, expected[0].Questions[i].Discrimination) << q.Question;
+  }
+  const std::string json = SummaryJson(summary);
+  // The most chosen wrong answer, the flags, and the figures with the decimal comma.
+  EXPECT_NE(json.find("\"items\":[{\"test\":\"Дроби\",\"runs\":3,\"questions\":[{"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"question\":"
+                      "\"Ключ\",\"answer\":\"1/2\",\"shown\":3,\"facility\":\"33,33\",\"sd\":"
+                      "\"57,74\",\"guess\":\"25,00\",\"discrimination\":\"-"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"wrong\":\"2/4\",\"wrongCount\":2,\"flags\":\"большинство ошибается; "
+                      "сильные ученики ошибаются чаще слабых: проверьте ключ; неверный ответ "
+                      "«2/4» выбирают чаще верного\"}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"pupils\":[{\"pupil\":\"Сильный\",\"class\":\"7А\",\"test\":\"Дроби\","
+                      "\"percent\":97,\"grade\":5},"),
+            std::string::npos)
+      << json;
+  // A question everyone got right has no wrong answer to name.
+  EXPECT_NE(json.find("\"question\":\"Вопрос 1\",\"answer\":\"да\",\"shown\":3,\"facility\":"
+                      "\"100,00\",\"sd\":\"0,00\",\"guess\":\"50,00\",\"discrimination\":\"\","
+                      "\"efficiency\":\"\",\"wrong\":\"\",\"wrongCount\":0,"),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

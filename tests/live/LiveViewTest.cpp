@@ -66,7 +66,8 @@ TEST(LiveView, SendsEverythingOnceThenOnlyWhatChanged) {
       {Seat(1, "А", 0, 0, TSeatState::Answering), Seat(2, "Б", 0, 0, TSeatState::Answering)});
   const std::string all = view.AllJson(now);
   EXPECT_TRUE(all.starts_with(
-      "{\"type\":\"all\",\"now\":5000,\"accepting\":true,\"ended\":false,\"seats\":[{\"seat\":1,"))
+      "{\"type\":\"all\",\"now\":5000,\"accepting\":true,\"ended\":false,\"tests\":[],"
+      "\"seats\":[{\"seat\":1,"))
       << all;
   EXPECT_NE(all.find("{\"seat\":2,"), std::string::npos);
   EXPECT_NE(all.find("\"summary\":{\"started\":0,"), std::string::npos);
@@ -95,6 +96,18 @@ TEST(LiveView, SendsEverythingOnceThenOnlyWhatChanged) {
       std::string::npos)
       << changes;
   EXPECT_EQ(view.Runs().size(), 1u);
+
+  // The tests offered and whether their mistakes are released: sent when they change.
+  view.SetTests({{0, "Физика \"7\"", false}, {2, "Химия", false}});
+  changes = view.TakeChangesJson(now);
+  EXPECT_NE(changes.find("\"tests\":[{\"id\":0,\"title\":\"Физика \\\"7\\\"\",\"released\":false},"
+                         "{\"id\":2,\"title\":\"Химия\",\"released\":false}]"),
+            std::string::npos)
+      << changes;
+  view.SetTests({{0, "Физика \"7\"", false}, {2, "Химия", false}});
+  EXPECT_EQ(view.TakeChangesJson(now), "") << "the same tests";
+  view.SetTests({{0, "Физика \"7\"", true}, {2, "Химия", false}});
+  EXPECT_NE(view.TakeChangesJson(now).find("\"released\":true"), std::string::npos);
 }
 
 }  // namespace

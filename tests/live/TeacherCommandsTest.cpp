@@ -39,6 +39,11 @@ TEST(TeacherCommands, EachLineIsReadAndAControlOnlyAsks) {
       {"что", "Команды: стоп", false},
       {"стопп", "Команды: стоп", false},
       {"да", "Команды: стоп", false},
+      {"ошибки", "Тесты:\n  0 — Физика\nПоказать ученикам", false},
+      {"Ошибки 0", "Показать ученикам, закончившим тест «Физика», их ошибки", true},
+      {"ошибки 7", "Нет теста с таким номером", false},
+      {"ошибки x", "Нет теста с таким номером", false},
+      {"ошибки -1", "Нет теста с таким номером", false},
   };
   for (const auto& c : cases) {
     TScratchDir journal;
@@ -93,6 +98,30 @@ TEST(TeacherCommands, AskFirstAndActOnlyOnYes) {
   commands.Answer("приём");
   EXPECT_EQ(commands.Answer("да"), "Урок уже закончен.");
   EXPECT_FALSE(room.Accepting());
+}
+
+TEST(TeacherCommands, MistakesAreReleasedOnlyOnceNoRunOfTheTestIsBeingAnswered) {
+  TScratchDir journal;
+  TSimulatedClass lesson(journal.Path(), 2);
+  TClassRoom& room = lesson.Room();
+  TTeacherCommands commands(room);
+  for (int k = 0; k < 35; ++k) ASSERT_TRUE(lesson.Answer(0, k % 2 == 0));
+  ASSERT_TRUE(lesson.Finished(0));
+  EXPECT_TRUE(commands.Answer("ошибки 0").ends_with("(да/нет)"));
+  EXPECT_EQ(commands.Answer("да"),
+            "Этот тест ещё решают: откройте ошибки, когда все закончат (ещё решают: 1).");
+  EXPECT_FALSE(room.MistakesReleased(0));
+  commands.Answer("заново " + std::to_string(lesson.Seat(1)));
+  ASSERT_EQ(commands.Answer("да"), "Сделано.");
+  EXPECT_TRUE(commands.Answer("ошибки 0").ends_with("(да/нет)"));
+  EXPECT_EQ(commands.Answer("нет"), "Отменено.");
+  EXPECT_FALSE(room.MistakesReleased(0));
+  commands.Answer("ошибки 0");
+  EXPECT_EQ(commands.Answer("да"), "Сделано.");
+  EXPECT_TRUE(room.MistakesReleased(0));
+  EXPECT_NE(commands.Answer("ошибки").find("0 — Физика (ошибки открыты)"), std::string::npos);
+  // The pupil the teacher let start again before the release may begin one run.
+  EXPECT_TRUE(lesson.Rejoin(1));
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ TEST_F(ClassRoomTest, AWholeRunIsGradedAndRecordedAfterEveryAnswer) {
   EXPECT_EQ(record.Answers[0].CorrectAnswer, "да");
   EXPECT_EQ(record.Answers[1].Chosen, "да");
   EXPECT_EQ(record.Answers[1].Seconds, 2);
+  EXPECT_EQ(record.Answers[1].AnswerCount, 4) << "the answers the pupil chose from";
   // A finished run takes no more answers.
   EXPECT_EQ(room->Answer({joined.Token, 35, 0}).Refusal, TRefusal::BadAnswer);
 }
@@ -227,6 +228,7 @@ TEST_F(ClassRoomTest, ATokenActsOnlyOnItsOwnRun) {
   const TJoinReply ivanov = JoinOk(*room, "Иванов");
   const TJoinReply petrov = JoinOk(*room, "Петров");
   AnswerOk(*room, ivanov.Token, ivanov.Screen, true);
+  AnswerOk(*room, petrov.Token, petrov.Screen, false);
   ASSERT_TRUE(room->Leave({petrov.Token}).Ok());
   const auto screen = room->Screen({ivanov.Token});
   ASSERT_TRUE(screen.Ok());
@@ -467,6 +469,120 @@ TEST_F(ClassRoomTest, ASeatMakingTooManyRequestsIsHeldBack) {
   EXPECT_EQ(refused, 70 - static_cast<int>(kSeatBurst));
   steady_ += 1s;
   EXPECT_TRUE(room->Screen({joined.Token}).Ok());
+}
+
+TEST_F(ClassRoomTest, MistakesReachOnlyFinishedRunsOfAReleasedTest) {
+  auto room = Open();
+  const TJoinReply ivanov = JoinOk(*room, "Иванов");
+  const TJoinReply petrov = JoinOk(*room, "Петров");
+  TClassScreen screen = ivanov.Screen;
+  std::vector<std::string> missed;
+  for (int k = 0; k < 35; ++k) {
+    const bool right = k % 5 != 0;
+    if (!right) missed.push_back(screen.Question);
+    screen = AnswerOk(*room, ivanov.Token, screen, right).Screen;
+  }
+  ASSERT_TRUE(screen.Finished);
+  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::MistakesClosed) << "not released yet";
+
+  // Петров is still answering: no release, so no pupil sees the key before the end of
+  // their own run.
+  int open = 0;
+  EXPECT_EQ(room->ReleaseMistakes(0, &open), TControlResult::RunsOpen);
+  EXPECT_EQ(open, 1);
+  EXPECT_FALSE(room->MistakesReleased(0));
+  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::MistakesClosed);
+  for (const int bad : {-1, 1, 3, 1000}) {
+    EXPECT_EQ(room->ReleaseMistakes(bad, &open), TControlResult::NoSuchTest) << bad;
+  }
+  AnswerOk(*room, petrov.Token, petrov.Screen, false);
+  ASSERT_TRUE(room->Leave({petrov.Token}).Ok());
+  EXPECT_EQ(room->ReleaseMistakes(0, &open), TControlResult::Done);
+  EXPECT_EQ(open, 0);
+  EXPECT_FALSE(room->MistakesReleased(2)) << "only the test released";
+
+  const auto mistakes = room->Mistakes({ivanov.Token});
+  ASSERT_TRUE(mistakes.Ok());
+  std::vector<std::string> listed;
+  for (const TClassMistake& m : mistakes.Reply.Mistakes) {
+    EXPECT_EQ(m.CorrectAnswer, "да");
+    EXPECT_NE(m.Chosen, "да");
+    listed.push_back(m.Question);
+  }
+  // Every question missed, and none other.
+  for (const std::string& q : missed) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), q), listed.end()) << q;
+  }
+  for (const std::string& q : listed) {
+    EXPECT_NE(std::find(missed.begin(), missed.end(), q), missed.end()) << q;
+  }
+  EXPECT_LE(listed.size(), missed.size());
+  // The record notes it, and keeps its time and figures.
+  const auto records = Records(*room);
+  const auto ivanovs = std::find_if(records.begin(), records.end(),
+                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
+  ASSERT_NE(ivanovs, records.end());
+  EXPECT_EQ(ivanovs->MistakesShown, 1);
+  EXPECT_EQ(ivanovs->Status, kStatusFinished);
+  EXPECT_EQ(ivanovs->Answers.size(), 35u);
+  const auto petrovs = std::find_if(records.begin(), records.end(),
+                                    [](const TJournalRecord& r) { return r.Pupil == "Петров"; });
+  ASSERT_NE(petrovs, records.end());
+  EXPECT_EQ(petrovs->MistakesShown, -1);
+  // Петров left unfinished: his run's mistakes are never shown (his token acts no more).
+  EXPECT_EQ(room->Mistakes({petrov.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(room->Mistakes({"forged"}).Refusal, TRefusal::UnknownToken);
+}
+
+TEST_F(ClassRoomTest, AfterTheReleaseANewRunOfTheTestNeedsTheTeachersLeave) {
+  auto room = Open();
+  const TJoinReply ivanov = JoinOk(*room, "Иванов");
+  TClassScreen screen = ivanov.Screen;
+  for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, ivanov.Token, screen, k % 2 == 0).Screen;
+  int open = 0;
+  ASSERT_EQ(room->ReleaseMistakes(0, &open), TControlResult::Done);
+  ASSERT_TRUE(room->Mistakes({ivanov.Token}).Ok());
+
+  // The same pupil again: by joining, by the restart button; a classmate who has not
+  // run it yet, who may have seen the key on a neighbour's screen.
+  EXPECT_EQ(room->Join({kCode, "Иванов", "7Б", 0}, "pupil-1").Refusal, TRefusal::NeedsLeave);
+  EXPECT_EQ(room->Restart({ivanov.Token}).Refusal, TRefusal::NeedsLeave);
+  EXPECT_EQ(room->Join({kCode, "Сидоров", "7Б", 0}, "pupil-2").Refusal, TRefusal::NeedsLeave);
+  // The refused classmate is on the teacher's list, so that the teacher may let him.
+  const std::vector<TSeatView> seats = room->Snapshot();
+  const auto sidorov = std::find_if(seats.begin(), seats.end(),
+                                    [](const TSeatView& s) { return s.Pupil == "Сидоров"; });
+  ASSERT_NE(sidorov, seats.end());
+  EXPECT_EQ(sidorov->State, TSeatState::Left);
+  // Another test is not released.
+  EXPECT_TRUE(room->Join({kCode, "Иванов", "7Б", 2}, "pupil-1").Ok());
+  // Ivanov's finished run still answers for its mistakes after the refusals.
+  EXPECT_TRUE(room->Mistakes({ivanov.Token}).Ok());
+
+  // The teacher's leave: one new run each.
+  ASSERT_TRUE(room->LetStartAgain(sidorov->Seat));
+  const auto let = room->Join({kCode, "Сидоров", "7Б", 0}, "pupil-2");
+  ASSERT_TRUE(let.Ok());
+  EXPECT_EQ(let.Reply.Screen.Answered, 0);
+  EXPECT_EQ(room->Mistakes({let.Reply.Token}).Refusal, TRefusal::MistakesClosed)
+      << "his run is not finished";
+  EXPECT_EQ(room->Restart({let.Reply.Token}).Refusal, TRefusal::NeedsLeave)
+      << "the leave was for one run";
+  // Joining again goes on with his open run: that needs no leave.
+  const auto back = room->Join({kCode, "Сидоров", "7Б", 0}, "pupil-2");
+  ASSERT_TRUE(back.Ok());
+  EXPECT_EQ(back.Reply.Token, let.Reply.Token);
+  // While he answers, the release stands for the others.
+  const int64_t ivanovSeat = std::find_if(seats.begin(), seats.end(), [](const TSeatView& s) {
+                               return s.Pupil == "Иванов" && s.Test == "Физика";
+                             })->Seat;
+  ASSERT_TRUE(room->LetStartAgain(ivanovSeat));
+  const auto again = room->Join({kCode, "Иванов", "7Б", 0}, "pupil-1");
+  ASSERT_TRUE(again.Ok());
+  EXPECT_NE(again.Reply.Token, ivanov.Token);
+  // The old run's token gives no mistakes any more: it tells what the teacher did.
+  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::RestartAllowed)
+      << "the old run's token acts no more";
 }
 
 }  // namespace

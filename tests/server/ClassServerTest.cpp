@@ -237,6 +237,69 @@ TEST_F(ClassServerTest, AClassmatesMachineCannotTakeOverARun) {
   EXPECT_EQ(Answer(pupil, joined.Token, joined.Screen).Answered, 1);
 }
 
+TEST_F(ClassServerTest, ReleasedMistakesReachOnlyFinishedRunsAndANewRunNeedsLeave) {
+  TServer server(kit_, teacher_);
+  ASSERT_FALSE(server.Address.empty());
+  TClassClient first(server.Address, pins_);
+  TClassClient second(server.Address, pins_);
+  const TJoinReply finished = Join(first, server.Code, "Иванов");
+  TClassScreen screen = finished.Screen;
+  for (int k = 0; k < 35; ++k) {
+    // Every third answer wrong: the slot after the right one.
+    const int slot = k % 3 == 0 ? (RightSlot(screen) + 1) % 3 : RightSlot(screen);
+    const TCall call = first.Post(
+        kRouteAnswer, AnswerRequestJson({finished.Token, screen.Answered, slot}), kTimeoutMs);
+    TAnswerReply reply;
+    ASSERT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
+    ASSERT_TRUE(ParseAnswerReply(call.Body, &reply));
+    screen = reply.Screen;
+  }
+  ASSERT_TRUE(screen.Finished);
+  const TJoinReply answering = Join(second, server.Code, "Петров");
+  const auto mistakes = [&](TClassClient& client, const std::string& token) {
+    return client.Post(kRouteMistakes, TokenRequestJson({token}), kTimeoutMs);
+  };
+  EXPECT_EQ(mistakes(first, finished.Token).Refusal.Refusal, TRefusal::MistakesClosed);
+
+  // Refused while Петров answers; then he leaves, and the release goes through.
+  EXPECT_NE(server.Type("ошибки 0", "(да/нет)").find("«Физика»"), std::string::npos);
+  EXPECT_NE(server.Type("да", "ещё решают: 1").find("ещё решают: 1"), std::string::npos);
+  EXPECT_EQ(mistakes(first, finished.Token).Refusal.Refusal, TRefusal::MistakesClosed);
+  ASSERT_EQ(second.Post(kRouteLeave, TokenRequestJson({answering.Token}), kTimeoutMs).Result,
+            TCallResult::Ok);
+  server.Type("ошибки 0", "(да/нет)");
+  EXPECT_NE(server.Type("да", "Сделано.").find("Сделано."), std::string::npos);
+
+  const TCall shown = mistakes(first, finished.Token);
+  ASSERT_EQ(shown.Result, TCallResult::Ok) << shown.Refusal.Message;
+  TMistakesReply reply;
+  ASSERT_TRUE(ParseMistakesReply(shown.Body, &reply)) << shown.Body;
+  EXPECT_FALSE(reply.Mistakes.empty());
+  for (const TClassMistake& m : reply.Mistakes) {
+    EXPECT_EQ(m.CorrectAnswer, "да") << m.Question;
+    EXPECT_NE(m.Chosen, "да") << m.Question;
+  }
+  // Петров's unfinished run never shows its mistakes; nor does a forged token.
+  EXPECT_EQ(mistakes(second, answering.Token).Refusal.Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(mistakes(second, std::string(32, '0')).Refusal.Refusal, TRefusal::UnknownToken);
+  // A new run of the test needs the teacher's leave, for both of them.
+  for (const char* pupil : {"Иванов", "Петров"}) {
+    const TCall again =
+        second.Post(kRouteJoin, JoinRequestJson({server.Code, pupil, "7Б", 0}), kTimeoutMs);
+    EXPECT_EQ(again.Refusal.Refusal, TRefusal::NeedsLeave) << pupil;
+  }
+  // The record says that the run's mistakes were shown.
+  const auto records = JournalRecordsOnce(kit_ / "results", [](const auto& records) {
+    return std::any_of(records.begin(), records.end(),
+                       [](const TJournalRecord& r) { return r.MistakesShown == 1; });
+  });
+  const auto ivanov = std::find_if(records.begin(), records.end(),
+                                   [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
+  ASSERT_NE(ivanov, records.end());
+  EXPECT_EQ(ivanov->MistakesShown, 1);
+  EXPECT_EQ(ivanov->Status, kStatusFinished);
+}
+
 TEST_F(ClassServerTest, AChangedCertificateIsRefused) {
   std::string address;
   {

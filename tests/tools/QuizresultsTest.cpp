@@ -221,6 +221,118 @@ TEST(Quizresults, SetsUpADropBoxFolder) {
   EXPECT_EQ(RunQuizresults(kit.Path(), "--setup-folder file").Status, 3);
 }
 
+// A finished run of 35 answers: the filler questions right as often as told, then the
+// three questions the teacher should look at.
+TJournalRecord ItemsRun(const std::string& pupil, int fillerRight, bool keyRight,
+                        const std::string& neverChosen, const char* status = kStatusFinished) {
+  TJournalRecord record = PupilRecord(pupil, "7А", "Дроби", "2024-09-02T10:00:00+03:00", 0, status);
+  record.Answers.clear();
+  for (int i = 0; i < 32; ++i) {
+    const bool right = i < fillerRight;
+    record.Answers.push_back({"Пример " + std::to_string(i), "да", right ? "да" : "нет", right, 1});
+  }
+  // Strong pupils miss it, weak ones do not: a wrong key.
+  record.Answers.push_back({"Ключ", "1/2", keyRight ? "1/2" : "2/4", keyRight, 1, 4});
+  record.Answers.push_back({"Никто", "7", neverChosen, false, 1, 4});
+  record.Answers.push_back({"Все", "3", "3", true, 1, 4});
+  if (std::string(status) != kStatusFinished) record.Answers.resize(10);
+  record.Answered = static_cast<int32_t>(record.Answers.size());
+  record.Correct =
+      static_cast<int32_t>(std::count_if(record.Answers.begin(), record.Answers.end(),
+                                         [](const TJournalAnswer& a) { return a.Right; }));
+  record.Errors = record.Answered - record.Correct;
+  record.Percent = record.Correct * 100 / 35;
+  return record;
+}
+
+TEST(Quizresults, ItemsShowEachQuestionsFiguresAndFlagsInRussian) {
+  TScratchDir kit;
+  fs::create_directories(kit.Path() / "results");
+  TJournalRecord records[] = {
+      ItemsRun("Сильный", 32, false, "5"), ItemsRun("Крепкий", 30, false, "5"),
+      ItemsRun("Слабый", 10, true, "6"), ItemsRun("Слабее", 5, true, "5"),
+      // Unfinished: counted, "Все" would no longer be answered right by everyone.
+      ItemsRun("Ушедший", 0, false, "5", kStatusExited)};
+  records[4].Answers[9] = {"Все", "3", "4", false, 1, 4};
+  for (size_t i = 0; i < std::size(records); ++i) {
+    WriteFile(kit.Path() / "results" / ("r" + std::to_string(i) + ".json"), RecordJson(records[i]));
+  }
+  const TRun run = RunQuizresults(kit.Path(), "--items --csv items.csv --html items.html results");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Тест «Дроби», банк 000000000000…: законченных прохождений 4\n"),
+            std::string::npos)
+      << run.Out;
+  // The Russian decimal comma: 4 runs of 33, 31, 12 and 7 right answers.
+  EXPECT_NE(run.Out.find("среднее 59,29%"), std::string::npos) << run.Out;
+  const struct {
+    const char* Question;
+    const char* Flags;
+  } kFlags[] = {
+      {"Никто",
+       "    ответы: 7=0 | 5=3 | 6=1\n    ! большинство ошибается\n"
+       "    ! неверный ответ «5» выбирают чаще верного\n"},
+      {"Ключ",
+       "    ответы: 1/2=2 | 2/4=2\n"
+       "    ! сильные ученики ошибаются чаще слабых: проверьте ключ\n"},
+      {"Все", "    ответы: 3=4\n    ! все отвечают верно\n"},
+  };
+  for (const auto& row : kFlags) {
+    const size_t line = run.Out.find(std::string("  ") + row.Question + "  ");
+    ASSERT_NE(line, std::string::npos) << row.Question << "\n" << run.Out;
+    const size_t next = run.Out.find('\n', line) + 1;
+    EXPECT_EQ(run.Out.substr(next, std::string(row.Flags).size()), row.Flags) << run.Out;
+  }
+  // The hardest first: nobody answers "Никто".
+  EXPECT_LT(run.Out.find("  Никто  "), run.Out.find("  Ключ  ")) << run.Out;
+
+  const std::string csv = ReadFile(kit.Path() / "items.csv");
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBFtest,question,shown,facility,sd,random_guess,discrimination,"
+                      "efficiency,chosen\r\n",
+                      0),
+            0u)
+      << csv;
+  EXPECT_NE(csv.find("\r\n\r\ntest,runs,mean,sd,skewness,kurtosis,alpha,error_ratio,"
+                     "standard_error\r\nДроби,4,59.29,"),
+            std::string::npos)
+      << csv;
+  // The filler says nothing of its answers' count: no guess; a negative figure stays a
+  // number, not a guarded text.
+  EXPECT_NE(csv.find("Дроби,Никто,4,0.00,0.00,25.00,,,7=0 | 5=3 | 6=1\r\n"), std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("Дроби,Ключ,4,50.00,57.74,25.00,-"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Дроби,Пример 0,4,100.00,0.00,,,,да=4\r\n"), std::string::npos) << csv;
+
+  const std::string html = ReadFile(kit.Path() / "items.html");
+  EXPECT_NE(html.find("<h2>Статистика вопросов</h2>"), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"flagged\"><td class=\"n\">1</td><td>Никто</td><td>7</td>"
+                      "<td class=\"n\">4</td><td class=\"n\">0,00</td>"),
+            std::string::npos)
+      << html;
+
+  // Without --items, the report is as it was.
+  const TRun plain = RunQuizresults(kit.Path(), "--csv plain.csv --html plain.html results");
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  EXPECT_EQ(plain.Out.find("законченных прохождений"), std::string::npos) << plain.Out;
+  EXPECT_EQ(ReadFile(kit.Path() / "plain.html").find("Статистика вопросов"), std::string::npos);
+  EXPECT_EQ(ReadFile(kit.Path() / "plain.csv").rfind("\xEF\xBB\xBFУченик;", 0), 0u);
+}
+
+TEST(Quizresults, ItemsOfNoFinishedRunAndBadUsage) {
+  TScratchDir kit;
+  fs::create_directories(kit.Path() / "results");
+  WriteFile(kit.Path() / "results" / "r.json",
+            RecordJson(ItemsRun("Ушедший", 0, false, "5", kStatusExited)));
+  const TRun none = RunQuizresults(kit.Path(), "--items --csv none.csv results");
+  EXPECT_EQ(none.Status, 0) << none.Err;
+  EXPECT_NE(none.Out.find("Нет законченных прохождений"), std::string::npos) << none.Out;
+  const std::string csv = ReadFile(kit.Path() / "none.csv");
+  EXPECT_NE(csv.find("chosen\r\n\r\ntest,runs,"), std::string::npos) << csv;
+  const TRun setup = RunQuizresults(kit.Path(), "--items --setup-folder x");
+  EXPECT_EQ(setup.Status, 2);
+  EXPECT_NE(setup.Err.find("--items"), std::string::npos) << setup.Err;
+  EXPECT_FALSE(fs::exists(kit.Path() / "x"));
+}
+
 TEST(Quizresults, WritesASpreadsheetThatASpreadsheetReaderReads) {
   // Debian's own Python, which python3-openpyxl goes with.
   QUIZKIT_SKIP_OR_FAIL_WITHOUT(

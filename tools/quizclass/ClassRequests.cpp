@@ -64,5 +64,6 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (moved != TRefusal::None) return Refused(moved);
   if (path == kRouteScreen) return Reply(room_.Screen(request), ScreenJson);
   if (path == kRouteRestart) return Reply(room_.Restart(request), JoinReplyJson);
+  if (path == kRouteMistakes) return Reply(room_.Mistakes(request), MistakesReplyJson);
   return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
 }

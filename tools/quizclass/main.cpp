@@ -57,7 +57,8 @@ int Usage() {
       "  --scale A,B,C   нижние границы процентов для оценок 5, 4 и 3 на странице\n"
       "                  наблюдения (по умолчанию 86,71,51, как у quizresults)\n"
       "  --live-url-file ФАЙЛ  записать в ФАЙЛ адрес страницы наблюдения\n"
-      "Команды учителя в терминале сервера: стоп, приём, конец, заново N, помощь.\n",
+      "Команды учителя в терминале сервера: стоп, приём, конец, заново N, ошибки,\n"
+      "ошибки N, помощь.\n",
       stderr);
   return kExitUsage;
 }
@@ -332,7 +333,7 @@ int main(int argc, char** argv) {
   TLiveServer live(room, MakeTeacherKey(), arguments.Scale);
   OpenLivePage(live, server, arguments);
   const std::unique_ptr<TClassAnnouncement> announcement = Announce(arguments, server.Port());
-  std::printf("Команды: стоп, приём, конец, заново N, помощь.\n");
+  std::printf("Команды: стоп, приём, конец, заново N, ошибки N, помощь.\n");
   std::fflush(stdout);
 
   TTeacherCommands commands(room);

@@ -8,6 +8,9 @@
 #include <map>
 #include <set>
 
+#include "kit/report/FigureText.h"
+#include "kit/report/ItemFlags.h"
+#include "kit/report/ItemsReport.h"
 #include "kit/report/ShownText.h"
 #include "platform/FileLookup.h"
 
@@ -41,9 +44,65 @@ std::string SheetName(const std::string& test, std::set<std::string>* taken) {
   }
 }
 
+// The item statistics' sheet: the CSV file's two tables one under the other, and what
+// stands out in each question beside it.
+constexpr char kItemsSheet[] = "Статистика вопросов";
+constexpr char kFlagsHeader[] = "flags";
+constexpr size_t kItemsColumnWidth = 16;
+constexpr size_t kItemsTextWidth = 40;
+
+// A row of cells: numbers as numbers, texts as texts (never formulas), empty cells left
+// empty.
+void WriteCells(lxw_worksheet* sheet, lxw_row_t r, const std::vector<std::string>& cells,
+                bool number(int), lxw_format* format) {
+  for (size_t c = 0; c < cells.size(); ++c) {
+    if (cells[c].empty()) continue;
+    const auto column = static_cast<lxw_col_t>(c);
+    if (number(static_cast<int>(c))) {
+      worksheet_write_number(sheet, r, column, std::strtod(cells[c].c_str(), nullptr), format);
+    } else {
+      worksheet_write_string(sheet, r, column, cells[c].c_str(), format);
+    }
+  }
+}
+
+bool WriteItemsSheet(lxw_workbook* book, lxw_format* bold, const std::vector<TTestItems>& tests,
+                     std::set<std::string>* taken) {
+  lxw_worksheet* sheet = workbook_add_worksheet(book, SheetName(kItemsSheet, taken).c_str());
+  if (!sheet) return false;
+  const auto text = [](int) { return false; };
+  std::vector<std::string> header(std::begin(kItemQuestionHeader), std::end(kItemQuestionHeader));
+  header.push_back(kFlagsHeader);
+  WriteCells(sheet, 0, header, text, bold);
+  lxw_row_t r = 1;
+  for (const TTestItems& test : tests) {
+    for (const TQuestionFigures& question : test.Questions) {
+      std::vector<std::string> cells = ItemQuestionCells(test, question, kFilePoint);
+      cells.push_back(ShownText(FlagsText(question)));
+      WriteCells(sheet, r++, cells, ItemQuestionNumberColumn, nullptr);
+    }
+  }
+  ++r;  // one blank row between the tables, as in the CSV file
+  WriteCells(sheet, r++,
+             std::vector<std::string>(std::begin(kItemTestHeader), std::end(kItemTestHeader)), text,
+             bold);
+  for (const TTestItems& test : tests) {
+    WriteCells(
+        sheet, r++, ItemTestCells(test, kFilePoint), [](int c) { return c > 0; }, nullptr);
+  }
+  for (int c = 0; c <= kItemQuestionColumns; ++c) {
+    const bool wide = c == 0 || c == 1 || c >= kItemQuestionColumns - 1;
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                         static_cast<double>(wide ? kItemsTextWidth : kItemsColumnWidth), nullptr);
+  }
+  worksheet_freeze_panes(sheet, 1, 0);
+  return true;
+}
+
 }  // namespace
 
-bool WriteXlsx(const std::string& path, const std::vector<TReportRow>& rows, std::string* error) {
+bool WriteXlsx(const std::string& path, const std::vector<TReportRow>& rows, std::string* error,
+               const std::vector<TTestItems>* items) {
   lxw_workbook* book = workbook_new(path.c_str());
   if (!book) {
     *error = "не удалось создать книгу";
@@ -88,6 +147,11 @@ bool WriteXlsx(const std::string& path, const std::vector<TReportRow>& rows, std
                            static_cast<double>(std::min(widths[c], kWidestColumn) + 2), nullptr);
     }
     worksheet_freeze_panes(sheet, 1, 0);
+  }
+  if (items && !WriteItemsSheet(book, bold, *items, &taken)) {
+    workbook_close(book);
+    *error = "не удалось добавить лист";
+    return false;
   }
   const lxw_error closed = workbook_close(book);
   if (closed != LXW_NO_ERROR) {

@@ -16,6 +16,8 @@
 #include "kit/journal/JournalFile.h"
 #include "kit/journal/JournalLeftovers.h"
 #include "kit/journal/ReadRecords.h"
+#include "kit/report/ItemsReport.h"
+#include "kit/report/JournalItems.h"
 #include "kit/report/RecordWarning.h"
 #include "kit/report/Report.h"
 #include "tools/quizresults/ResultsXlsx.h"
@@ -46,6 +48,12 @@ void Usage(std::ostream& out) {
          "                     (UTF-8 с меткой BOM, поля через «;»)\n"
          "  --xlsx ФАЙЛ        записать таблицу в книгу Excel (.xlsx), по листу на тест\n"
          "  --html ФАЙЛ        записать веб-страницу: таблица, оценки, трудные вопросы\n"
+         "  --items            статистика вопросов по законченным тестам вместо таблицы:\n"
+         "                     лёгкость, разброс, различение, эффективность, выбранные\n"
+         "                     ответы и замечания по каждому вопросу; среднее, разброс,\n"
+         "                     альфа Кронбаха и ошибка измерения по каждому тесту. С --csv\n"
+         "                     в файл идёт статистика (поля через «,», точка в числах),\n"
+         "                     с --html и --xlsx она добавляется к отчёту\n"
          "  --test ТЕКСТ       только тесты, в названии которых есть ТЕКСТ (регистр не важен)\n"
          "  --class КЛАСС      только этот класс («7а», «7 А» и «7a» — один класс)\n"
          "  --since ДАТА       только тесты, начатые в ДАТУ или позже (ДД.ММ.ГГГГ или\n"
@@ -94,6 +102,7 @@ struct TArguments {
   std::string SetupFolder;
   std::string Group;
   std::string Directory;
+  bool Items = false;  // the item statistics instead of the class table
 };
 
 // One option that takes a value; kExitOk when it was taken, else the exit status.
@@ -129,6 +138,10 @@ std::optional<int> ParseArguments(const std::vector<std::string_view>& args,
       Usage(std::cout);
       return kExitOk;
     }
+    if (arg == "--items") {
+      arguments->Items = true;
+      continue;
+    }
     if (arg == "--version") {
       std::cout << "quizresults " QUIZKIT_VERSION "\n";
       return kExitOk;
@@ -150,6 +163,9 @@ std::optional<int> ParseArguments(const std::vector<std::string_view>& args,
                         std::string(arg) + "»");
     }
     arguments->Directory = arg;
+  }
+  if (arguments->Items && !arguments->SetupFolder.empty()) {
+    return UsageError("--items: не вместе с --setup-folder");
   }
   if (!arguments->Group.empty() && arguments->SetupFolder.empty()) {
     return UsageError("--group: только вместе с --setup-folder");
@@ -190,6 +206,7 @@ bool RecoverLeftovers(const std::string& directory) {
 struct TReadReport {
   std::vector<TReportRow> Rows;
   TQuestionCounter Questions;
+  TJournalItemCounter Items;  // counted only with --items
   bool SkippedAny = false;
 };
 
@@ -198,7 +215,7 @@ struct TReadReport {
 // read.
 bool ReadReport(const TArguments& arguments, TReadReport* report) {
   const bool read = ReadRecords(
-      arguments.Directory, !arguments.HtmlPath.empty(),
+      arguments.Directory, !arguments.HtmlPath.empty() || arguments.Items,
       [&](TJournalRecord& record, const TRecordFile& file) {
         if (!Matches(record, arguments.Heading.Filter)) return;
         TReportRow row = MakeRow(record, arguments.Heading.Scale);
@@ -208,6 +225,7 @@ bool ReadReport(const TArguments& arguments, TReadReport* report) {
         }
         report->Rows.push_back(std::move(row));
         report->Questions.Add(record);
+        if (arguments.Items) report->Items.Add(record);
       },
       [report](const fs::path& file, const std::string& why) {
         report->SkippedAny = true;
@@ -222,13 +240,17 @@ bool ReadReport(const TArguments& arguments, TReadReport* report) {
 }
 
 // The files asked for; false when one cannot be written.
-bool WriteReports(const TArguments& arguments, const TReadReport& report) {
-  if (!arguments.CsvPath.empty() && !WriteFile(arguments.CsvPath, FormatCsv(report.Rows))) {
+bool WriteReports(const TArguments& arguments, const TReadReport& report,
+                  const std::vector<TTestItems>& items) {
+  const std::vector<TTestItems>* shownItems = arguments.Items ? &items : nullptr;
+  if (!arguments.CsvPath.empty() &&
+      !WriteFile(arguments.CsvPath,
+                 arguments.Items ? FormatItemsCsv(items) : FormatCsv(report.Rows))) {
     return false;
   }
   if (!arguments.XlsxPath.empty()) {
     std::string error;
-    if (!WriteXlsx(arguments.XlsxPath, report.Rows, &error)) {
+    if (!WriteXlsx(arguments.XlsxPath, report.Rows, &error, shownItems)) {
       Note(arguments.XlsxPath + ": " + error);
       return false;
     }
@@ -237,7 +259,7 @@ bool WriteReports(const TArguments& arguments, const TReadReport& report) {
     TReportHeading heading = arguments.Heading;
     heading.Made = std::time(nullptr);
     if (!WriteFile(arguments.HtmlPath,
-                   FormatHtml(report.Rows, report.Questions.Hardest(), heading))) {
+                   FormatHtml(report.Rows, report.Questions.Hardest(), heading, shownItems))) {
       return false;
     }
   }
@@ -274,7 +296,12 @@ int main(int argc, char** argv) {
   }
 
   // The files first: they never wait for the terminal's table.
-  if (!WriteReports(arguments, report)) return kExitCannotWrite;
-  WriteTable(report.Rows, std::cout);
+  const std::vector<TTestItems> items = report.Items.Tests();
+  if (!WriteReports(arguments, report, items)) return kExitCannotWrite;
+  if (arguments.Items) {
+    WriteItemsTable(items, std::cout);
+  } else {
+    WriteTable(report.Rows, std::cout);
+  }
   return skippedLeftover || report.SkippedAny || noneTaken ? kExitSkipped : kExitOk;
 }
