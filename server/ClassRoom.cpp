@@ -389,22 +389,25 @@ TClassRoom::TSeat* TClassRoom::NewSeat(const std::string& key, const std::string
   return seat;
 }
 
+TRefusal TClassRoom::CheckJoin(const std::string& pupil, const std::string& group,
+                               int32_t test) const {
+  if (pupil.size() > kMaxPupilBytes || group.size() > kMaxClassBytes || !IsValidUtf8(pupil) ||
+      !IsValidUtf8(group) || HasControl(pupil) || HasControl(group)) {
+    return TRefusal::BadRequest;
+  }
+  if (pupil.empty()) return TRefusal::NoName;
+  if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank->empty()) {
+    return TRefusal::UnknownTest;
+  }
+  return TRefusal::None;
+}
+
 TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_view host) {
   TOutcome<TJoinReply> out;
   const std::string pupil = Tidy(request.Pupil);
   const std::string group = Tidy(request.Class);
   out.Refusal = CheckCode(request.Code, std::string(host));
-  if (!out.Ok()) {
-    return out;
-  } else if (pupil.size() > kMaxPupilBytes || group.size() > kMaxClassBytes ||
-             !IsValidUtf8(pupil) || !IsValidUtf8(group) || HasControl(pupil) || HasControl(group)) {
-    out.Refusal = TRefusal::BadRequest;
-  } else if (pupil.empty()) {
-    out.Refusal = TRefusal::NoName;
-  } else if (request.Test < 0 || static_cast<size_t>(request.Test) >= tests_.size() ||
-             tests_[request.Test].Bank->empty()) {
-    out.Refusal = TRefusal::UnknownTest;
-  }
+  if (out.Ok()) out.Refusal = CheckJoin(pupil, group, request.Test);
   if (!out.Ok()) return out;
 
   const std::string key = SeatKey(pupil, group, request.Test);

@@ -256,6 +256,8 @@ class TClassRoom {
   struct TSeat;
 
   TSeat* SeatOfToken(const std::string& token, TRefusal* refusal);
+  // What is wrong with a join's pupil, class and test (their tidied forms), if anything.
+  TRefusal CheckJoin(const std::string& pupil, const std::string& group, int32_t test) const;
   // A seat for a pupil's first run of a test; nullptr when the machine at host has made
   // its share of new seats.
   TSeat* NewSeat(const std::string& key, const std::string& pupil, const std::string& group,

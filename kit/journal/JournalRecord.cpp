@@ -18,6 +18,33 @@ std::string JsonSeconds(double seconds) {
   return out;
 }
 
+namespace {
+
+// One answer of a record, as one line of JSON.
+void AppendAnswerJson(const TJournalAnswer& answer, std::string* out) {
+  *out += "{";
+  const auto member = [out](TAnswerKey key, const std::string& json) {
+    if (key != kKeyQuestion) *out += ", ";
+    *out += "\"";
+    *out += kAnswerKeys[key];
+    *out += "\": ";
+    *out += json;
+  };
+  member(kKeyQuestion, JsonString(answer.Question));
+  member(kKeyCorrectAnswer, JsonString(answer.CorrectAnswer));
+  member(kKeyChosen, JsonString(answer.Chosen));
+  member(kKeyRight, answer.Right ? "true" : "false");
+  member(kKeySeconds, JsonSeconds(answer.Seconds));
+  if (answer.AnswerCount > 0) {
+    *out += ", \"";
+    *out += kOptionalAnswerKeys[kKeyAnswerCount];
+    *out += "\": " + std::to_string(answer.AnswerCount);
+  }
+  *out += "}";
+}
+
+}  // namespace
+
 std::string RecordJson(const TJournalRecord& record) {
   std::string out = "{\n";
   const auto field = [&out](TRecordKey key, const std::string& json) {
@@ -58,26 +85,8 @@ std::string RecordJson(const TJournalRecord& record) {
   out += kRecordKeys[kKeyAnswers];
   out += "\": [";
   for (size_t i = 0; i < record.Answers.size(); ++i) {
-    const TJournalAnswer& answer = record.Answers[i];
-    out += i == 0 ? "\n    {" : ",\n    {";
-    const auto member = [&out](TAnswerKey key, const std::string& json) {
-      if (key != kKeyQuestion) out += ", ";
-      out += "\"";
-      out += kAnswerKeys[key];
-      out += "\": ";
-      out += json;
-    };
-    member(kKeyQuestion, JsonString(answer.Question));
-    member(kKeyCorrectAnswer, JsonString(answer.CorrectAnswer));
-    member(kKeyChosen, JsonString(answer.Chosen));
-    member(kKeyRight, answer.Right ? "true" : "false");
-    member(kKeySeconds, JsonSeconds(answer.Seconds));
-    if (answer.AnswerCount > 0) {
-      out += ", \"";
-      out += kOptionalAnswerKeys[kKeyAnswerCount];
-      out += "\": " + std::to_string(answer.AnswerCount);
-    }
-    out += "}";
+    out += i == 0 ? "\n    " : ",\n    ";
+    AppendAnswerJson(record.Answers[i], &out);
   }
   out += record.Answers.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;
