@@ -56,7 +56,9 @@ TEST(AnswerOrderTest, AnOrderIsKeptInARecordAndReadBack) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeAnswerOrder(c.Encoded, c.Count), c.Order) << c.Name;
-    if (!c.Order.empty()) EXPECT_EQ(EncodeAnswerOrder(c.Order), c.Encoded) << c.Name;
+    if (!c.Order.empty()) {
+      EXPECT_EQ(EncodeAnswerOrder(c.Order), c.Encoded) << c.Name;
+    }
   }
   EXPECT_EQ(EncodeAnswerOrder({}), -1);
 }

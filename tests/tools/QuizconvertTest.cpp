@@ -227,7 +227,9 @@ TEST(Quizconvert, ExitStatuses) {
     const TShellRun run = Quizconvert(dir.Path(), c.Arguments);
     EXPECT_EQ(run.Status, c.Status) << c.Arguments << "\n" << run.Out << run.Err;
     EXPECT_NE(run.Out.find(c.Out), std::string::npos) << c.Arguments << "\n" << run.Out;
-    if (c.Status == 2) EXPECT_EQ(ReadFile(dir.Path() / "bank.dat"), "old") << c.Arguments;
+    if (c.Status == 2) {
+      EXPECT_EQ(ReadFile(dir.Path() / "bank.dat"), "old") << c.Arguments;
+    }
   }
   const TShellRun ok = Quizconvert(dir.Path(), cases[0].Arguments);
   EXPECT_EQ(ok.Status, 0) << ok.Out;
