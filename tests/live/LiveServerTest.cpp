@@ -320,8 +320,9 @@ TEST(LiveSocket, EveryClosedRefusedOrFailedSocketIsReleasedAndAHundredPagesMayWa
   EXPECT_TRUE(PumpUntil([&] { return told == 100; }, 20s)) << told << " of 100 pages told";
   EXPECT_EQ(HttpRequest(port, "GET", "/live").Status, 200) << "100 pages open: the page died";
 
-  // A page with a refused key is told so (1008), one too many is asked to wait (1013).
-  const auto closeCode = [&](const QByteArray& key) {
+  // A page with a refused key is told so (1008), one too many is asked to wait (4013).
+  // The codes compare as numbers: 4013 is none of the enum's own values.
+  const auto closeCode = [&](const QByteArray& key) -> int {
     QWebSocket page;
     page.open(QUrl(base + key));
     PumpUntil(
@@ -332,10 +333,10 @@ TEST(LiveSocket, EveryClosedRefusedOrFailedSocketIsReleasedAndAHundredPagesMayWa
         5s);
     return page.closeCode();
   };
-  EXPECT_EQ(closeCode("0000"), QWebSocketProtocol::CloseCodePolicyViolated);
+  EXPECT_EQ(closeCode("0000"), static_cast<int>(QWebSocketProtocol::CloseCodePolicyViolated));
   for (int k = 100; k < kMaxWatchers; ++k) openPage();
   EXPECT_TRUE(PumpUntil([&] { return told == kMaxWatchers; }, 20s)) << told;
-  EXPECT_EQ(closeCode(kTeacherKey), kCloseTryAgainLater);
+  EXPECT_EQ(closeCode(kTeacherKey), static_cast<int>(kCloseTryAgainLater));
 
   // All closed: the pages' places are free again.
   for (auto& page : pages) page->close();
