@@ -74,17 +74,20 @@ class ClassRoomTest : public ::testing::Test {
     room.FlushJournal();
     return JournalRecords(journal_.Path());
   }
-  // The names of the journal's files but the run log, which the room keeps beside them.
+  // The names of the journal's files but the run log and the lesson, which the room
+  // keeps beside them.
   std::vector<std::string> RecordNames() {
     std::vector<std::string> names = FileNames(journal_.Path());
     std::erase(names, std::string(TAnswerLog::kAnswerLogName));
+    std::erase(names, std::string(kLessonFileName));
     return names;
   }
-  // The journal's files but the run log.
+  // The journal's files but the run log and the lesson.
   std::map<std::string, std::string> Files(TClassRoom& room) {
     room.FlushJournal();
     std::map<std::string, std::string> files = DirectoryFiles(journal_.Path());
     files.erase(TAnswerLog::kAnswerLogName);
+    files.erase(kLessonFileName);
     return files;
   }
 
@@ -185,6 +188,7 @@ TEST_F(ClassRoomTest, AnAnswerSentTwiceCountsOnce) {
 TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   auto room = Open();
   const TJoinReply joined = JoinOk(*room, "Иванов", 2);  // questions of two answers
+  const auto dealt = Files(*room);
   struct Case {
     const char* Name;
     TAnswerRequest Request;
@@ -204,7 +208,7 @@ TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   ASSERT_TRUE(screen.Ok());
   EXPECT_EQ(screen.Reply.Answered, 0);
   EXPECT_EQ(screen.Reply.Errors, 0);
-  EXPECT_TRUE(Files(*room).empty());
+  EXPECT_EQ(Files(*room), dealt) << "only the dealt run's record";
 }
 
 TEST_F(ClassRoomTest, APupilJoiningAgainContinuesAtTheSameQuestion) {
@@ -253,7 +257,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
     shown = screen;
     ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 3);
-    JoinOk(*room, "Петров");  // no answer yet: nothing to resume
+    JoinOk(*room, "Петров");  // no answer yet: resumed too, at the question dealt
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;
     for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
@@ -261,7 +265,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     file = RecordNames()[0];
   }
   auto room = Open();
-  EXPECT_EQ(room->ResumeFromJournal(), 1);
+  EXPECT_EQ(room->ResumeFromJournal(), 2);
   // The runner still holds its token and goes on with it, at the very question it
   // showed, its answers in the same slots.
   const auto screen = room->Screen({token});
@@ -276,7 +280,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
   AnswerOk(*room, token, screen.Reply, true);
   room->FlushJournal();
-  EXPECT_EQ(RecordNames().size(), 2u);
+  EXPECT_EQ(RecordNames().size(), 3u);
   const auto records = Records(*room);
   const auto ivanov = std::find_if(records.begin(), records.end(),
                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
@@ -376,7 +380,10 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   for (const TJournalRecord& r : Records(*room)) {
     statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
   }
-  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:1", kStatusRestarted},
+  // The runs begun again were dealt, and so recorded, before the lesson ended.
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:0", kStatusExited},
+                                                          {"Иванов:1", kStatusRestarted},
+                                                          {"Петров:0", kStatusExited},
                                                           {"Петров:1", kStatusRestarted},
                                                           {"Сидоров:1", kStatusExited}}));
   for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Ended);

@@ -187,6 +187,13 @@ void PrintWelcome(TClassRoom& room, const std::filesystem::path& journal, int re
                   const TServerIdentity& identity) {
   std::printf("Сервер класса: тестов %zu, журнал %s\n", room.Tests().Tests.size(),
               journal.string().c_str());
+  if (room.LessonResumed()) {
+    std::printf("Урок продолжается (начат %s); чтобы начать новый, закончите урок командой "
+                "«конец»\n",
+                room.LessonStarted().c_str());
+  } else {
+    std::printf("Начат новый урок\n");
+  }
   if (resumed > 0) std::printf("Продолжаются незаконченные тесты: %d\n", resumed);
   std::printf("Ученики подключаются к адресу (строка для файла CLASS.TXT набора):\n");
   for (const QHostAddress& address : addresses) {
@@ -330,7 +337,8 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   PrintWelcome(room, journal, resumed, arguments.Addresses, server.Port(), identity);
-  TLiveServer live(room, MakeTeacherKey(), arguments.Scale);
+  // The lesson's key: a page opened with it before a restart goes on working after.
+  TLiveServer live(room, room.LessonKey(), arguments.Scale);
   OpenLivePage(live, server, arguments);
   const std::unique_ptr<TClassAnnouncement> announcement = Announce(arguments, server.Port());
   std::printf("Команды: стоп, приём, конец, заново N, ошибки N, помощь.\n");
