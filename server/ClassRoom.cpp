@@ -850,10 +850,10 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
   seat.Open = true;
   seat.State = seat.Run->Finished ? TSeatState::Finished : TSeatState::Answering;
   byToken_[TokenOf(seat)] = &seat;
-  // The run is the new lesson's from now on.
+  // The run is the new lesson's from its next record on; its record stays as it is
+  // until then.
   seat.Record.Lesson = lesson_.Id;
   seat.Record.LessonRun = ++lessonRuns_;
-  WriteRecord(seat, seat.Run->Finished ? kStatusFinished : kStatusAnswering);
   lessonRecords_.emplace_back(seat.FileName, seat.Record);
   return added;
 }
