@@ -977,8 +977,7 @@ bool TClassRoom::TakeUpRun(TSeat& seat, const TJournalRecord& record, const std:
     if (letAgain && kept.PendingQuestion >= 0 &&
         kept.PendingQuestion < static_cast<int32_t>(run.Bank->size())) {
       seat.PendingQuestion = kept.PendingQuestion;
-      const int32_t slots =
-          std::min((*run.Bank)[kept.PendingQuestion].AnswerCount(), kSlotCount);
+      const int32_t slots = std::min((*run.Bank)[kept.PendingQuestion].AnswerCount(), kSlotCount);
       seat.PendingOrder = DecodeAnswerOrder(kept.PendingOrder, slots);
     }
     // A restart whose record the server had no time to write is recorded now.
@@ -1016,7 +1015,8 @@ TLesson TClassRoom::LessonNow() const {
   for (const int32_t test : released_) lesson.Released.push_back(tests_[test].Title);
   std::vector<const TSeat*> seats;
   for (const auto& [key, seat] : seats_) seats.push_back(seat.get());
-  std::sort(seats.begin(), seats.end(), [](const TSeat* a, const TSeat* b) { return a->Id < b->Id; });
+  std::sort(seats.begin(), seats.end(),
+            [](const TSeat* a, const TSeat* b) { return a->Id < b->Id; });
   for (const TSeat* at : seats) {
     const TSeat& seat = *at;
     TLessonSeat kept;

@@ -149,7 +149,8 @@ bool ParseItem(const std::vector<std::string_view>& f, TLesson* lesson) {
   TLessonSeat seat;
   return Number<int64_t>(f[1], 1, kMaxSeatNumber, &seat.Id) && Unescaped(f[2], &seat.Pupil) &&
          Unescaped(f[3], &seat.Class) && Unescaped(f[4], &seat.Test) && Bit(f[5], &seat.Leave) &&
-         Unescaped(f[6], &seat.LeaveRun) && (seat.LeaveRun.empty() || IsRunFileName(seat.LeaveRun)) &&
+         Unescaped(f[6], &seat.LeaveRun) &&
+         (seat.LeaveRun.empty() || IsRunFileName(seat.LeaveRun)) &&
          Number<int32_t>(f[7], -1, std::numeric_limits<int32_t>::max(), &seat.PendingQuestion) &&
          Number<int32_t>(f[8], -1, std::numeric_limits<int32_t>::max(), &seat.PendingOrder) &&
          (lesson->Seats.push_back(std::move(seat)), true);
@@ -166,7 +167,8 @@ std::string KitFingerprint(const std::vector<std::string>& titles) {
 bool IsRunFileName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxRunNameBytes && name.front() != '.' &&
          name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
-         name.ends_with(kRecordExtension) && name.size() > std::string_view(kRecordExtension).size();
+         name.ends_with(kRecordExtension) &&
+         name.size() > std::string_view(kRecordExtension).size();
 }
 
 std::string LessonText(const TLesson& lesson) {

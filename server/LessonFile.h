@@ -49,13 +49,13 @@ struct TLessonSeat {
 };
 
 struct TLesson {
-  int32_t Id = 0;        // the records' "lesson", from 1
-  std::string Started;   // ISO 8601 with the UTC offset
-  std::string Kit;       // KitFingerprint of the kit it was given with
-  std::string Key;       // the teacher key of the live page
+  int32_t Id = 0;       // the records' "lesson", from 1
+  std::string Started;  // ISO 8601 with the UTC offset
+  std::string Kit;      // KitFingerprint of the kit it was given with
+  std::string Key;      // the teacher key of the live page
   bool Accepting = true;
   bool Ended = false;
-  int64_t NextSeat = 1;  // the number of the next new seat
+  int64_t NextSeat = 1;               // the number of the next new seat
   std::vector<std::string> Released;  // titles of the tests whose mistakes are released
   std::vector<TLessonSeat> Seats;
 
@@ -78,8 +78,7 @@ enum class TLessonRead { Missing, Read, Damaged };
 
 // Reads the lesson file of the journal folder. Damaged with why when it is there but
 // cannot be read or is not a lesson.
-TLessonRead ReadLessonFile(const std::filesystem::path& journal, TLesson* lesson,
-                           std::string* why);
+TLessonRead ReadLessonFile(const std::filesystem::path& journal, TLesson* lesson, std::string* why);
 // Writes the lesson file whole or not at all (a temporary file, synced, renamed, the
 // folder synced), readable by its owner only: it holds the teacher key. False with the
 // reason when it cannot; the file is then as it was.

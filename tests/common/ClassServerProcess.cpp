@@ -94,7 +94,8 @@ TRawReply Exchange(const QString& from, int port, const QByteArray& request, int
 TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
                           const std::string& body, int waitMs) {
   return Exchange(from, port,
-                  "POST " + path + " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
+                  "POST " + path +
+                      " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
                       "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
                       "\r\n\r\n" + QByteArray::fromStdString(body),
                   waitMs);

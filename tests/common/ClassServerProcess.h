@@ -19,8 +19,7 @@ struct TRawReply {
 TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
                           const std::string& body, int waitMs = 3000);
 // The same for a GET.
-TRawReply GetFromAddress(const QString& from, int port, const QByteArray& path,
-                         int waitMs = 3000);
+TRawReply GetFromAddress(const QString& from, int port, const QByteArray& path, int waitMs = 3000);
 
 // One quizclass process serving a kit on 127.0.0.1, with a teacher's home of its own
 // (where it keeps its certificate and class code). Killed with the object.

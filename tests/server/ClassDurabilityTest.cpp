@@ -270,7 +270,8 @@ TEST(ClassDurabilityTest, AServerKilledInALessonGoesOnWithItUntilTheLessonIsEnde
     TClassClient pupil(server.Address, pins);
     // Петров finishes, Иванов answers three questions, Сидоров has one on screen.
     for (const char* name : {"Петров", "Иванов", "Сидоров"}) {
-      const TCall call = pupil.Post("/join", JoinRequestJson({server.Code, name, "7Б", 0}), kTimeoutMs);
+      const TCall call =
+          pupil.Post("/join", JoinRequestJson({server.Code, name, "7Б", 0}), kTimeoutMs);
       ASSERT_TRUE(ParseJoinReply(call.Body, &runs[name])) << name << call.Refusal.Message;
     }
     for (const auto& [name, answers] : {std::pair{"Петров", 35}, std::pair{"Иванов", 3}}) {
@@ -293,16 +294,17 @@ TEST(ClassDurabilityTest, AServerKilledInALessonGoesOnWithItUntilTheLessonIsEnde
   EXPECT_NE(server.WaitFor("Урок продолжается").find("Урок продолжается"), std::string::npos);
   EXPECT_EQ(server.TeacherKey(), key) << "a page opened with the key must go on working";
   // The page's reports and pushes: every run, the finished one too, each seat by its number.
-  const TRawReply csv = GetFromAddress("127.0.0.2", port, QByteArray::fromStdString(kRouteLiveCsv + ("?key=" + key)));
+  const TRawReply csv =
+      GetFromAddress("127.0.0.2", port, QByteArray::fromStdString(kRouteLiveCsv + ("?key=" + key)));
   ASSERT_EQ(csv.Status, 200);
   for (const char* name : {"Петров", "Иванов", "Сидоров"}) {
     EXPECT_NE(csv.Body.find(name), std::string::npos) << name << " missing from\n" << csv.Body;
   }
   const QJsonObject all = FirstLiveMessage(port, key);
   ASSERT_EQ(all["type"].toString(), "all");
-  EXPECT_EQ(SeatsOf(all), (std::map<int, std::string>{{1, "Петров finished"},
-                                                      {2, "Иванов answering"},
-                                                      {3, "Сидоров answering"}}));
+  EXPECT_EQ(SeatsOf(all),
+            (std::map<int, std::string>{
+                {1, "Петров finished"}, {2, "Иванов answering"}, {3, "Сидоров answering"}}));
   EXPECT_EQ(all["summary"]["started"].toInt(), 3);
   EXPECT_EQ(all["summary"]["finished"].toInt(), 1);
   // The pupils go on with their tokens, at the questions on their screens.
@@ -328,7 +330,10 @@ TEST(ClassDurabilityTest, AServerKilledInALessonGoesOnWithItUntilTheLessonIsEnde
   EXPECT_NE(next.WaitFor("Начат новый урок").find("Начат новый урок"), std::string::npos);
   const std::string newKey = next.TeacherKey();
   EXPECT_NE(newKey, key);
-  EXPECT_EQ(GetFromAddress("127.0.0.2", port, QByteArray::fromStdString(kRouteLiveCsv + ("?key=" + key))).Status, 403);
+  EXPECT_EQ(
+      GetFromAddress("127.0.0.2", port, QByteArray::fromStdString(kRouteLiveCsv + ("?key=" + key)))
+          .Status,
+      403);
   EXPECT_TRUE(SeatsOf(FirstLiveMessage(port, newKey)).empty());
   EXPECT_EQ(JournalRecords(kit / "results").size(), 3u) << "the journal keeps every run";
 }

@@ -913,7 +913,8 @@ TEST_F(ClassRoomTest, ALessonFileThatIsDamagedOrOfOtherTestsBeginsANewLessonAndC
          WriteFile(file, bytes.substr(0, bytes.size() / 3));
        }},
       {"empty", [](const std::filesystem::path& file) { WriteFile(file, ""); }},
-      {"not a file", [](const std::filesystem::path& file) {
+      {"not a file",
+       [](const std::filesystem::path& file) {
          std::filesystem::remove(file);
          std::filesystem::create_directory(file);
        }},

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "server/LessonFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "kit/journal/Sha256.h"
+#include "server/LessonFile.h"
 #include "tests/common/ScratchDir.h"
 
 namespace {
@@ -53,7 +52,8 @@ TEST(LessonFile, AnythingButAWholeLessonIsRefused) {
       {"empty", ""},
       {"no check", body},
       {"check wrong", body + "check\t" + std::string(64, '0') + "\n"},
-      {"a byte changed", [&] {
+      {"a byte changed",
+       [&] {
          std::string spoilt = text;
          spoilt[40] ^= 1;
          return spoilt;
@@ -61,18 +61,22 @@ TEST(LessonFile, AnythingButAWholeLessonIsRefused) {
       {"other first line", Checked("quizclass-lesson 2\n" + head.substr(head.find('\n') + 1))},
       {"unknown item", Checked(head + "colour\tred\n")},
       {"item twice", Checked(head + "ended\t1\n")},
-      {"item missing", Checked(head.substr(0, head.find("accepting")) + "ended\t0\nnext-seat\t3\n")},
-      {"lesson number 0", [&] {
+      {"item missing",
+       Checked(head.substr(0, head.find("accepting")) + "ended\t0\nnext-seat\t3\n")},
+      {"lesson number 0",
+       [&] {
          std::string changed = head;
          changed.replace(changed.find("lesson\t7"), 8, "lesson\t0");
          return Checked(changed);
        }()},
-      {"bit not 0 or 1", [&] {
+      {"bit not 0 or 1",
+       [&] {
          std::string changed = head;
          changed.replace(changed.find("accepting\t1"), 11, "accepting\t2");
          return Checked(changed);
        }()},
-      {"key not hex", [&] {
+      {"key not hex",
+       [&] {
          std::string changed = head;
          changed.replace(changed.find("0123456789abcdef"), 16, "0123456789ABCDEF");
          return Checked(changed);
@@ -83,9 +87,11 @@ TEST(LessonFile, AnythingButAWholeLessonIsRefused) {
                                     "seat\t1\tПетров\t7Б\tФизика\t0\t\t-1\t-1\n")},
       {"seat number not a number", Checked(head + "seat\t1x\tИванов\t7Б\tФизика\t0\t\t-1\t-1\n")},
       {"bad escape", Checked(head + "seat\t1\tИв\\qанов\t7Б\tФизика\t0\t\t-1\t-1\n")},
-      {"run in another folder", Checked(head + "seat\t1\tИванов\t7Б\tФизика\t1\t../a.json\t-1\t-1\n")},
+      {"run in another folder",
+       Checked(head + "seat\t1\tИванов\t7Б\tФизика\t1\t../a.json\t-1\t-1\n")},
       {"run hidden", Checked(head + "seat\t1\tИванов\t7Б\tФизика\t1\t.a.json\t-1\t-1\n")},
-      {"run not a record", Checked(head + "seat\t1\tИванов\t7Б\tФизика\t1\tTESTINFO.DAT\t-1\t-1\n")},
+      {"run not a record",
+       Checked(head + "seat\t1\tИванов\t7Б\tФизика\t1\tTESTINFO.DAT\t-1\t-1\n")},
       {"question below -1", Checked(head + "seat\t1\tИванов\t7Б\tФизика\t0\t\t-2\t-1\n")},
   };
   for (const auto& c : cases) {

@@ -188,9 +188,10 @@ void PrintWelcome(TClassRoom& room, const std::filesystem::path& journal, int re
   std::printf("Сервер класса: тестов %zu, журнал %s\n", room.Tests().Tests.size(),
               journal.string().c_str());
   if (room.LessonResumed()) {
-    std::printf("Урок продолжается (начат %s); чтобы начать новый, закончите урок командой "
-                "«конец»\n",
-                room.LessonStarted().c_str());
+    std::printf(
+        "Урок продолжается (начат %s); чтобы начать новый, закончите урок командой "
+        "«конец»\n",
+        room.LessonStarted().c_str());
   } else {
     std::printf("Начат новый урок\n");
   }
