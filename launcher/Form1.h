@@ -20,6 +20,7 @@ class QPushButton;
 class TTitleListModel;
 class QLabel;
 class TClassConnection;
+class TMistakesWatch;
 
 // Shows a box with the error icon, the caption, the text and one OK button, and
 // returns when it is closed.
@@ -72,6 +73,8 @@ class TForm1 : public QWidget {
   // list says meanwhile (empty once the server's tests are listed).
   bool ClassBusy() const;
   QString ClassStateText() const;
+  // A class server's kit: what watches the pupil's finished runs for their mistakes.
+  TMistakesWatch* ClassMistakes() const { return mistakes_; }
   std::vector<std::string> FileNames;  // bytes as in the catalogue, parallel to Titles
 
  protected:
@@ -103,5 +106,7 @@ class TForm1 : public QWidget {
   bool frameFitted_ = false;
   QMargins appliedFrame_;              // the frame of the last layout
   TClassConnection* class_ = nullptr;  // set when the kit names a class server
+  TMistakesWatch* mistakes_ = nullptr;  // with class_: the finished runs' mistakes
+  std::string joiningTitle_;            // the test of the run being joined
   TPupil pupil_;                       // the last pupil, when the kit keeps a results journal
 };

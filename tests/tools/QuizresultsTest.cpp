@@ -237,10 +237,10 @@ TEST(Quizresults, RunsWhoseMistakesWereShownAreMarked) {
     }
     ASSERT_NE(row.find(c.Pupil), std::string::npos) << c.Pupil << "\n" << run.Out;
     EXPECT_TRUE(row.ends_with(std::string("  ") + c.State)) << c.Pupil << ": " << row;
-    EXPECT_NE(csv.find(std::string(";") + c.State + "\r\n"), std::string::npos)
-        << c.Pupil << "\n" << csv;
-    EXPECT_NE(html.find(std::string(">") + c.State + "<"), std::string::npos)
-        << c.Pupil << "\n" << html;
+    EXPECT_NE(csv.find(std::string(";") + c.State + "\r\n"), std::string::npos) << c.Pupil << "\n"
+                                                                                << csv;
+    EXPECT_NE(html.find(std::string(">") + c.State + "<"), std::string::npos) << c.Pupil << "\n"
+                                                                              << html;
   }
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv;
   const std::string shown = "ошибки показаны";
