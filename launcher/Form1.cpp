@@ -210,7 +210,8 @@ void TForm1::RunBtnClick() {
     } else {
       const int selected = SelectedIndex();
       const auto& tests = class_->Tests();
-      if (selected >= 0 && selected < static_cast<int>(tests.size())) {
+      // A join under way keeps the title of its own test.
+      if (!class_->Busy() && selected >= 0 && selected < static_cast<int>(tests.size())) {
         joiningTitle_ = tests[selected].Title;
       }
       class_->Join(selected, &pupil_);

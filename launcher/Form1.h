@@ -37,7 +37,8 @@ struct TLauncherSetup {
 
 // The launcher's window: the list of tests read from the catalogue and the two
 // buttons. Owns the catalogue's lists; hands a bank to the runner by copying it to
-// "tests.dat" and starting the runner, and knows nothing of what the runner does.
+// "tests.dat" and starting the runner, and knows nothing of what the runner does. On a
+// class server, the only word back is a finished run's token, for the run's mistakes.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -106,7 +107,8 @@ class TForm1 : public QWidget {
   bool frameFitted_ = false;
   QMargins appliedFrame_;              // the frame of the last layout
   TClassConnection* class_ = nullptr;  // set when the kit names a class server
+  TPupil pupil_;                       // the last pupil, when the kit keeps a results journal
+
   TMistakesWatch* mistakes_ = nullptr;  // with class_: the finished runs' mistakes
   std::string joiningTitle_;            // the test of the run being joined
-  TPupil pupil_;                       // the last pupil, when the kit keeps a results journal
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/MistakesWatch.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <system_error>
