@@ -73,9 +73,10 @@ int32_t NewLessonNumber() {
   return std::max<int32_t>(1, static_cast<int32_t>(bits & 0x7fffffff));
 }
 
+// Empty when the system gives no random bytes: no key is safer than a guessable one.
 std::string NewLessonKey() {
   unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();  // no key is safer than a known one
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
   return HexText(bytes, sizeof bytes);
 }
 

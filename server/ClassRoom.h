@@ -180,7 +180,8 @@ class TClassRoom {
   // as in progress; no record is changed but those of runs taken up. How many runs in
   // progress were taken up.
   int ResumeFromJournal();
-  // The lesson: its teacher key for the live page (kept with it, new for a new lesson),
+  // The lesson: its teacher key for the live page (kept with it, new for a new lesson;
+  // empty when the system gave no random bytes, and the server must not serve then),
   // when it began, and whether it goes on from a server before this one.
   const std::string& LessonKey() const { return lesson_.Key; }
   const std::string& LessonStarted() const { return lesson_.Started; }

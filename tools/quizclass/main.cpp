@@ -328,6 +328,10 @@ int main(int argc, char** argv) {
                  room.JournalError().c_str());
     return kExitFailed;
   }
+  if (room.LessonKey().empty()) {
+    std::fprintf(stderr, "quizclass: система не дала случайных чисел для ключа учителя\n");
+    return kExitFailed;
+  }
   const int resumed = room.ResumeFromJournal();
 
   TClassServer server(room, identity);
