@@ -904,9 +904,13 @@ void TClassRoom::RunFromRecord(TSeat& seat, TJournalRecord record, const std::st
   const int32_t shown = record.ShownQuestion;
   const int32_t correctSlot = record.ShownSlot;
   const int32_t shownOrder = record.ShownOrder;
+  // The record was last written at the last answer.
+  std::int64_t seconds = 0;
+  const bool answered = !record.Answers.empty() && IsoSeconds(record.Finished, &seconds);
+  seat.LastAnswer = answered ? std::chrono::system_clock::time_point(std::chrono::seconds(seconds))
+                             : std::chrono::system_clock::time_point{};
   seat.Record = std::move(record);
   seat.Heard = options_.Clock.Steady();
-  seat.LastAnswer = {};
   if (run.Finished) return;
   if (sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
     run.Current = shown;

@@ -828,6 +828,8 @@ TEST_F(ClassRoomTest, AServerStartedAgainGoesOnWithTheLessonUntilItIsEnded) {
          EXPECT_EQ(screen.Reply.Question, kept.Screen.Question);
          EXPECT_EQ(screen.Reply.Answers, kept.Screen.Answers);
          EXPECT_EQ(room.Snapshot()[1].State, TSeatState::Answering);
+         const auto since = std::chrono::system_clock::now() - room.Snapshot()[1].LastAnswer;
+         EXPECT_LT(since, 1min) << "the time of the last answer is kept";
        }},
       {"a run with no answer yet goes on at the question dealt",
        [this](TClassRoom& room, TLessonBefore& kept) {
