@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr const char* kPaths[] = {kRouteTests,   kRouteJoin,  kRouteAnswer, kRouteScreen,
-                                  kRouteRestart, kRouteLeave, "/other"};
+constexpr const char* kPaths[] = {kRouteTests,    kRouteJoin,    kRouteAnswer,
+                                  kRouteScreen,   kRouteRestart, kRouteLeave,
+                                  kRouteMistakes, kRouteAlive,   "/other"};
 
 class TFixedRandom : public TRandomSource {
  public:

@@ -485,8 +485,8 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   const bool right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(RunAnswer(run, request.Slot, test.Encoding, right, seconds));
   // The answer chosen as the seat's screen showed it, in the order it dealt.
-  seat->Record.Answers.back().Chosen = DecodeText(
-      run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
+  seat->Record.Answers.back().Chosen =
+      DecodeText(run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
   run.AdvanceRun();
   ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();
@@ -583,6 +583,14 @@ TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
     seat->Record.MistakesShown = 1;
     if (log_) PutRecord(*seat);
   }
+  return out;
+}
+
+TOutcome<bool> TClassRoom::Alive(const TTokenRequest& request) {
+  // Finding the seat is what marks it heard; a closed or unknown token is refused as any
+  // request of it is.
+  TOutcome<bool> out;
+  out.Reply = SeatOfToken(request.Token, &out.Refusal) != nullptr;
   return out;
 }
 
@@ -814,7 +822,8 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
     if (order.empty() && correctSlot >= 0 && correctSlot < run.ShownSlots()) {
       // A record of a server that only swapped the right answer into its slot.
       run.CorrectSlot = correctSlot;
-      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) order.push_back(run.AnswerInSlot(slot));
+      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot)
+        order.push_back(run.AnswerInSlot(slot));
     }
     if (!order.empty()) {
       ShowInOrder(seat, std::move(order));
