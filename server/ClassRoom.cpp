@@ -485,8 +485,8 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   const bool right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(RunAnswer(run, request.Slot, test.Encoding, right, seconds));
   // The answer chosen as the seat's screen showed it, in the order it dealt.
-  seat->Record.Answers.back().Chosen =
-      DecodeText(run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
+  seat->Record.Answers.back().Chosen = DecodeText(
+      run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
   run.AdvanceRun();
   ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();
@@ -822,8 +822,7 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
     if (order.empty() && correctSlot >= 0 && correctSlot < run.ShownSlots()) {
       // A record of a server that only swapped the right answer into its slot.
       run.CorrectSlot = correctSlot;
-      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot)
-        order.push_back(run.AnswerInSlot(slot));
+      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) order.push_back(run.AnswerInSlot(slot));
     }
     if (!order.empty()) {
       ShowInOrder(seat, std::move(order));
