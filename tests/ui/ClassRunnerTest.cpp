@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -490,14 +491,16 @@ TEST_F(ClassRunnerTest, TheRunnerSaysItIsAliveWhileAQuestionIsShownAndNotOnTheRe
   TMainWindow& window = OpenServed(joined.Token, kAliveMs);
   auto* notice = window.findChild<QLabel*>();
   ASSERT_NE(notice, nullptr);
-  // The window's own loop turns all along: its longest pause is measured by a timer of
-  // its own.
+  // The window's own loop turns all along and no loop of the runner's runs inside it (one
+  // would hold back the pupil's clicks): a timer of the test's own sees both.
   QElapsedTimer sinceTick;
   qint64 longestPause = 0;
+  int deepestLoop = 0;
   QTimer ticks;
   QObject::connect(&ticks, &QTimer::timeout, [&] {
     if (sinceTick.isValid()) longestPause = std::max(longestPause, sinceTick.elapsed());
     sinceTick.start();
+    deepestLoop = std::max(deepestLoop, QThread::currentThread()->loopLevel());
   });
   ticks.start(10);
   const auto pump = [](int ms) {
@@ -514,6 +517,7 @@ TEST_F(ClassRunnerTest, TheRunnerSaysItIsAliveWhileAQuestionIsShownAndNotOnTheRe
     return source_->AliveTaken() >= count;
   };
   EXPECT_TRUE(takenWithin(3, 30 * kAliveMs)) << "signs taken: " << source_->AliveTaken();
+  EXPECT_EQ(deepestLoop, 0) << "a sign of life ran a loop of its own";
 
   // A server that stops answering: the signs go unanswered, the window keeps turning,
   // and the pupil is told nothing until an answer waits.
@@ -524,6 +528,7 @@ TEST_F(ClassRunnerTest, TheRunnerSaysItIsAliveWhileAQuestionIsShownAndNotOnTheRe
   pump(10 * kAliveMs);
   ASSERT_EQ(::kill(server_->Pid(), SIGCONT), 0);
   EXPECT_LT(longestPause, 5 * kAliveMs) << "the window waited for a sign of life";
+  EXPECT_EQ(deepestLoop, 0) << "a sign of life ran a loop of its own";
   EXPECT_FALSE(notice->isVisibleTo(&window)) << notice->text().toStdString();
   EXPECT_LE(source_->AliveTaken(), beforeStop + 1);
   EXPECT_TRUE(takenWithin(beforeStop + 2, 60 * kAliveMs)) << "the signs did not resume";
