@@ -307,7 +307,8 @@ TEST_F(LivePageInABrowser, APageWhoseKeyIsRefusedSaysSoAndStopsTrying) {
     if (c.Away > 0ms) {
       PumpUntil([] { return false; }, c.Away);
       EXPECT_GE(browser_->Evaluate(tries).toInt(), 1) << "a server away was not tried again";
-      EXPECT_FALSE(browser_->Evaluate(refusedLink).toBool()) << "a server away was taken for a refusal";
+      EXPECT_FALSE(browser_->Evaluate(refusedLink).toBool())
+          << "a server away was taken for a refusal";
     }
     TLiveServer next(room, c.NextKey, TGradeScale{});
     ASSERT_TRUE(next.ListenOnLoopback(port, &error)) << error.toStdString();
@@ -344,6 +345,29 @@ TEST_F(LivePageInABrowser, AControlRefusedForItsKeySaysToLoadThePageAnew) {
   EXPECT_TRUE(Holds("document.getElementById('error').textContent.includes('не принял ключ')"))
       << Text("document.getElementById('error').textContent");
   EXPECT_TRUE(live_->Class.Room().Accepting()) << "the refused control acted";
+}
+
+// «ждёт сеть» is for a pupil whose runner went silent: those whose runners keep saying
+// they are alive stay «отвечает» however long they think.
+TEST_F(LivePageInABrowser, OnlyPupilsWhoseRunnersWentSilentWaitForTheNetwork) {
+  constexpr std::chrono::milliseconds kBeat{kAliveEveryMs};
+  const auto beating = [](int pupil) { return pupil % 2 == 0; };
+  for (std::chrono::milliseconds quiet{0}; quiet <= kQuietAfter; quiet += kBeat) {
+    live_->Class.Pass(kBeat);
+    for (int i = 0; i < kPupils; ++i) {
+      if (beating(i)) ASSERT_TRUE(live_->Class.SayAlive(i)) << i;
+    }
+  }
+  std::string shown = "true";
+  for (int i = 0; i < kPupils; ++i) {
+    shown += " && " + CellText(live_->Class.Seat(i), "state") + " === '" +
+             (beating(i) ? "отвечает" : "ждёт сеть") + "'";
+  }
+  EXPECT_TRUE(Holds(shown, 3s)) << Text(CellText(live_->Class.Seat(0), "state")) << ", "
+                                << Text(CellText(live_->Class.Seat(1), "state"));
+  // A silent runner heard again is answering again.
+  ASSERT_TRUE(live_->Class.SayAlive(1));
+  EXPECT_TRUE(Holds(CellText(live_->Class.Seat(1), "state") + " === 'отвечает'", 3s));
 }
 
 }  // namespace
