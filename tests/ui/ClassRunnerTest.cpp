@@ -533,6 +533,18 @@ TEST_F(ClassRunnerTest, TheRunnerSaysItIsAliveWhileAQuestionIsShownAndNotOnTheRe
   EXPECT_LE(source_->AliveTaken(), beforeStop + 1);
   EXPECT_TRUE(takenWithin(beforeStop + 2, 60 * kAliveMs)) << "the signs did not resume";
 
+  // A server started again takes the signs of the run it resumed: the token the runner
+  // holds is still the run's.
+  Click(window, 0);
+  JournalRecordsOnce(kit_ / "results",
+                     [](const auto& all) { return all.size() == 1 && all[0].Answers.size() == 1; });
+  const int port = server_->Port;
+  server_->Kill();
+  server_ = std::make_unique<TClassServerProcess>(kit_, teacher_, port);
+  ASSERT_FALSE(server_->Address.empty()) << "the class server did not start again";
+  const int beforeRestart = source_->AliveTaken();
+  EXPECT_TRUE(takenWithin(beforeRestart + 2, 60 * kAliveMs)) << "no signs taken after a restart";
+
   // On through the run to the results: the signs end there.
   for (int n = 0; n < kRunLength && !window.Run().Finished; ++n) {
     Click(window, n % window.Run().ShownSlots());
