@@ -20,9 +20,9 @@ constexpr int kAwayNoticeMs = 3000;
 // under the same answer id, until it is, so it is never lost or counted twice; after
 // kAwayNoticeMs the window says the server is away. While a question is on screen the
 // server is told every AliveMs that the pupil's machine is still there, without waiting
-// for its reply; a sign that fails is not told (the next answer shows an outage). The pictures stay
-// the pupil's kit's: they are the kit's look, hold nothing of the answers, and are already on every
-// machine.
+// for its reply; a sign that fails is not told (the next answer shows an outage). The
+// pictures stay the pupil's kit's: they are the kit's look, hold nothing of the answers,
+// and are already on every machine.
 class TClassQuestions : public TQuestionSource {
  public:
   TClassQuestions(std::string address, std::string token);
