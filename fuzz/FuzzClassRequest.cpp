@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr const char* kPaths[] = {kRouteTests,    kRouteJoin,    kRouteAnswer,
-                                  kRouteScreen,   kRouteRestart, kRouteLeave,
-                                  kRouteMistakes, kRouteAlive,   "/other"};
+constexpr const char* kPaths[] = {kRouteTests,  kRouteJoin,     kRouteAnswer,
+                                  kRouteScreen, kRouteRestart,  kRouteLeave,
+                                  "/other",     kRouteMistakes, kRouteAlive};
 
 class TFixedRandom : public TRandomSource {
  public:
@@ -72,10 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TAnswerReply answer;
   TClassScreen screen;
   TRefusalReply refusal;
+  TMistakesReply mistakes;
   ParseTestsReply(body, &tests);
   ParseJoinReply(body, &join);
   ParseAnswerReply(body, &answer);
   ParseScreen(body, &screen);
   ParseRefusal(body, &refusal);
+  ParseMistakesReply(body, &mistakes);
   return 0;
 }
