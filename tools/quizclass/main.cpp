@@ -189,8 +189,8 @@ void PrintWelcome(TClassRoom& room, const std::filesystem::path& journal, int re
               journal.string().c_str());
   if (room.LessonResumed()) {
     std::printf(
-        "Урок продолжается (начат %s); чтобы начать новый, закончите урок командой "
-        "«конец»\n",
+        "Урок продолжается (начат %s). Чтобы начать новый, наберите «конец» и "
+        "запустите сервер снова.\n",
         room.LessonStarted().c_str());
   } else {
     std::printf("Начат новый урок\n");
