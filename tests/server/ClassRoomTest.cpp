@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "server/ClassRoom.h"
 #include "tests/common/ScriptedRandom.h"
@@ -74,17 +75,20 @@ class ClassRoomTest : public ::testing::Test {
     room.FlushJournal();
     return JournalRecords(journal_.Path());
   }
-  // The names of the journal's files but the run log, which the room keeps beside them.
+  // The names of the journal's files but the run log and the lesson, which the room
+  // keeps beside them.
   std::vector<std::string> RecordNames() {
     std::vector<std::string> names = FileNames(journal_.Path());
     std::erase(names, std::string(TAnswerLog::kAnswerLogName));
+    std::erase(names, std::string(kLessonFileName));
     return names;
   }
-  // The journal's files but the run log.
+  // The journal's files but the run log and the lesson.
   std::map<std::string, std::string> Files(TClassRoom& room) {
     room.FlushJournal();
     std::map<std::string, std::string> files = DirectoryFiles(journal_.Path());
     files.erase(TAnswerLog::kAnswerLogName);
+    files.erase(kLessonFileName);
     return files;
   }
 
@@ -185,6 +189,7 @@ TEST_F(ClassRoomTest, AnAnswerSentTwiceCountsOnce) {
 TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   auto room = Open();
   const TJoinReply joined = JoinOk(*room, "Иванов", 2);  // questions of two answers
+  const auto dealt = Files(*room);
   struct Case {
     const char* Name;
     TAnswerRequest Request;
@@ -204,7 +209,7 @@ TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   ASSERT_TRUE(screen.Ok());
   EXPECT_EQ(screen.Reply.Answered, 0);
   EXPECT_EQ(screen.Reply.Errors, 0);
-  EXPECT_TRUE(Files(*room).empty());
+  EXPECT_EQ(Files(*room), dealt) << "only the dealt run's record";
 }
 
 TEST_F(ClassRoomTest, APupilJoiningAgainContinuesAtTheSameQuestion) {
@@ -253,7 +258,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
     shown = screen;
     ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 3);
-    JoinOk(*room, "Петров");  // no answer yet: nothing to resume
+    JoinOk(*room, "Петров");  // no answer yet: resumed too, at the question dealt
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;
     for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
@@ -261,7 +266,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     file = RecordNames()[0];
   }
   auto room = Open();
-  EXPECT_EQ(room->ResumeFromJournal(), 1);
+  EXPECT_EQ(room->ResumeFromJournal(), 2);
   // The runner still holds its token and goes on with it, at the very question it
   // showed, its answers in the same slots.
   const auto screen = room->Screen({token});
@@ -276,7 +281,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
   AnswerOk(*room, token, screen.Reply, true);
   room->FlushJournal();
-  EXPECT_EQ(RecordNames().size(), 2u);
+  EXPECT_EQ(RecordNames().size(), 3u);
   const auto records = Records(*room);
   const auto ivanov = std::find_if(records.begin(), records.end(),
                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
@@ -376,7 +381,10 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   for (const TJournalRecord& r : Records(*room)) {
     statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
   }
-  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:1", kStatusRestarted},
+  // The runs begun again were dealt, and so recorded, before the lesson ended.
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:0", kStatusExited},
+                                                          {"Иванов:1", kStatusRestarted},
+                                                          {"Петров:0", kStatusExited},
                                                           {"Петров:1", kStatusRestarted},
                                                           {"Сидоров:1", kStatusExited}}));
   for (const TSeatView& seat : room->Snapshot()) EXPECT_EQ(seat.State, TSeatState::Ended);
@@ -769,6 +777,269 @@ TEST_F(ClassRoomTest, ARunIsDrivenFromOneMachineAndTheTeacherMovesIt) {
   EXPECT_EQ(room->CheckMachine(moved.Reply.Token, "pupil-2"), TRefusal::None);
   EXPECT_EQ(room->Snapshot()[0].Machine, "pupil-2");
   EXPECT_EQ(room->Join(ivanov, "pupil-1").Refusal, TRefusal::RunElsewhere);
+}
+
+// What a lesson's first server did, for the server started after it to check.
+struct TLessonBefore {
+  std::string Token;
+  TClassScreen Screen;
+  int64_t Seat = 0;
+  std::string Key;
+  std::map<std::string, std::string> Records;  // the journal's record files
+};
+
+TEST_F(ClassRoomTest, AServerStartedAgainGoesOnWithTheLessonUntilItIsEnded) {
+  using TStep = std::function<void(TClassRoom&, TLessonBefore&)>;
+  // Every case first seats Петров on seat 1 with one answer and then Иванов on seat 2.
+  const struct {
+    const char* Name;
+    TStep Before;
+    TStep After;
+  } cases[] = {
+      {"a finished run stays on the page, its token showing its results",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов", 2);
+         TClassScreen screen = joined.Screen;
+         for (int k = 0; k < 35; ++k) screen = AnswerOk(room, joined.Token, screen, k > 0).Screen;
+         kept.Token = joined.Token;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TSeatView ivanov = room.Snapshot()[1];
+         EXPECT_EQ(ivanov.Seat, 2);
+         EXPECT_EQ(ivanov.State, TSeatState::Finished);
+         EXPECT_EQ(ivanov.Right, 34);
+         EXPECT_EQ(ivanov.Wrong, 1);
+         const auto screen = room.Screen({kept.Token});
+         ASSERT_TRUE(screen.Ok());
+         EXPECT_TRUE(screen.Reply.Finished);
+         EXPECT_EQ(screen.Reply.Correct, 34);
+       }},
+      {"a run with answers goes on at the question on screen",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         kept.Token = joined.Token;
+         kept.Screen = AnswerOk(room, joined.Token, joined.Screen, false).Screen;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const auto screen = room.Screen({kept.Token});
+         ASSERT_TRUE(screen.Ok());
+         EXPECT_EQ(screen.Reply.Answered, 1);
+         EXPECT_EQ(screen.Reply.Errors, 1);
+         EXPECT_EQ(screen.Reply.Question, kept.Screen.Question);
+         EXPECT_EQ(screen.Reply.Answers, kept.Screen.Answers);
+         EXPECT_EQ(room.Snapshot()[1].State, TSeatState::Answering);
+         const auto since = std::chrono::system_clock::now() - room.Snapshot()[1].LastAnswer;
+         EXPECT_LT(since, 1min) << "the time of the last answer is kept";
+       }},
+      {"a run with no answer yet goes on at the question dealt",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         kept.Token = joined.Token;
+         kept.Screen = joined.Screen;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const auto screen = room.Screen({kept.Token});
+         ASSERT_TRUE(screen.Ok());
+         EXPECT_EQ(screen.Reply.Answered, 0);
+         EXPECT_EQ(screen.Reply.Question, kept.Screen.Question);
+         EXPECT_EQ(screen.Reply.Answers, kept.Screen.Answers);
+       }},
+      {"a released test stays released",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов", 2);
+         TClassScreen screen = joined.Screen;
+         for (int k = 0; k < 35; ++k) screen = AnswerOk(room, joined.Token, screen, k > 0).Screen;
+         int open = 0;
+         ASSERT_EQ(room.ReleaseMistakes(2, &open), TControlResult::Done);
+         kept.Token = joined.Token;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         EXPECT_TRUE(room.MistakesReleased(2));
+         EXPECT_FALSE(room.MistakesReleased(0));
+         const auto mistakes = room.Mistakes({kept.Token});
+         ASSERT_TRUE(mistakes.Ok());
+         EXPECT_EQ(mistakes.Reply.Mistakes.size(), 1u);
+         // A new run of the released test still needs the teacher's leave.
+         EXPECT_EQ(room.Join({kCode, "Иванов", "7Б", 2}, "pupil-1").Refusal, TRefusal::NeedsLeave);
+       }},
+      {"a lesson that stopped taking new runs still takes none",
+       [this](TClassRoom& room, TLessonBefore&) {
+         JoinOk(room, "Иванов");
+         ASSERT_EQ(room.SetAccepting(false), TControlResult::Done);
+       },
+       [this](TClassRoom& room, TLessonBefore&) {
+         EXPECT_FALSE(room.Accepting());
+         EXPECT_EQ(room.Join({kCode, "Новиков", "7Б", 0}, "pupil-3").Refusal,
+                   TRefusal::NotAccepting);
+       }},
+      {"a seat the teacher let start again waits for the pupil, with its question",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         kept.Token = joined.Token;
+         kept.Screen = AnswerOk(room, joined.Token, joined.Screen, true).Screen;
+         ASSERT_TRUE(room.LetStartAgain(2));
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TSeatView ivanov = room.Snapshot()[1];
+         EXPECT_EQ(ivanov.State, TSeatState::Restarted);
+         EXPECT_EQ(ivanov.Restarts, 1);
+         EXPECT_EQ(room.Screen({kept.Token}).Refusal, TRefusal::RestartAllowed);
+         const auto again = room.Restart({kept.Token});
+         ASSERT_TRUE(again.Ok());
+         EXPECT_EQ(again.Reply.Screen.Answered, 0);
+         EXPECT_EQ(again.Reply.Screen.Question, kept.Screen.Question);
+         EXPECT_EQ(again.Reply.Screen.Answers, kept.Screen.Answers);
+         EXPECT_EQ(room.Snapshot()[1].Seat, 2);
+       }},
+      {"an ended lesson is followed by a new one, the journal kept",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         AnswerOk(room, joined.Token, joined.Screen, true);
+         room.EndSession();
+         kept.Token = joined.Token;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         EXPECT_FALSE(room.LessonResumed());
+         EXPECT_NE(room.LessonKey(), kept.Key);
+         EXPECT_TRUE(room.Snapshot().empty());
+         EXPECT_TRUE(room.Accepting());
+         EXPECT_EQ(room.Screen({kept.Token}).Refusal, TRefusal::UnknownToken);
+         JoinOk(room, "Иванов");
+         EXPECT_EQ(room.Snapshot()[0].Seat, 1) << "seat numbers from 1 again";
+         int records = 0;
+         room.ForEachLessonRecord([&](const std::string&, const TJournalRecord&) { ++records; });
+         EXPECT_EQ(records, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(journal_.Path());
+    std::filesystem::create_directories(journal_.Path());
+    TLessonBefore kept;
+    {
+      auto room = Open();
+      room->ResumeFromJournal();
+      const TJoinReply petrov = JoinOk(*room, "Петров");
+      AnswerOk(*room, petrov.Token, petrov.Screen, true);
+      c.Before(*room, kept);
+      kept.Seat = room->Snapshot()[0].Seat;
+      kept.Key = room->LessonKey();
+      kept.Records = Files(*room);
+    }
+    auto room = Open();
+    room->ResumeFromJournal();
+    SCOPED_TRACE(c.Name);
+    if (room->LessonResumed()) {
+      EXPECT_EQ(room->LessonKey(), kept.Key);
+      const std::vector<TSeatView> seats = room->Snapshot();
+      ASSERT_EQ(seats.size(), 2u);
+      EXPECT_EQ(seats[0].Seat, kept.Seat);
+      EXPECT_EQ(seats[0].Pupil, "Петров");
+      EXPECT_EQ(seats[0].Right, 1);
+      EXPECT_EQ(seats[0].Machine, "pupil-1");
+      EXPECT_EQ(seats[1].Seat, 2);
+      EXPECT_EQ(seats[1].Pupil, "Иванов");
+      // Every run of the lesson is handed to the page, each record as the journal has it.
+      std::map<std::string, std::string> handed;
+      room->ForEachLessonRecord([&](const std::string& name, const TJournalRecord& record) {
+        handed[name] = RecordJson(record);
+      });
+      EXPECT_EQ(handed.size(), kept.Records.size());
+      for (const auto& [name, bytes] : kept.Records) EXPECT_EQ(handed[name], bytes) << name;
+    }
+    c.After(*room, kept);
+    // Nothing the first server wrote was changed by starting again.
+    room.reset();
+    const auto now = Files(*Open());
+    for (const auto& [name, bytes] : kept.Records) {
+      if (!now.count(name) || now.at(name) == bytes) continue;
+      const auto records = JournalRecords(journal_.Path());
+      const bool continued = std::any_of(records.begin(), records.end(), [](const auto& r) {
+        return r.Status == kStatusAnswering || r.Status == kStatusRestarted;
+      });
+      EXPECT_TRUE(continued) << name << " changed, though no run went on";
+    }
+  }
+}
+
+TEST_F(ClassRoomTest, ALessonFileThatIsDamagedOrOfOtherTestsBeginsANewLessonAndChangesNoRecord) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::filesystem::path&)> Spoil;
+  } cases[] = {
+      {"a byte changed",
+       [](const std::filesystem::path& file) {
+         std::string bytes = ReadFile(file);
+         bytes[bytes.size() / 2] ^= 0x20;
+         WriteFile(file, bytes);
+       }},
+      {"cut short",
+       [](const std::filesystem::path& file) {
+         const std::string bytes = ReadFile(file);
+         WriteFile(file, bytes.substr(0, bytes.size() / 3));
+       }},
+      {"empty", [](const std::filesystem::path& file) { WriteFile(file, ""); }},
+      {"not a file",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       }},
+      {"a run outside the journal, its check made good",
+       [](const std::filesystem::path& file) {
+         TLesson lesson;
+         std::string why;
+         ASSERT_TRUE(ParseLesson(ReadFile(file), &lesson, &why)) << why;
+         lesson.Seats[0].Leave = true;
+         lesson.Seats[0].LeaveRun = "../escape.json";
+         WriteFile(file, LessonText(lesson));
+       }},
+      {"given with other tests",
+       [](const std::filesystem::path& file) {
+         TLesson lesson;
+         std::string why;
+         ASSERT_TRUE(ParseLesson(ReadFile(file), &lesson, &why)) << why;
+         lesson.Kit = KitFingerprint({"История"});
+         WriteFile(file, LessonText(lesson));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(journal_.Path());
+    std::filesystem::create_directories(journal_.Path());
+    std::string key;
+    {
+      auto room = Open();
+      room->ResumeFromJournal();
+      const TJoinReply joined = JoinOk(*room, "Иванов", 2);
+      TClassScreen screen = joined.Screen;
+      for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, joined.Token, screen, true).Screen;
+      JoinOk(*room, "Петров");
+      key = room->LessonKey();
+    }
+    const std::filesystem::path file = journal_.Path() / kLessonFileName;
+    c.Spoil(file);
+    std::map<std::string, std::string> before = DirectoryFiles(journal_.Path());
+    std::unique_ptr<TClassRoom> room;
+    const std::string told = CaptureStderr([&] {
+      room = Open();
+      room->ResumeFromJournal();
+    });
+    EXPECT_NE(told.find("начинается новый урок"), std::string::npos) << told;
+    EXPECT_FALSE(room->LessonResumed());
+    EXPECT_NE(room->LessonKey(), key);
+    room.reset();
+    std::map<std::string, std::string> after = DirectoryFiles(journal_.Path());
+    for (auto* files : {&before, &after}) {
+      files->erase(TAnswerLog::kAnswerLogName);
+      files->erase(kLessonFileName);
+    }
+    EXPECT_EQ(after, before);
+    // The new lesson is kept in place of the spoilt one.
+    TLesson lesson;
+    std::string why;
+    if (std::filesystem::is_regular_file(file)) {
+      EXPECT_TRUE(ParseLesson(ReadFile(file), &lesson, &why)) << why;
+    }
+  }
 }
 
 // The runner's signs of life, every kAliveEveryMs while a question is on screen, are
