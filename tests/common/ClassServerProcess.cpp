@@ -89,6 +89,29 @@ TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
   return {};
 }
 
+std::string TClassServerProcess::LineAfter(const std::string& start) {
+  const QString wanted = QString::fromStdString(start);
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    const qsizetype at = output_.indexOf(wanted);
+    const qsizetype end = at < 0 ? -1 : output_.indexOf('\n', at);
+    if (end >= 0) {
+      return output_.mid(at + wanted.size(), end - at - wanted.size()).trimmed().toStdString();
+    }
+    if (waited.elapsed() >= 5000 || process_.state() == QProcess::NotRunning) return {};
+    process_.waitForReadyRead(100);
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+  }
+}
+
+bool TClassServerProcess::StopWith(int signal) {
+  if (process_.state() == QProcess::NotRunning) return false;
+  ::kill(Pid(), signal);
+  if (!process_.waitForFinished(10000)) return false;
+  return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
 void TClassServerProcess::Kill() {
   process_.kill();
   process_.waitForFinished(5000);

@@ -39,6 +39,12 @@ class TClassServerProcess {
   // seconds for the output to hold answer; what it printed after the line.
   std::string Type(const std::string& line, const std::string& answer);
   pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
+  // The rest of the first line of output that begins with start, waiting at most five
+  // seconds for it; empty when none came.
+  std::string LineAfter(const std::string& start);
+  // Sends the signal and waits at most ten seconds for the server to end; true when it
+  // ended by itself with exit code 0 (as a SIGTERM should end it).
+  bool StopWith(int signal);
 
   std::string Address;  // "127.0.0.1:PORT"
   std::string Code;     // the class code
