@@ -4,8 +4,9 @@
 // through a network between the pupils and the server that fails now and then, with
 // the server killed once and stopped once during the lesson and the teacher letting
 // pupils start again from the live page. Afterwards the journal holds exactly what the
-// pupils were shown, and the server ended each of its lives with no more memory, files
-// or sockets than it had once the class was at work.
+// pupils were shown, the server ended each of its lives with no more memory, files or
+// sockets than it had once the class was at work, and once the class has gone it holds
+// no more sockets or files than before the class came.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -42,13 +43,34 @@ constexpr double kDefaultSpeed = 10;
 constexpr char kSpeedVariable[] = "QUIZKIT_SOAK_SPEED";
 constexpr int kQuestions = 40;
 const char* const kTests[] = {"Физика", "Химия"};
-// What a server may gain over a life once the class is at work: the records it keeps
-// grow a little with every answer, and the allocator keeps some of what it freed.
+// What a server may gain over a life once the class is at work: the lesson's records it
+// keeps grow with every answer, and the allocator keeps some of what it freed.
 constexpr long kRssToleranceKb = 8 * 1024;
 constexpr int kFilesTolerance = 2;
 // Sockets come and go with the pupils' connections: each pupil holds one at most, but
 // one may be opened while its old one is not yet seen closed.
 constexpr int kSocketsTolerance = 10;
+// The lesson's records stay with the live page for its reports: the memory grows with
+// the answers by about half a kilobyte each, and is no leak. Under AddressSanitizer the
+// memory also holds the freed blocks it keeps back, so it is only printed there.
+constexpr bool kMemoryIsTheSanitizers =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// Looks at the server's files, to tell what it holds from what it is writing.
+constexpr int kLooks = 10;
+constexpr auto kLookApart = 100ms;
+// The teacher lets a pupil start again only before this question of the run.
+constexpr int kLastRestartQuestion = 30;
 
 // What the lesson brings, at minutes of the lesson.
 enum class TWhat { Measure, Outage, Silence, TeacherRestart, Kill, Stop };
@@ -104,7 +126,7 @@ struct TFigures {
   int Sockets = 0;
 };
 
-TFigures FiguresOf(pid_t pid) {
+TFigures FiguresNow(pid_t pid) {
   TFigures figures;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
@@ -116,6 +138,21 @@ TFigures FiguresOf(pid_t pid) {
     (!error && target.string().rfind("socket:", 0) == 0 ? figures.Sockets : figures.Files) += 1;
   }
   return figures;
+}
+
+// The files and sockets the server holds for good: the fewest of a few looks over a
+// second, as a record being written holds files for a moment and a pupil's connection
+// may be between two; the memory of the last look.
+TFigures FiguresOf(pid_t pid) {
+  TFigures least = FiguresNow(pid);
+  for (int look = 1; look < kLooks; ++look) {
+    std::this_thread::sleep_for(kLookApart);
+    const TFigures now = FiguresNow(pid);
+    least.RssKb = now.RssKb;
+    least.Files = std::min(least.Files, now.Files);
+    least.Sockets = std::min(least.Sockets, now.Sockets);
+  }
+  return least;
 }
 
 // One life of the server: started over the same kit and teacher's home, with its
@@ -227,6 +264,8 @@ TEST(ClassSoak, AWholeLessonKeepsEveryAnswerShownAndTheServerDoesNotGrow) {
   ASSERT_NE(lives.back()->LivePort, 0) << "the live page did not open";
   const std::string code = lives.back()->Server->Code;
 
+  // Before any pupil: the sockets the server listens on, and nothing else.
+  const TFigures idle = FiguresNow(lives.back()->Server->Pid());
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + lessonTime(kLessonMinutes * 60);
   // Nothing of the class outlives the lesson by much, whatever goes wrong.
@@ -259,6 +298,7 @@ TEST(ClassSoak, AWholeLessonKeepsEveryAnswerShownAndTheServerDoesNotGrow) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
                     speed / 60,
                 lives.size(), Text(*figures).c_str());
+    std::fflush(stdout);
   };
   int teacherRestarts = 0;
   for (const TEvent& event : kLesson) {
@@ -276,15 +316,23 @@ TEST(ClassSoak, AWholeLessonKeepsEveryAnswerShownAndTheServerDoesNotGrow) {
         network.Set(TTcpRelay::TState::Up);
         break;
       case TWhat::TeacherRestart: {
+        // The pupil named, else the next one well inside a run: one whose run ends
+        // before the pupil's next answer is never told.
         const TLiveTeacher teacher(life.LivePort, life.Key);
-        const std::string pupil = pupils[event.Pupil]->Name();
+        const std::vector<TLiveSeat> seats = teacher.Seats();
         int64_t seat = 0;
-        for (const TLiveSeat& view : teacher.Seats()) {
-          if (view.Pupil == pupil && view.State == "answering") seat = view.Seat;
+        for (int k = 0; k < kPupils && seat == 0; ++k) {
+          const std::string pupil = pupils[(event.Pupil + k) % kPupils]->Name();
+          for (const TLiveSeat& view : seats) {
+            if (view.Pupil == pupil && view.State == "answering" &&
+                view.Question < kLastRestartQuestion) {
+              seat = view.Seat;
+            }
+          }
         }
-        EXPECT_NE(seat, 0) << pupil << " is not answering at minute " << event.Minute;
+        EXPECT_NE(seat, 0) << "no pupil is answering at minute " << event.Minute;
         if (seat != 0) {
-          EXPECT_EQ(teacher.Restart(seat), 200) << pupil;
+          EXPECT_EQ(teacher.Restart(seat), 200) << "seat " << seat;
           ++teacherRestarts;
         }
         break;
@@ -305,12 +353,25 @@ TEST(ClassSoak, AWholeLessonKeepsEveryAnswerShownAndTheServerDoesNotGrow) {
       }
     }
   }
-  waitUntil(kLessonMinutes);
+  waitUntil(kLessonMinutes - 1);
   measure(&lives.back()->AtEnd);
+  waitUntil(kLessonMinutes);
   stop = true;
   for (const auto& thread : threads) {
     EXPECT_TRUE(thread->wait(10000)) << "a pupil did not stop";
   }
+  // The class gone, the server holds no socket but those it listens on.
+  network.Set(TTcpRelay::TState::Cut);
+  const pid_t last = lives.back()->Server->Pid();
+  TFigures gone = FiguresNow(last);
+  for (int look = 0; look < 50 && gone.Sockets > idle.Sockets; ++look) {
+    std::this_thread::sleep_for(kLookApart);
+    gone = FiguresNow(last);
+  }
+  std::printf("[ soak ] before the class: %s; once it has gone: %s\n", Text(idle).c_str(),
+              Text(gone).c_str());
+  EXPECT_LE(gone.Sockets, idle.Sockets) << "the server kept sockets of a class that has gone";
+  EXPECT_LE(gone.Files, idle.Files) << "the server kept files open";
   EXPECT_TRUE(lives.back()->Server->StopWith(SIGTERM)) << "the server did not end cleanly";
 
   // What each server life held, printed for the record.
@@ -318,7 +379,9 @@ TEST(ClassSoak, AWholeLessonKeepsEveryAnswerShownAndTheServerDoesNotGrow) {
     const TLife& life = *lives[k];
     std::printf("[ soak ] server life %zu: at work %s; at its end %s\n", k + 1,
                 Text(life.AtWork).c_str(), Text(life.AtEnd).c_str());
-    EXPECT_LE(life.AtEnd.RssKb, life.AtWork.RssKb + kRssToleranceKb) << "life " << k + 1;
+    if (!kMemoryIsTheSanitizers) {
+      EXPECT_LE(life.AtEnd.RssKb, life.AtWork.RssKb + kRssToleranceKb) << "life " << k + 1;
+    }
     EXPECT_LE(life.AtEnd.Files, life.AtWork.Files + kFilesTolerance) << "life " << k + 1;
     EXPECT_LE(life.AtEnd.Sockets, life.AtWork.Sockets + kSocketsTolerance) << "life " << k + 1;
   }

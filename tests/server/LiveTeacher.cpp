@@ -44,8 +44,8 @@ std::vector<TLiveSeat> TLiveTeacher::Seats() const {
   for (const QJsonValue value : QJsonDocument::fromJson(first.toUtf8())["seats"].toArray()) {
     const QJsonObject seat = value.toObject();
     seats.push_back({seat["seat"].toInteger(), seat["pupil"].toString().toStdString(),
-                     seat["test"].toString().toStdString(),
-                     seat["state"].toString().toStdString()});
+                     seat["test"].toString().toStdString(), seat["state"].toString().toStdString(),
+                     seat["question"].toInt()});
   }
   return seats;
 }

@@ -11,6 +11,7 @@ struct TLiveSeat {
   std::string Pupil;
   std::string Test;
   std::string State;  // "answering", "finished", ...
+  int Question = 0;   // the question on the pupil's screen, from 1
 };
 
 // The teacher at the live page of a running class server, on its loopback port: what
