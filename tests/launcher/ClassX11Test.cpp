@@ -595,7 +595,9 @@ TEST_F(ClassX11Test, TheLauncherReachesAServerThatStartsAfterIt) {
 
 // The server stopped and started again with one pupil's run finished and another's
 // not yet answered: the live page shows both with their seat numbers, and the waiting
-// pupil's runner goes on with its run.
+// pupil's runner goes on with its run. Off until the server keeps the lesson across a
+// restart: today the finished run leaves the page, the seat numbers change and the
+// unanswered run is forgotten.
 TEST_F(ClassX11Test, DISABLED_ARestartedServerKeepsAFinishedAndAnUnansweredRun) {
   const TXScreen screen(display_);
   // The first pupil's run, answered to its end from the pupil's side of the wire.
