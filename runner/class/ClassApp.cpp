@@ -3,12 +3,16 @@
 
 #include <cstdlib>
 
+#include "kit/class/FinishedRunFile.h"
 #include "runner/class/ClassQuestions.h"
 
 bool TClassApp::MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure) {
   const char* token = std::getenv(kClassTokenVariable);
   if (!token || !*token) return true;
   auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token);
+  if (const char* finished = std::getenv(kClassFinishedVariable); finished && *finished == '/') {
+    questions->FinishedFile = finished;
+  }
   // A run the server would not give is never replaced by the kit's own test.
   if (!questions->Start(failure)) return false;
   *source = std::move(questions);
