@@ -27,6 +27,7 @@
 #include "kit/class/ClassRoutes.h"
 #include "kit/journal/RecordFormat.h"
 #include "tests/common/ClassServerProcess.h"
+#include "tests/common/PrivateXServer.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
@@ -260,6 +261,21 @@ class ClassX11Test : public ::testing::Test {
         << "the verdict for " << which << " stayed";
   }
 
+  // The runner ends within a second of now, and is reaped; its wait status.
+  static int ExpectEndsWithinASecond(pid_t runner) {
+    const auto from = std::chrono::steady_clock::now();
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return ::waitpid(runner, &status, WNOHANG) == runner; }, 5s))
+        << "the runner did not end";
+    const auto took = std::chrono::steady_clock::now() - from;
+    EXPECT_LT(took, 1s) << "the runner took "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms to end";
+    ::kill(runner, SIGKILL);
+    ::waitpid(runner, nullptr, WNOHANG);
+    return status;
+  }
+
   // The server again, on the same port, from the same teacher's home.
   void RestartServer(int signal) {
     const int port = server_->Port;
@@ -471,17 +487,8 @@ TEST_F(ClassX11Test, ClicksDuringAnOutageAnswerNothingAndASignalEndsTheWaitingRu
   Click(SlotCentre(0));
   std::this_thread::sleep_for(1500ms);
   ASSERT_EQ(::kill(runner, SIGTERM), 0);
-  const auto signalled = std::chrono::steady_clock::now();
-  int status = -1;
-  EXPECT_TRUE(WaitFor([&] { return ::waitpid(runner, &status, WNOHANG) == runner; }, 5s))
-      << "the runner did not end";
-  const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_LT(took, 1s) << "the runner took "
-                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                      << " ms to end";
+  const int status = ExpectEndsWithinASecond(runner);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  ::kill(runner, SIGKILL);
-  ::waitpid(runner, nullptr, WNOHANG);
   ::kill(server_->Pid(), SIGCONT);
   // The click the runner had sent before it ended reaches the server now, or never.
   std::this_thread::sleep_for(1s);
@@ -499,6 +506,49 @@ TEST_F(ClassX11Test, ClicksDuringAnOutageAnswerNothingAndASignalEndsTheWaitingRu
   const TClassScreen resumed = Served(token);
   EXPECT_EQ(resumed.Answered, now.Answered + 1);
   EXPECT_FALSE(resumed.Finished);
+}
+
+// The pupil's session ends under a runner that waits for the server: a hangup (its
+// terminal closed), or its X server gone. Each time the runner ends within a second
+// and the server keeps the run open.
+TEST_F(ClassX11Test, AHangupOrALostXServerEndsTheWaitingRunner) {
+  struct TCase {
+    const char* Name;
+    bool LoseX;
+  };
+  const TCase cases[] = {{"hangup", false}, {"X server lost", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPrivateXServer x;
+    ASSERT_FALSE(x.Display().empty()) << "no X server of the test's own";
+    // The runner and the pointer on that X server.
+    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    const TXScreen screen(x.Display());
+    const std::string token = Join(std::string("Pupil ") + (c.LoseX ? "Two" : "One"));
+    ASSERT_FALSE(token.empty()) << "the pupil could not join";
+    const pid_t runner = StartRunner(screen, token);
+    ASSERT_GT(runner, 0) << "the runner never showed its question";
+    Click(SlotCentre(0));
+    ExpectVerdict(screen, "the first answer");
+
+    ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+    Click(SlotCentre(1));
+    std::this_thread::sleep_for(1500ms);
+    if (c.LoseX) {
+      x.Kill();
+    } else {
+      ASSERT_EQ(::kill(runner, SIGHUP), 0);
+    }
+    const int status = ExpectEndsWithinASecond(runner);
+    if (!c.LoseX) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    ::kill(server_->Pid(), SIGCONT);
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    std::this_thread::sleep_for(1s);
+    const TClassScreen now = Served(token);
+    EXPECT_FALSE(now.Finished) << "the run was closed with the runner";
+    EXPECT_GE(now.Answered, 1);
+    EXPECT_LE(now.Answered, 2);
+  }
 }
 
 // The teacher lets the pupil start again from the terminal (the page's control acts
