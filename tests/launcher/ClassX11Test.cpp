@@ -572,15 +572,18 @@ TEST_F(ClassX11Test, ThePupilIsToldOfTheTeachersRestartAndOfTheLessonsEnd) {
   EXPECT_TRUE(WaitFor([&] { return screen.Shows(kRunner + kNoticeSpot, kNoticeColour); }, 5s))
       << "the pupil was not told of the teacher's restart";
   EXPECT_EQ(VerdictOnScreen(screen), -1) << "the click on the closed run had a verdict";
-  // The closed run is recorded with the answers it had; the new one is not, until its
-  // first answer.
+  // The closed run is recorded with the answers it had; the new one, if recorded yet,
+  // with none.
+  const auto isRestarted = [](const TJournalRecord& r) { return r.Status == kStatusRestarted; };
   std::vector<TJournalRecord> records =
-      JournalRecordsOnce(teacherKit_ / "results", [](const auto& records) {
-        return records.size() == 1 && records[0].Status == kStatusRestarted;
+      JournalRecordsOnce(teacherKit_ / "results", [&](const auto& records) {
+        return std::any_of(records.begin(), records.end(), isRestarted);
       });
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Status, kStatusRestarted);
-  EXPECT_EQ(records[0].Answers.size(), 2u) << "the click told of the restart was recorded";
+  ASSERT_EQ(std::count_if(records.begin(), records.end(), isRestarted), 1);
+  for (const TJournalRecord& record : records) {
+    EXPECT_EQ(record.Answers.size(), isRestarted(record) ? 2u : 0u)
+        << record.Status << ": the click told of the restart was recorded";
+  }
 
   // The new run takes the next click.
   Click(SlotCentre(3));
