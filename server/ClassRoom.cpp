@@ -610,6 +610,14 @@ TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
   return out;
 }
 
+TOutcome<bool> TClassRoom::Alive(const TTokenRequest& request) {
+  // Finding the seat is what marks it heard; a closed or unknown token is refused as any
+  // request of it is.
+  TOutcome<bool> out;
+  out.Reply = SeatOfToken(request.Token, &out.Refusal) != nullptr;
+  return out;
+}
+
 TControlResult TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
   *openRuns = 0;
   if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank->empty()) {

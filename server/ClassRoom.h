@@ -32,6 +32,7 @@
 #include "kit/bank/RandomSource.h"
 #include "kit/bank/TestRun.h"
 #include "kit/class/ClassMessages.h"
+#include "kit/class/ClassRoutes.h"
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
 #include "server/AnswerLog.h"
@@ -99,8 +100,10 @@ struct TClassClock {
   };
 };
 
-// A pupil not heard from for this long while answering is shown as waiting for the network.
-constexpr std::chrono::seconds kQuietAfter{20};
+// A pupil not heard from for this long while answering is shown as waiting for the network:
+// the runner says it is alive every kAliveEveryMs while a question is on screen, so this is
+// three of its signs missed, not a pupil thinking.
+constexpr std::chrono::seconds kQuietAfter{3 * kAliveEveryMs / 1000 + 1};
 
 // Requests a seat may make: this many at once (more than a whole run), and this many more
 // each second (a pupil answers at most one a second).
@@ -205,6 +208,8 @@ class TClassRoom {
   // The pupil's own mistakes in the run: only when the run is finished and its test's
   // mistakes are released (else MistakesClosed). The record notes that they were shown.
   TOutcome<TMistakesReply> Mistakes(const TTokenRequest& request);
+  // The runner's sign of life: the seat counts as heard now, and nothing else changes.
+  TOutcome<bool> Alive(const TTokenRequest& request);
 
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;

@@ -771,4 +771,149 @@ TEST_F(ClassRoomTest, ARunIsDrivenFromOneMachineAndTheTeacherMovesIt) {
   EXPECT_EQ(room->Join(ivanov, "pupil-1").Refusal, TRefusal::RunElsewhere);
 }
 
+// The runner's signs of life, every kAliveEveryMs while a question is on screen, are
+// what keeps a seat from showing as waiting for the network: a pupil who thinks for a
+// minute stays answering, one whose machine went silent shows as waiting.
+TEST_F(ClassRoomTest, SignsOfLifeKeepASeatAnsweringAndTheirSilenceShowsItWaiting) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  const TClassScreen shown = AnswerOk(*room, joined.Token, joined.Screen, true).Screen;
+  const auto files = Files(*room);
+  const TSeatView before = room->Snapshot()[0];
+  constexpr std::chrono::milliseconds kBeat{kAliveEveryMs};
+  // A minute of thinking, the runner beating.
+  for (int beat = 0; beat < 12; ++beat) {
+    steady_ += kBeat;
+    ASSERT_TRUE(room->Alive({joined.Token}).Ok()) << "beat " << beat;
+    ASSERT_EQ(room->Snapshot()[0].State, TSeatState::Answering) << "beat " << beat;
+  }
+  // The beats changed nothing else: the same question, counters, records.
+  const TSeatView after = room->Snapshot()[0];
+  EXPECT_EQ(after.Question, before.Question);
+  EXPECT_EQ(after.Right, before.Right);
+  EXPECT_EQ(after.Wrong, before.Wrong);
+  EXPECT_EQ(after.LastAnswer, before.LastAnswer);
+  EXPECT_EQ(Files(*room), files);
+  const auto screen = room->Screen({joined.Token});
+  ASSERT_TRUE(screen.Ok());
+  EXPECT_EQ(screen.Reply.Answered, shown.Answered);
+  EXPECT_EQ(screen.Reply.Question, shown.Question);
+  EXPECT_EQ(screen.Reply.Answers, shown.Answers);
+
+  // Two beats missed is a busy machine; three is one that went away.
+  steady_ += 2 * kBeat;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  steady_ += kQuietAfter - 2 * kBeat + 1s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::WaitingForNetwork);
+  // Back: the next beat says so.
+  ASSERT_TRUE(room->Alive({joined.Token}).Ok());
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+
+  // A finished run is not shown as waiting, beats or none.
+  TClassScreen rest = room->Screen({joined.Token}).Reply;
+  for (int k = rest.Answered; k < kRunLength; ++k) {
+    rest = AnswerOk(*room, joined.Token, rest, true).Screen;
+  }
+  ASSERT_TRUE(rest.Finished);
+  steady_ += 10 * kQuietAfter;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Finished);
+}
+
+// A sign of life acts only for the open run of its token: one of a closed, restarted or
+// made-up run is refused as any request of it is, and leaves every seat as it was.
+TEST_F(ClassRoomTest, ASignOfLifeWithABadOrClosedTokenIsRefusedAndChangesNothing) {
+  auto room = Open();
+  const TJoinReply ivanov = JoinOk(*room, "Иванов");
+  const TJoinReply petrov = JoinOk(*room, "Петров");
+  const TJoinReply sidorov = JoinOk(*room, "Сидоров");
+  const TJoinReply orlov = JoinOk(*room, "Орлов");
+  AnswerOk(*room, ivanov.Token, ivanov.Screen, true);
+  AnswerOk(*room, petrov.Token, petrov.Screen, true);
+  // Петров restarted his run himself: his first token acts no more.
+  const auto restarted = room->Restart({petrov.Token});
+  ASSERT_TRUE(restarted.Ok());
+  // The teacher let Сидоров start again; Орлов left.
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[2].Seat));
+  ASSERT_TRUE(room->Leave({orlov.Token}).Ok());
+  steady_ += kQuietAfter + 1s;
+  const auto files = Files(*room);
+  const std::vector<TSeatView> before = room->Snapshot();
+  ASSERT_EQ(before[0].State, TSeatState::WaitingForNetwork);
+  ASSERT_EQ(before[1].State, TSeatState::WaitingForNetwork);
+
+  const struct {
+    const char* Name;
+    std::string Token;
+    TRefusal Expected;
+  } cases[] = {
+      {"made up", std::string(32, 'a'), TRefusal::UnknownToken},
+      {"empty", "", TRefusal::UnknownToken},
+      {"a run restarted by its pupil", petrov.Token, TRefusal::UnknownToken},
+      {"a run the teacher let start again", sidorov.Token, TRefusal::RestartAllowed},
+      {"a run left", orlov.Token, TRefusal::UnknownToken},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(room->Alive({c.Token}).Refusal, c.Expected) << c.Name;
+    const std::vector<TSeatView> now = room->Snapshot();
+    ASSERT_EQ(now.size(), before.size()) << c.Name;
+    for (size_t k = 0; k < now.size(); ++k) {
+      EXPECT_EQ(now[k].State, before[k].State) << c.Name << ", seat " << k;
+      EXPECT_EQ(now[k].Question, before[k].Question) << c.Name << ", seat " << k;
+    }
+  }
+  EXPECT_EQ(Files(*room), files);
+
+  // The end of the lesson: the open run's token is told so, and the seat stays ended.
+  room->EndSession();
+  EXPECT_EQ(room->Alive({ivanov.Token}).Refusal, TRefusal::LessonEnded);
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Ended);
+}
+
+// A beat every kAliveEveryMs for a whole lesson, with every answer of a run and a look at
+// the screen after each, stays well within the seat's share of requests.
+TEST_F(ClassRoomTest, SignsOfLifeForAWholeLessonStayWithinTheSeatsShare) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  TClassScreen screen = joined.Screen;
+  constexpr int kLessonMs = 45 * 60 * 1000;
+  int refused = 0;
+  for (int ms = 0; ms < kLessonMs; ms += kAliveEveryMs) {
+    steady_ += std::chrono::milliseconds(kAliveEveryMs);
+    refused += !room->Alive({joined.Token}).Ok();
+    // An answer each 15 s, as fast as a pupil reads; the pupil's window asks twice more.
+    if (ms % 15000 == 0 && !screen.Finished) {
+      const auto answered = room->Answer({joined.Token, screen.Answered, RightSlot(screen)});
+      refused += !answered.Ok();
+      if (answered.Ok()) screen = answered.Reply.Screen;
+      refused += !room->Screen({joined.Token}).Ok();
+      refused += !room->Alive({joined.Token}).Ok();
+    }
+  }
+  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(screen.Finished);
+}
+
+// A server started again takes its open runs up as heard at that moment, so no row shows
+// as waiting at once; the runners' beats go on with the tokens they hold.
+TEST_F(ClassRoomTest, ResumedRunsCountAsHeardAndTheirRunnersBeatsGoOn) {
+  std::string token;
+  {
+    auto room = Open();
+    const TJoinReply joined = JoinOk(*room, "Иванов");
+    token = joined.Token;
+    AnswerOk(*room, token, joined.Screen, true);
+  }
+  steady_ += 10min;
+  auto room = Open();
+  ASSERT_EQ(room->ResumeFromJournal(), 1);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  steady_ += std::chrono::milliseconds(kAliveEveryMs);
+  EXPECT_TRUE(room->Alive({token}).Ok());
+  steady_ += kQuietAfter - 1s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  steady_ += 2s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::WaitingForNetwork);
+}
+
 }  // namespace
