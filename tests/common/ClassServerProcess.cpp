@@ -117,11 +117,30 @@ std::string TClassServerProcess::WaitFor(const std::string& text) {
 }
 
 std::string TClassServerProcess::TeacherKey() {
-  const std::string mark = "Ключ учителя (не сообщайте ученикам): ";
-  const std::string output = WaitFor(mark);
-  const size_t at = output.find(mark);
-  if (at == std::string::npos) return {};
-  return output.substr(at + mark.size(), output.find('\n', at) - at - mark.size());
+  return LineAfter("Ключ учителя (не сообщайте ученикам): ");
+}
+
+std::string TClassServerProcess::LineAfter(const std::string& start) {
+  const QString wanted = QString::fromStdString(start);
+  QElapsedTimer waited;
+  waited.start();
+  while (true) {
+    const qsizetype at = output_.indexOf(wanted);
+    const qsizetype end = at < 0 ? -1 : output_.indexOf('\n', at);
+    if (end >= 0) {
+      return output_.mid(at + wanted.size(), end - at - wanted.size()).trimmed().toStdString();
+    }
+    if (waited.elapsed() >= 5000 || process_.state() == QProcess::NotRunning) return {};
+    process_.waitForReadyRead(100);
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+  }
+}
+
+bool TClassServerProcess::StopWith(int signal) {
+  if (process_.state() == QProcess::NotRunning) return false;
+  ::kill(Pid(), signal);
+  if (!process_.waitForFinished(10000)) return false;
+  return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
 void TClassServerProcess::Kill() {

@@ -45,6 +45,12 @@ class TClassServerProcess {
   std::string WaitFor(const std::string& text);
   // The teacher key the server printed; empty when it printed none within five seconds.
   std::string TeacherKey();
+  // The rest of the first line of output that begins with start, waiting at most five
+  // seconds for it; empty when none came.
+  std::string LineAfter(const std::string& start);
+  // Sends the signal and waits at most ten seconds for the server to end; true when it
+  // ended by itself with exit code 0 (as a SIGTERM should end it).
+  bool StopWith(int signal);
 
   std::string Address;  // "127.0.0.1:PORT"
   std::string Code;     // the class code

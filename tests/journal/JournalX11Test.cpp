@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/common/KitFixture.h"
+#include "tests/common/PrivateXServer.h"
 #include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/common/SkipOrFail.h"
@@ -97,41 +98,6 @@ class TRunner {
   std::string display_;
   pid_t pid_ = -1;
   bool reaped_ = false;
-};
-
-// An X server of the test's own, to be killed under the runner.
-class TPrivateXServer {
- public:
-  TPrivateXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display's number and a newline once it takes connections.
-    std::string number;
-    char c = 0;
-    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty() && c == '\n') display_ = ":" + number;
-  }
-  ~TPrivateXServer() { Kill(); }
-  const std::string& Display() const { return display_; }
-  // SIGTERM: the server goes as abruptly for its clients, and takes its lock file along.
-  void Kill() {
-    if (pid_ > 0 && kill(pid_, SIGTERM) == 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
 };
 
 std::string Click(int x, int y) {

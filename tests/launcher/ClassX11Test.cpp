@@ -12,9 +12,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,11 +24,15 @@
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
+#include "kit/journal/RecordFormat.h"
 #include "tests/common/ClassServerProcess.h"
+#include "tests/common/PrivateXServer.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/common/ShellOutput.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/launcher/LauncherOnX.h"
+#include "tests/server/LiveTeacher.h"
 #include "tests/ui/RunnerTestKit.h"
 #include "tests/common/SkipOrFail.h"
 
@@ -50,6 +56,11 @@ constexpr char kRightAnswer[] = "верный ответ";
 // same fields in the launcher's own tests.
 constexpr char kPupil[] = "Ivanov Petr";
 constexpr char kClass[] = "7B";
+// The runner's notice strip along the bottom of its window, and its colour.
+constexpr QPoint kNoticeSpot(320, 470);
+constexpr TRgb kNoticeColour{0xFF, 0xF3, 0xB0};
+// The line of the server's terminal that gives the teacher's key.
+constexpr char kKeyLine[] = "Ключ учителя (не сообщайте ученикам): ";
 
 // The X server's screen, read directly.
 class TXScreen {
@@ -176,6 +187,108 @@ class ClassX11Test : public ::testing::Test {
     }
   }
 
+  // A pupil's machine talking to the server as the launcher does: the pupil joined to
+  // the kit's test; the run's token, empty when the join failed.
+  std::string Join(const std::string& pupil) {
+    TCall call = Post(kRouteTests, TestsRequestJson(server_->Code));
+    TTestsReply tests;
+    if (call.Result != TCallResult::Ok || !ParseTestsReply(call.Body, &tests) ||
+        tests.Tests.empty()) {
+      return {};
+    }
+    TJoinRequest request;
+    request.Code = server_->Code;
+    request.Pupil = pupil;
+    request.Class = kClass;
+    request.Test = tests.Tests[0].Id;
+    call = Post(kRouteJoin, JoinRequestJson(request));
+    TJoinReply joined;
+    return call.Result == TCallResult::Ok && ParseJoinReply(call.Body, &joined) ? joined.Token
+                                                                                : std::string();
+  }
+
+  TCall Post(const char* path, const std::string& json) {
+    if (!client_) {
+      client_ =
+          std::make_unique<TClassClient>(server_->Address, pupilHome_.Path() / "test pins.txt");
+    }
+    return client_->Post(path, json, 5000);
+  }
+
+  // The run's screen as the server has it now.
+  TClassScreen Served(const std::string& token) {
+    TClassScreen shown;
+    const TCall asked = Post(kRouteScreen, TokenRequestJson({token}));
+    EXPECT_EQ(asked.Result, TCallResult::Ok) << asked.Refusal.Message;
+    EXPECT_TRUE(asked.Result != TCallResult::Ok || ParseScreen(asked.Body, &shown));
+    return shown;
+  }
+
+  // The runner alone on a joined run, as the launcher starts it, once it shows the
+  // question; 0 when it never did.
+  pid_t StartRunner(const TXScreen& screen, const std::string& token) {
+    const fs::path program = pupil_.Dir() / "bin" / "quizrun-class";
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+      ::setenv("HOME", pupilHome_.Path().c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      ::unsetenv("XDG_CONFIG_HOME");
+      ::setenv(kClassServerVariable, server_->Address.c_str(), 1);
+      ::setenv(kClassTokenVariable, token.c_str(), 1);
+      if (::chdir(pupil_.Dir().c_str()) == 0) {
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      }
+      ::_exit(127);
+    }
+    if (runner < 0) return 0;
+    const TRgb background = TKitFixture::kBackground;
+    if (!WaitFor([&] { return screen.Shows(kRunner + QPoint(5, 300), background); })) return 0;
+    return runner;
+  }
+
+  // A click on the runner's window, at a point of it.
+  void Click(QPoint at) {
+    const QPoint point = kRunner + at;
+    XDo("mousemove " + std::to_string(point.x()) + " " + std::to_string(point.y()) +
+        " sleep 0.05 click 1");
+  }
+
+  // A verdict came within five seconds, and went again within five more.
+  void ExpectVerdict(const TXScreen& screen, const char* which) {
+    EXPECT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) != -1; }, 5s))
+        << "no verdict for " << which;
+    EXPECT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) == -1; }, 5s))
+        << "the verdict for " << which << " stayed";
+  }
+
+  // The runner ends within a second of now, and is reaped; its wait status.
+  static int ExpectEndsWithinASecond(pid_t runner) {
+    const auto from = std::chrono::steady_clock::now();
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return ::waitpid(runner, &status, WNOHANG) == runner; }, 5s))
+        << "the runner did not end";
+    const auto took = std::chrono::steady_clock::now() - from;
+    EXPECT_LT(took, 1s) << "the runner took "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms to end";
+    ::kill(runner, SIGKILL);
+    ::waitpid(runner, nullptr, WNOHANG);
+    return status;
+  }
+
+  // The server again, on the same port, from the same teacher's home.
+  void RestartServer(int signal) {
+    const int port = server_->Port;
+    client_.reset();
+    if (signal == SIGKILL) {
+      server_->Kill();
+    } else {
+      EXPECT_TRUE(server_->StopWith(signal)) << "the server did not end cleanly";
+    }
+    server_.reset();
+    server_ = std::make_unique<TClassServerProcess>(teacherKit_, teacher_.Path() / "home", port);
+  }
+
   std::string display_;
   TScratchDir teacher_;
   fs::path teacherKit_ = teacher_.Path() / "kit";
@@ -183,6 +296,7 @@ class ClassX11Test : public ::testing::Test {
   TKitFixture pupil_;
   TScratchDir pupilHome_;
   pid_t launcher_ = 0;
+  std::unique_ptr<TClassClient> client_;
 };
 
 TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecord) {
@@ -323,110 +437,271 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
 
 // The runner alone on a run joined for it, as the launcher starts it; a server that
 // stops answering (SIGSTOP) while the pupil goes on clicking; then the end of the
-// session while the runner waits.
+// session while the runner waits, and the pupil coming back to the run.
 TEST_F(ClassX11Test, ClicksDuringAnOutageAnswerNothingAndASignalEndsTheWaitingRunner) {
   const TXScreen screen(display_);
-  TClassClient teacherSide(server_->Address, (pupilHome_.Path() / "test pins.txt"));
-  const auto post = [&](const char* path, const std::string& json) {
-    return teacherSide.Post(path, json, 5000);
-  };
-  TCall call = post("/tests", TestsRequestJson(server_->Code));
-  TTestsReply tests;
-  ASSERT_EQ(call.Result, TCallResult::Ok);
-  ASSERT_TRUE(ParseTestsReply(call.Body, &tests));
-  ASSERT_FALSE(tests.Tests.empty());
-  call = post("/join", JoinRequestJson({server_->Code, kPupil, kClass, tests.Tests[0].Id}));
-  TJoinReply joined;
-  ASSERT_EQ(call.Result, TCallResult::Ok);
-  ASSERT_TRUE(ParseJoinReply(call.Body, &joined));
-  const auto served = [&] {
-    TClassScreen shown;
-    const TCall asked = post("/screen", TokenRequestJson({joined.Token}));
-    EXPECT_EQ(asked.Result, TCallResult::Ok);
-    EXPECT_TRUE(ParseScreen(asked.Body, &shown));
-    return shown;
-  };
-
-  const fs::path runnerProgram = pupil_.Dir() / "bin" / "quizrun-class";
-  const pid_t runner = ::fork();
-  if (runner == 0) {
-    ::setenv("HOME", pupilHome_.Path().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv(kClassServerVariable, server_->Address.c_str(), 1);
-    ::setenv(kClassTokenVariable, joined.Token.c_str(), 1);
-    if (::chdir(pupil_.Dir().c_str()) == 0) {
-      ::execl(runnerProgram.c_str(), runnerProgram.c_str(), static_cast<char*>(nullptr));
-    }
-    ::_exit(127);
-  }
-  ASSERT_GT(runner, 0);
-  const TRgb background = TKitFixture::kBackground;
-  ASSERT_TRUE(WaitFor([&] { return screen.Shows(kRunner + QPoint(5, 300), background); }))
-      << "the runner never showed its question";
-  const auto click = [&](QPoint at) {
-    const QPoint point = kRunner + at;
-    XDo("mousemove " + std::to_string(point.x()) + " " + std::to_string(point.y()) +
-        " sleep 0.05 click 1");
-  };
-  const auto verdictCame = [&](const char* which) {
-    EXPECT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) != -1; }, 5s))
-        << "no verdict for " << which;
-    EXPECT_TRUE(WaitFor([&] { return VerdictOnScreen(screen) == -1; }, 5s))
-        << "the verdict for " << which << " stayed";
-  };
-  click(SlotCentre(0));
-  verdictCame("the first answer");
+  const std::string token = Join(kPupil);
+  ASSERT_FALSE(token.empty()) << "the pupil could not join";
+  const pid_t runner = StartRunner(screen, token);
+  ASSERT_GT(runner, 0) << "the runner never showed its question";
+  Click(SlotCentre(0));
+  ExpectVerdict(screen, "the first answer");
 
   // The server stops; the second answer waits. The pupil, seeing the notice, clicks
   // other slots, and the restart button too.
+  const TClassScreen second = Served(token);
+  ASSERT_EQ(second.Answers.size(), 4u);
   ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
-  click(SlotCentre(1));
-  const QPoint noticeSpot = kRunner + QPoint(320, 470);
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return screen.Shows(noticeSpot, {0xFF, 0xF3, 0xB0});
-      },
-      8s))
+  Click(SlotCentre(1));
+  const QPoint noticeSpot = kRunner + kNoticeSpot;
+  EXPECT_TRUE(WaitFor([&] { return screen.Shows(noticeSpot, kNoticeColour); }, 8s))
       << "no notice that the server is away";
   for (int k = 0; k < 3; ++k) {
-    click(SlotCentre(k % 2 == 0 ? 2 : 0));
+    Click(SlotCentre(k % 2 == 0 ? 2 : 0));
     std::this_thread::sleep_for(200ms);
   }
-  click(QPoint(430 + 50, kExitButtonY));  // the restart button
+  Click(QPoint(430 + 50, kExitButtonY));  // the restart button
   std::this_thread::sleep_for(300ms);
   ::kill(server_->Pid(), SIGCONT);
-  verdictCame("the answer that waited");
+  ExpectVerdict(screen, "the answer that waited");
   // Time for any click kept back to do harm, had it been kept.
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(VerdictOnScreen(screen), -1) << "a click made during the outage was answered";
-  TClassScreen now = served();
+  TClassScreen now = Served(token);
   EXPECT_EQ(now.Answered, 2) << "clicks made during the outage answered questions";
   EXPECT_EQ(now.Correct + now.Errors, 2);
   EXPECT_FALSE(now.Finished);
+  // The journal holds the two answers, the second the one clicked on the question the
+  // pupil saw when the server went away.
+  std::vector<TJournalRecord> records = JournalRecordsOnce(
+      teacherKit_ / "results",
+      [](const auto& records) { return records.size() == 1 && records[0].Answers.size() >= 2; });
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].Answers.size(), 2u) << "the journal holds answers never shown";
+  EXPECT_EQ(records[0].Answers[1].Question, second.Question);
+  EXPECT_EQ(records[0].Answers[1].Chosen, second.Answers[1]);
 
   // Again the server stops, with an answer on its way; the session then ends: the
   // runner is gone within a second, ended by the signal, and the run stays open.
   ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
-  click(SlotCentre(0));
+  Click(SlotCentre(0));
   std::this_thread::sleep_for(1500ms);
   ASSERT_EQ(::kill(runner, SIGTERM), 0);
-  const auto signalled = std::chrono::steady_clock::now();
-  int status = -1;
-  EXPECT_TRUE(WaitFor([&] { return ::waitpid(runner, &status, WNOHANG) == runner; }, 5s))
-      << "the runner did not end";
-  const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_LT(took, 1s) << "the runner took "
-                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                      << " ms to end";
+  const int status = ExpectEndsWithinASecond(runner);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  ::kill(runner, SIGKILL);
-  ::waitpid(runner, nullptr, WNOHANG);
   ::kill(server_->Pid(), SIGCONT);
-  now = served();
+  // The click the runner had sent before it ended reaches the server now, or never.
+  std::this_thread::sleep_for(1s);
+  now = Served(token);
   EXPECT_FALSE(now.Finished) << "the run was closed with the runner";
   EXPECT_GE(now.Answered, 2);
   EXPECT_LE(now.Answered, 3);
+
+  // The pupil logs in again: the runner takes up the run at the question the server
+  // shows, and the next answer counts in it.
+  const pid_t again = StartRunner(screen, token);
+  ASSERT_GT(again, 0) << "the runner did not take up the run";
+  Click(SlotCentre(3));
+  ExpectVerdict(screen, "the answer after coming back");
+  const TClassScreen resumed = Served(token);
+  EXPECT_EQ(resumed.Answered, now.Answered + 1);
+  EXPECT_FALSE(resumed.Finished);
+}
+
+// The pupil's session ends under a runner that waits for the server: a hangup (its
+// terminal closed), or its X server gone. Each time the runner ends within a second
+// and the server keeps the run open.
+TEST_F(ClassX11Test, AHangupOrALostXServerEndsTheWaitingRunner) {
+  struct TCase {
+    const char* Name;
+    bool LoseX;
+  };
+  const TCase cases[] = {{"hangup", false}, {"X server lost", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPrivateXServer x;
+    ASSERT_FALSE(x.Display().empty()) << "no X server of the test's own";
+    // The runner and the pointer on that X server.
+    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    const TXScreen screen(x.Display());
+    const std::string token = Join(std::string("Pupil ") + (c.LoseX ? "Two" : "One"));
+    ASSERT_FALSE(token.empty()) << "the pupil could not join";
+    const pid_t runner = StartRunner(screen, token);
+    ASSERT_GT(runner, 0) << "the runner never showed its question";
+    Click(SlotCentre(0));
+    ExpectVerdict(screen, "the first answer");
+
+    ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+    Click(SlotCentre(1));
+    std::this_thread::sleep_for(1500ms);
+    if (c.LoseX) {
+      x.Kill();
+    } else {
+      ASSERT_EQ(::kill(runner, SIGHUP), 0);
+    }
+    const int status = ExpectEndsWithinASecond(runner);
+    if (!c.LoseX) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    ::kill(server_->Pid(), SIGCONT);
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    std::this_thread::sleep_for(1s);
+    const TClassScreen now = Served(token);
+    EXPECT_FALSE(now.Finished) << "the run was closed with the runner";
+    EXPECT_GE(now.Answered, 1);
+    EXPECT_LE(now.Answered, 2);
+  }
+}
+
+// The teacher lets the pupil start again from the terminal (the page's control acts
+// through the same call): the pupil's next click is told so and answers nothing; the
+// new run starts and takes the clicks after it. Then the teacher ends the lesson: the
+// pupil's next click is told so and answers nothing, and the run is recorded.
+TEST_F(ClassX11Test, ThePupilIsToldOfTheTeachersRestartAndOfTheLessonsEnd) {
+  const TXScreen screen(display_);
+  const std::string token = Join(kPupil);
+  ASSERT_FALSE(token.empty()) << "the pupil could not join";
+  const pid_t runner = StartRunner(screen, token);
+  ASSERT_GT(runner, 0) << "the runner never showed its question";
+  Click(SlotCentre(0));
+  ExpectVerdict(screen, "the first answer");
+  Click(SlotCentre(1));
+  ExpectVerdict(screen, "the second answer");
+
+  EXPECT_NE(server_->Type("заново 1", "(да/нет)").find(kPupil), std::string::npos);
+  EXPECT_NE(server_->Type("да", "Сделано.").find("Сделано."), std::string::npos);
+  Click(SlotCentre(2));
+  EXPECT_TRUE(WaitFor([&] { return screen.Shows(kRunner + kNoticeSpot, kNoticeColour); }, 5s))
+      << "the pupil was not told of the teacher's restart";
+  EXPECT_EQ(VerdictOnScreen(screen), -1) << "the click on the closed run had a verdict";
+  // The closed run is recorded with the answers it had; the new one, if recorded yet,
+  // with none.
+  const auto isRestarted = [](const TJournalRecord& r) { return r.Status == kStatusRestarted; };
+  std::vector<TJournalRecord> records =
+      JournalRecordsOnce(teacherKit_ / "results", [&](const auto& records) {
+        return std::any_of(records.begin(), records.end(), isRestarted);
+      });
+  ASSERT_EQ(std::count_if(records.begin(), records.end(), isRestarted), 1);
+  for (const TJournalRecord& record : records) {
+    EXPECT_EQ(record.Answers.size(), isRestarted(record) ? 2u : 0u)
+        << record.Status << ": the click told of the restart was recorded";
+  }
+
+  // The new run takes the next click.
+  Click(SlotCentre(3));
+  ExpectVerdict(screen, "the first answer of the new run");
+  records = JournalRecordsOnce(teacherKit_ / "results", [](const auto& records) {
+    return std::any_of(records.begin(), records.end(), [](const auto& r) {
+      return r.Status == kStatusAnswering && r.Answers.size() == 1;
+    });
+  });
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const auto& r) {
+                            return r.Status == kStatusAnswering && r.Answers.size() == 1;
+                          }),
+            1)
+      << "the new run does not hold its one answer";
+
+  EXPECT_NE(server_->Type("конец", "(да/нет)").find("(да/нет)"), std::string::npos);
+  EXPECT_NE(server_->Type("да", "Сделано.").find("Сделано."), std::string::npos);
+  // The notice of the restart went with the first verdict of the new run.
+  EXPECT_TRUE(WaitFor([&] { return !screen.Shows(kRunner + kNoticeSpot, kNoticeColour); }, 3s));
+  Click(SlotCentre(0));
+  EXPECT_TRUE(WaitFor([&] { return screen.Shows(kRunner + kNoticeSpot, kNoticeColour); }, 5s))
+      << "the pupil was not told the lesson is over";
+  EXPECT_EQ(VerdictOnScreen(screen), -1) << "a click after the lesson's end had a verdict";
+  records = JournalRecordsOnce(teacherKit_ / "results", [](const auto& records) {
+    return std::none_of(records.begin(), records.end(),
+                        [](const auto& r) { return r.Status == kStatusAnswering; });
+  });
+  ASSERT_EQ(records.size(), 2u);
+  for (const TJournalRecord& record : records) {
+    if (record.Status == kStatusRestarted) continue;
+    EXPECT_EQ(record.Status, kStatusExited);
+    EXPECT_EQ(record.Answers.size(), 1u) << "the click after the lesson's end was recorded";
+  }
+  EXPECT_EQ(::waitpid(runner, nullptr, WNOHANG), 0) << "the runner ended by itself";
+}
+
+// The pupils' machines are on before the teacher's: the launcher, finding no server,
+// says so; once the server is up, «Запуск» reaches it and asks for the class code.
+TEST_F(ClassX11Test, TheLauncherReachesAServerThatStartsAfterIt) {
+  const int port = server_->Port;
+  server_.reset();
+  StartLauncher();
+  std::string launcher;
+  ASSERT_TRUE(WaitFor([&] { return !(launcher = VisibleWindowOf(launcher_)).empty(); }))
+      << "no launcher window";
+  // The launcher tries the server, and tells the pupil it is not there.
+  const auto otherWindow = [&](std::string* found) {
+    found->clear();
+    std::istringstream windows(
+        Output("xdotool search --onlyvisible --pid " + std::to_string(launcher_) + " 2>/dev/null"));
+    for (std::string window; std::getline(windows, window);) {
+      if (!window.empty() && window != launcher) *found = window;
+    }
+    return !found->empty();
+  };
+  std::string failure;
+  ASSERT_TRUE(WaitFor([&] { return otherWindow(&failure); }, 10s))
+      << "the pupil was not told that the server is not there";
+  XDo("windowfocus --sync " + failure + " key Return");
+  ASSERT_TRUE(WaitFor([&] { return !otherWindow(&failure); }, 5s)) << "the message stayed";
+
+  server_ = std::make_unique<TClassServerProcess>(teacherKit_, teacher_.Path() / "home", port);
+  ASSERT_FALSE(server_->Address.empty()) << "the class server did not start";
+  // «Запуск» now reaches the server, which asks for the class code.
+  XDo("mousemove --window " + launcher + " " + std::to_string(kRunButtonX) + " " +
+      std::to_string(kRunButtonY) + " click 1");
+  std::string codeBox;
+  ASSERT_TRUE(WaitFor([&] { return otherWindow(&codeBox); }, 10s))
+      << "the launcher did not ask for the class code once the server was up";
+  Type(codeBox, {server_->Code});
+  XDo("mousemove --window " + launcher + " " + std::to_string(kRunButtonX) + " " +
+      std::to_string(kRunButtonY) + " click 1");
+  EXPECT_TRUE(WaitFor([&] { return !VisibleWindowOf(launcher_, "Ученик").empty(); }))
+      << "the launcher did not go on to the pupil's name";
+}
+
+// The server stopped and started again with one pupil's run finished and another's
+// not yet answered: the live page shows both with their seat numbers, and the waiting
+// pupil's runner goes on with its run. Off until the server keeps the lesson across a
+// restart: today the finished run leaves the page, the seat numbers change and the
+// unanswered run is forgotten.
+TEST_F(ClassX11Test, DISABLED_ARestartedServerKeepsAFinishedAndAnUnansweredRun) {
+  const TXScreen screen(display_);
+  // The first pupil's run, answered to its end from the pupil's side of the wire.
+  const std::string first = Join("Petrova Anna");
+  ASSERT_FALSE(first.empty());
+  TClassScreen shown = Served(first);
+  for (int n = 0; n < kRunLength && !shown.Finished; ++n) {
+    const TCall call = Post(kRouteAnswer, AnswerRequestJson({first, shown.Answered, 0}));
+    TAnswerReply reply;
+    ASSERT_EQ(call.Result, TCallResult::Ok) << n;
+    ASSERT_TRUE(ParseAnswerReply(call.Body, &reply));
+    shown = reply.Screen;
+  }
+  ASSERT_TRUE(shown.Finished);
+  const std::string second = Join(kPupil);
+  ASSERT_FALSE(second.empty());
+  const pid_t runner = StartRunner(screen, second);
+  ASSERT_GT(runner, 0) << "the runner never showed its question";
+  const auto seats = [&] {
+    const int port = std::atoi(
+        server_->LineAfter("Наблюдение за классом на этом компьютере: http://127.0.0.1:").c_str());
+    std::map<std::string, std::pair<int64_t, std::string>> byPupil;
+    for (const TLiveSeat& seat : TLiveTeacher(port, server_->LineAfter(kKeyLine)).Seats()) {
+      byPupil[seat.Pupil] = {seat.Seat, seat.State};
+    }
+    return byPupil;
+  };
+  const auto before = seats();
+  ASSERT_EQ(before.size(), 2u);
+
+  RestartServer(SIGTERM);
+  ASSERT_FALSE(server_->Address.empty()) << "the class server did not start again";
+  EXPECT_EQ(seats(), before) << "the live page lost a run or its seat";
+  Click(SlotCentre(0));
+  ExpectVerdict(screen, "the first answer after the restart");
+  EXPECT_EQ(Served(second).Answered, 1);
 }
 
 }  // namespace
