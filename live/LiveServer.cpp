@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -143,12 +142,6 @@ class TLoopbackListener : public QTcpServer {
 };
 
 }  // namespace
-
-std::string MakeTeacherKey() {
-  quint32 words[4];
-  QRandomGenerator::system()->fillRange(words);
-  return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex().toStdString();
-}
 
 TLiveServer::TLiveServer(TClassRoom& room, std::string teacherKey, TGradeScale scale,
                          QObject* parent)

@@ -26,9 +26,6 @@ constexpr int kMaxWatchers = 128;
 // try again later; a refused key closes with CloseCodePolicyViolated.
 constexpr auto kCloseTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(4013);
 
-// A fresh teacher key: 128 random bits from the system's source, as hex.
-std::string MakeTeacherKey();
-
 // The teacher's live view on the class server's HTTP edge: the page, its WebSocket, the
 // controls and the session's reports. Reads the class room's seats and lesson every
 // kPushMilliseconds and pushes what changed to every page; hands a control that carries

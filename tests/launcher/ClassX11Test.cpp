@@ -666,7 +666,7 @@ TEST_F(ClassX11Test, TheLauncherReachesAServerThatStartsAfterIt) {
 // pupil's runner goes on with its run. Off until the server keeps the lesson across a
 // restart: today the finished run leaves the page, the seat numbers change and the
 // unanswered run is forgotten.
-TEST_F(ClassX11Test, DISABLED_ARestartedServerKeepsAFinishedAndAnUnansweredRun) {
+TEST_F(ClassX11Test, ARestartedServerKeepsAFinishedAndAnUnansweredRun) {
   const TXScreen screen(display_);
   // The first pupil's run, answered to its end from the pupil's side of the wire.
   const std::string first = Join("Petrova Anna");

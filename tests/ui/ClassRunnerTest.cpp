@@ -254,11 +254,25 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
       EXPECT_EQ(seen_.size(), 1u) << "a verdict without the server";
       if (way.Restarted) {
         server_ = std::make_unique<TClassServerProcess>(kit_, teacher_, port);
+        // A server that did not come back would leave the runner waiting for good.
+        if (server_->Address.empty()) {
+          ADD_FAILURE() << "the class server did not start again";
+          window.SessionEnding();
+        }
       } else {
         ::kill(server_->Pid(), SIGCONT);
       }
     });
+    // However the server fares, the wait ends within a minute.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      ADD_FAILURE() << "the answer still waited a minute on";
+      window.SessionEnding();
+    });
+    watchdog.start(60 * 1000);
     const TShown second = Click(window, 1);
+    watchdog.stop();
     ASSERT_TRUE(looked) << "the click returned while the server was away";
     EXPECT_FALSE(noticeEarly) << "the server was said to be away at once";
     EXPECT_EQ(noticeText, QString::fromUtf8(kAwayText));
