@@ -226,15 +226,12 @@ void ExpectJournalHolds(const TSoakPupil& pupil, std::vector<TJournalRecord> rec
     const auto found = std::find_if(records.begin(), records.end(),
                                     [&](const TJournalRecord& r) { return Holds(r, run); });
     if (found == records.end()) {
-      // Only an answer that never had its verdict may have gone with a forgotten run.
-      EXPECT_EQ(given, 0) << pupil.Name() << ": a run of " << kTests[run.Test] << " with " << given
-                          << " verdicts has no record holding them";
+      ADD_FAILURE() << pupil.Name() << ": a run of " << kTests[run.Test] << " with " << given
+                    << " verdicts has no record holding them";
       continue;
     }
     EXPECT_EQ(found->Status, StatusFor(run.End))
         << pupil.Name() << ", " << kTests[run.Test] << ", " << given << " verdicts";
-    EXPECT_NE(run.End, TSeenRun::TEnd::Forgotten)
-        << pupil.Name() << ": the server forgot a run whose answers it keeps";
     records.erase(found);
   }
   for (const TJournalRecord& left : records) {

@@ -148,11 +148,8 @@ void TSoakPupil::Answer() {
       return;
     }
     case TRefusal::UnknownToken:
-      // A restarted server that did not keep the run: the pupil joins again, as the
-      // launcher lets them.
-      ++events_["forgotten by the server"];
-      run.End = TSeenRun::TEnd::Forgotten;
-      joined_ = false;
+      // A restarted server keeps the lesson's runs: their tokens act on.
+      Fail("the server forgot the run: " + call.Refusal.Message);
       return;
     default:
       Fail("answer refused: " + call.Refusal.Message);

@@ -25,13 +25,13 @@ struct TSeenAnswer {
 struct TSeenRun {
   int32_t Test = 0;
   std::vector<TSeenAnswer> Answers;
-  enum class TEnd { Open, Finished, RestartedByTeacher, Forgotten } End = TEnd::Open;
+  enum class TEnd { Open, Finished, RestartedByTeacher } End = TEnd::Open;
 };
 
 // A pupil of the soak: joins the class's tests in turn and answers their questions at a
 // pupil's pace, through the pupil side's own client, retrying as the runner does while
-// the server is away, and going on as the runner does when the teacher restarts the run
-// or a restarted server has forgotten it. Keeps what its screen showed. Play runs in a
+// the server is away, and going on as the runner does when the teacher restarts the run.
+// Keeps what its screen showed. Play runs in a
 // thread of its own; the rest is read once it has returned.
 class TSoakPupil {
  public:
