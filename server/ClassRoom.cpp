@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/ClassRoom.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <unistd.h>
@@ -90,6 +91,9 @@ struct TClassRoom::TSeat {
   // The order of the answers on screen: slot s shows answer Order[s].
   std::vector<int32_t> Order;
   std::string MoveTo;  // another machine that asked for the open run
+  // The teacher moved the open run to Record.Host: that machine's next join is given it,
+  // with no secret yet.
+  bool Handover = false;
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -238,7 +242,33 @@ TTestsReply TClassRoom::Tests() const {
 std::string TClassRoom::TokenOf(const TSeat& seat) const {
   // The token is the run's own: a restart makes a new one, and a server that restarts
   // gives the resumed run the same token, so the pupil's runner goes on with it.
-  const std::string message = seat.Key + '\n' + seat.FileName;
+  return KeyedDigest(seat.Key + '\n' + seat.FileName);
+}
+
+std::string TClassRoom::SecretOf(const TSeat& seat) const {
+  // Of the run and the machine it was last given to, whose address the record keeps: a
+  // restarted server derives the same, and a move to another machine makes a new one.
+  return KeyedDigest("machine\n" + seat.Key + '\n' + seat.FileName + '\n' + seat.Record.Host);
+}
+
+bool TClassRoom::Drives(const TSeat& seat, const std::string& secret,
+                        std::string_view host) const {
+  if (seat.Handover && seat.Record.Host == host) return true;
+  const std::string expected = SecretOf(seat);
+  return secret.size() == expected.size() &&
+         CRYPTO_memcmp(secret.data(), expected.data(), expected.size()) == 0;
+}
+
+TJoinReply TClassRoom::Admit(const TSeat& seat) const {
+  TJoinReply reply;
+  reply.Token = TokenOf(seat);
+  reply.Title = tests_[seat.TestIndex].Title;
+  reply.Screen = ScreenOf(seat);
+  reply.Secret = SecretOf(seat);
+  return reply;
+}
+
+std::string TClassRoom::KeyedDigest(const std::string& message) const {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(EVP_sha256(), options_.Secret.data(), static_cast<int>(options_.Secret.size()),
@@ -310,10 +340,10 @@ void TClassRoom::ShowNext(TSeat& seat) {
 }
 
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
-  // A run begun again is recorded even before its first answer: restarts are the
-  // teacher's to see.
-  const bool restarted = std::string_view(status) == kStatusRestarted;
-  if ((seat.Record.Answers.empty() && !restarted) || !log_) return;
+  // A run that ends is recorded even before its first answer (begun again, left, ended by
+  // the teacher): it was dealt a question, and restarts are the teacher's to see.
+  const bool closing = std::string_view(status) != kStatusAnswering;
+  if ((seat.Record.Answers.empty() && !closing) || !log_) return;
   const TTestRun& run = *seat.Run;
   CloseRunRecord(run, status, options_.Clock.Wall(), &seat.Record);
   // The question on screen goes with the record, so a server started again shows it.
@@ -414,6 +444,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   auto found = seats_.find(key);
   TSeat* seat = found == seats_.end() ? nullptr : found->second.get();
   // A finished run is over: joining its test again begins the next run.
+  bool begun = false;
   if (!seat || !seat->Open || seat->Run->Finished) {
     if (!accepting_) {
       out.Refusal = TRefusal::NotAccepting;
@@ -436,21 +467,28 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
     }
     if (!out.Ok()) return out;
     BeginRun(*seat);
+    begun = true;
   }
-  // A run is driven from one machine: another is told to ask the teacher, who may move
-  // the run there.
-  if (seat->Open && !seat->Run->Finished && !seat->Record.Host.empty() &&
-      seat->Record.Host != host) {
+  // A run is driven from one machine, the one holding its secret: another is told to ask
+  // the teacher, who may move the run there.
+  if (!begun && !Drives(*seat, request.Secret, host)) {
     seat->MoveTo = std::string(host);
     out.Refusal = TRefusal::RunElsewhere;
     return out;
   }
-  seat->Record.Host = std::string(host);
+  seat->Handover = false;
   seat->MoveTo.clear();
   seat->Heard = options_.Clock.Steady();
-  out.Reply.Token = TokenOf(*seat);
-  out.Reply.Title = tests_[seat->TestIndex].Title;
-  out.Reply.Screen = ScreenOf(*seat);
+  if (seat->Record.Host != host) {
+    // The machine came back from a new address, or this is its first: the record names
+    // it, and, once answered, keeps it for a restarted server, whose secret follows it.
+    seat->Record.Host = std::string(host);
+    if (!begun) {
+      WriteRecord(*seat, kStatusAnswering);
+      out.WaitFor = seat->LastWrite;
+    }
+  }
+  out.Reply = Admit(*seat);
   return out;
 }
 
@@ -524,9 +562,7 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     if (seat->Open) {
       // The pupil has joined again meanwhile: that run is the new one.
       closedByTeacher_.erase(request.Token);
-      out.Reply.Token = TokenOf(*seat);
-      out.Reply.Title = tests_[seat->TestIndex].Title;
-      out.Reply.Screen = ScreenOf(*seat);
+      out.Reply = Admit(*seat);
       return out;
     }
   }
@@ -548,9 +584,7 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     byToken_.erase(TokenOf(*seat));
   }
   BeginRun(*seat);
-  out.Reply.Token = TokenOf(*seat);
-  out.Reply.Title = tests_[seat->TestIndex].Title;
-  out.Reply.Screen = ScreenOf(*seat);
+  out.Reply = Admit(*seat);
   return out;
 }
 
@@ -733,7 +767,11 @@ bool TClassRoom::MoveSeat(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
     if (seat->MoveTo.empty() || !seat->Open) return false;
+    // The old machine's secret and token act no more; the new one is given the run at its
+    // next join, and its address is kept with the run for a restarted server.
     seat->Record.Host = std::exchange(seat->MoveTo, {});
+    seat->Handover = true;
+    if (!seat->Run->Finished) WriteRecord(*seat, kStatusAnswering);
     return true;
   }
   return false;
@@ -743,7 +781,8 @@ bool TClassRoom::RemoveSeat(int64_t id) {
   for (auto at = seats_.begin(); at != seats_.end(); ++at) {
     TSeat& seat = *at->second;
     if (seat.Id != id) continue;
-    if (seat.Open && !seat.Run->Finished) {
+    // A made-up pupil's run with no answer leaves nothing in the journal.
+    if (seat.Open && !seat.Run->Finished && !seat.Record.Answers.empty()) {
       CloseRun(seat, kStatusExited, TSeatState::Left);
     } else if (seat.Open) {
       byToken_.erase(TokenOf(seat));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,12 +42,21 @@ struct TJoinRequest {
   std::string Pupil;
   std::string Class;
   int32_t Test = -1;
+  // The run's secret this machine was given (TJoinReply); empty when it holds none, as
+  // on a first join or from an older program.
+  std::string Secret{};
 };
+
+// The most bytes a run's secret may have on the wire.
+constexpr size_t kMaxRunSecretBytes = 64;
 
 struct TJoinReply {
   std::string Token;  // acts on this run only
   std::string Title;  // the test's title
   TClassScreen Screen;
+  // What the machine keeps to be given the run again after a crash, a reboot or a new
+  // address: the run is driven from the one machine holding it. Empty from an older server.
+  std::string Secret{};
 };
 
 // An answer: the slot clicked on the question whose answer id is Answered.
