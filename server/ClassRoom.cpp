@@ -37,23 +37,6 @@ constexpr size_t kMaxSeatHosts = 4096;
 // A record file larger than this is not one the server wrote.
 constexpr std::uint64_t kMaxSessionRecordBytes = 4 << 20;
 
-// The text with runs of spaces and tabs made one space and none at either end, so
-// "Иванов  Пётр" and "Иванов Пётр " are one pupil.
-std::string Tidy(std::string_view text) {
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out += ' ';
-    space = false;
-    out += c;
-  }
-  return out;
-}
-
 bool HasControl(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -251,8 +234,7 @@ std::string TClassRoom::SecretOf(const TSeat& seat) const {
   return KeyedDigest("machine\n" + seat.Key + '\n' + seat.FileName + '\n' + seat.Record.Host);
 }
 
-bool TClassRoom::Drives(const TSeat& seat, const std::string& secret,
-                        std::string_view host) const {
+bool TClassRoom::Drives(const TSeat& seat, const std::string& secret, std::string_view host) const {
   if (seat.Handover && seat.Record.Host == host) return true;
   const std::string expected = SecretOf(seat);
   return secret.size() == expected.size() &&
@@ -434,8 +416,8 @@ TRefusal TClassRoom::CheckJoin(const std::string& pupil, const std::string& grou
 
 TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_view host) {
   TOutcome<TJoinReply> out;
-  const std::string pupil = Tidy(request.Pupil);
-  const std::string group = Tidy(request.Class);
+  const std::string pupil = TidyName(request.Pupil);
+  const std::string group = TidyName(request.Class);
   out.Refusal = CheckCode(request.Code, std::string(host));
   if (out.Ok()) out.Refusal = CheckJoin(pupil, group, request.Test);
   if (!out.Ok()) return out;

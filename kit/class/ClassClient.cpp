@@ -132,6 +132,10 @@ TClassClient::TClassClient(std::string address, std::filesystem::path pinFile)
 
 TClassClient::~TClassClient() { delete state_; }
 
+std::string TClassClient::ServerFingerprint() const {
+  return PinnedFingerprint(pinFile_, address_);
+}
+
 QNetworkReply* TClassClient::Send(const char* path, const std::string& json, int timeoutMs,
                                   std::shared_ptr<bool> changed) {
   QNetworkRequest request(QUrl(QString::fromStdString("https://" + address_ + path)));

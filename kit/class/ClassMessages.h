@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The messages between a pupil's programs and the class server, as plain values. Every
@@ -35,6 +36,10 @@ struct TClassScreen {
   std::string Question;              // empty on the results screen
   std::vector<std::string> Answers;  // in slot order, at most the screen's slots
 };
+
+// A pupil's name or class as the server takes it: runs of spaces and tabs made one space
+// and none at either end, so "Иванов  Пётр" and "Иванов Пётр " are one pupil.
+std::string TidyName(std::string_view text);
 
 // A pupil joins a test: the same pupil, class and test give the same open run.
 struct TJoinRequest {

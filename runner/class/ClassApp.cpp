@@ -8,7 +8,8 @@
 bool TClassApp::MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure) {
   const char* token = std::getenv(kClassTokenVariable);
   if (!token || !*token) return true;
-  auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token);
+  const char* run = std::getenv(kClassRunVariable);
+  auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token, run ? run : "");
   // A run the server would not give is never replaced by the kit's own test.
   if (!questions->Start(failure)) return false;
   *source = std::move(questions);

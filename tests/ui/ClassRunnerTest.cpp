@@ -22,6 +22,7 @@
 
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
+#include "kit/class/RunSecrets.h"
 #include "platform/PictureButton.h"
 #include "runner/class/ClassApp.h"
 #include "runner/class/ClassQuestions.h"
@@ -92,11 +93,17 @@ class ClassRunnerTest : public ::testing::Test {
     return client.Post(path, json, kTimeoutMs);
   }
 
+  // Joins as the launcher does, with the secret kept in the pupil's home, which the
+  // runner's restart renews.
   TJoinReply Join(const std::string& pupil) {
-    const TCall call = Post(kRouteJoin, JoinRequestJson({server_->Code, pupil, "7Б", 0}));
+    run_ = RunSecretKey(TClassClient(server_->Address, PinFilePath()).ServerFingerprint(), pupil,
+                        "7Б", 0);
+    const TCall call = Post(kRouteJoin, JoinRequestJson({server_->Code, pupil, "7Б", 0,
+                                                         ReadRunSecret(RunSecretsPath(), run_)}));
     TJoinReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
+    if (!reply.Secret.empty()) EXPECT_TRUE(KeepRunSecret(RunSecretsPath(), run_, reply.Secret));
     return reply;
   }
 
@@ -112,7 +119,7 @@ class ClassRunnerTest : public ::testing::Test {
   // The runner's window on the run, as the program opens it on the launcher's token,
   // the verdict's pause noted instead of slept.
   TMainWindow& OpenServed(const std::string& token) {
-    auto source = std::make_unique<TClassQuestions>(server_->Address, token);
+    auto source = std::make_unique<TClassQuestions>(server_->Address, token, run_);
     source_ = source.get();
     QString failure;
     EXPECT_TRUE(source->Start(&failure)) << failure.toStdString();
@@ -147,6 +154,7 @@ class ClassRunnerTest : public ::testing::Test {
   fs::path teacher_ = scratch_.Path() / "teacher";  // the teacher's home
   std::optional<std::string> savedConfig_;
   std::unique_ptr<TClassServerProcess> server_;
+  std::string run_;       // the key of the secret of the run joined last
   TRunnerTestKit pupil_;  // the pupil's kit: pictures only
   TClassQuestions* source_ = nullptr;
   std::unique_ptr<TMainWindow> window_;
