@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -305,6 +306,81 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
       EXPECT_EQ(seen_[n].Green, record.Answers[n].Right) << "answer " << n;
     }
     EXPECT_EQ(record.Correct + record.Errors, 3);
+  }
+}
+
+// An answer the server did not take (it could not save it, or the pupil's machine asked
+// too often) leaves the window on the server's own screen of the run, saying why, and the
+// pupil's next click is graded: never stuck.
+TEST_F(ClassRunnerTest, AnAnswerTheServerDidNotTakeLeavesThePupilOnTheServersScreen) {
+  const struct {
+    const char* Name;
+    bool FullDisk;  // else too many requests
+    TRefusal Refusal;
+  } ways[] = {
+      {"the teacher's disk full", true, TRefusal::CannotSave},
+      {"too many requests", false, TRefusal::TooFast},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    seen_.clear();
+    std::filesystem::path filler;
+    if (way.FullDisk) {
+      if (!CanMountSmallDisk()) {
+        if (std::getenv("CI") != nullptr) ADD_FAILURE() << "CI must make a mount namespace";
+        continue;
+      }
+      window_.reset();
+      server_ = std::make_unique<TClassServerProcess>(kit_, teacher_, 0, QStringList{},
+                                                      OnSmallDisk(kit_ / "results"));
+      ASSERT_FALSE(server_->Address.empty());
+      filler = fs::path("/proc") / std::to_string(server_->Pid()) / "root" /
+               (kit_ / "results").relative_path() / "filler";
+    }
+    const TJoinReply joined = Join(std::string("Ученик ") + way.Name);
+    TMainWindow& window = OpenServed(joined.Token);
+    auto* notice = window.findChild<QLabel*>();
+    ASSERT_NE(notice, nullptr);
+    Click(window, 0);
+    ASSERT_EQ(seen_.size(), 1u);
+
+    if (way.FullDisk) {
+      ASSERT_GT(FillDisk(filler), 0u);
+    } else {
+      // The pupil's machine has used its share of requests.
+      for (int k = 0; k < 60; ++k) Post(kRouteScreen, TokenRequestJson({joined.Token}));
+    }
+    // A few answers may still fit the run log's last page.
+    size_t verdicts = seen_.size();
+    for (int k = 0; k < 20 && seen_.size() == verdicts; ++k) {
+      verdicts = seen_.size();
+      Click(window, 0);
+    }
+    ASSERT_EQ(seen_.size(), verdicts) << "every answer was taken";
+    EXPECT_TRUE(notice->isVisibleTo(&window));
+    EXPECT_EQ(notice->text(), QString::fromUtf8(RefusalText(way.Refusal)));
+    if (way.FullDisk) {
+      fs::remove(filler);
+    } else {
+      QThread::msleep(1500);  // the share comes back
+    }
+    const TClassScreen served = ServedScreen(joined.Token);
+    EXPECT_EQ(window.Run().Answered, served.Answered);
+    EXPECT_EQ(window.Run().CurrentQuestion()->Text(), served.Question);
+    EXPECT_TRUE(window.Canvas() == LocalCanvasOf(served, window.HoverSlot))
+        << "the window is not on the server's screen";
+    // Clicked again, the answer is taken once the server can: a verdict, the next
+    // question, and no notice.
+    QElapsedTimer waited;
+    waited.start();
+    while (seen_.size() == verdicts && waited.elapsed() < 10000) {
+      Click(window, 0);
+      if (seen_.size() == verdicts) QThread::msleep(200);
+    }
+    ASSERT_EQ(seen_.size(), verdicts + 1) << "the pupil is stuck";
+    EXPECT_EQ(window.Run().Answered, served.Answered + 1);
+    EXPECT_FALSE(notice->isVisibleTo(&window));
+    window_.reset();
   }
 }
 
