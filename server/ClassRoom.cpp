@@ -229,9 +229,10 @@ std::string TClassRoom::TokenOf(const TSeat& seat) const {
 }
 
 std::string TClassRoom::SecretOf(const TSeat& seat) const {
-  // Of the run and the machine it was last given to, whose address the record keeps: a
-  // restarted server derives the same, and a move to another machine makes a new one.
-  return KeyedDigest("machine\n" + seat.Key + '\n' + seat.FileName + '\n' + seat.Record.Host);
+  // Of the seat and the machine its run was last given to, whose address the record
+  // keeps: a restarted server derives the same, and so does a restart of the run, whose
+  // reply may be lost; a move to another machine makes a new one.
+  return KeyedDigest("machine\n" + seat.Key + '\n' + seat.Record.Host);
 }
 
 bool TClassRoom::Drives(const TSeat& seat, const std::string& secret, std::string_view host) const {

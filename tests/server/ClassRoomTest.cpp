@@ -369,7 +369,8 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_EQ(restarted.Reply.Screen.Answered, 0);
   EXPECT_EQ(room->Screen({a.Token}).Refusal, TRefusal::UnknownToken);
   EXPECT_TRUE(room->Screen({restarted.Reply.Token}).Ok());
-  Keep("Иванов", restarted.Reply);
+  // The restart's reply may never reach the pupil's machine: the secret it holds gives
+  // the new run all the same.
   const TJoinReply a2 = JoinOk(*room, "Иванов");
   EXPECT_NE(a2.Token, a.Token);
   EXPECT_EQ(a2.Token, restarted.Reply.Token);

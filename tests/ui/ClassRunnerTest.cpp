@@ -97,6 +97,9 @@ class ClassRunnerTest : public ::testing::Test {
   // Joins as the launcher does, with the secret kept in the pupil's home, which the
   // runner's restart renews.
   TJoinReply Join(const std::string& pupil) {
+    // The first contact pins the server's certificate, whose fingerprint names the server
+    // in the key, as the launcher's does before any join.
+    Post(kRouteHello, "{}");
     run_ = RunSecretKey(TClassClient(server_->Address, PinFilePath()).ServerFingerprint(), pupil,
                         "7Б", 0);
     const TCall call = Post(kRouteJoin, JoinRequestJson({server_->Code, pupil, "7Б", 0,
@@ -104,7 +107,9 @@ class ClassRunnerTest : public ::testing::Test {
     TJoinReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
-    if (!reply.Secret.empty()) EXPECT_TRUE(KeepRunSecret(RunSecretsPath(), run_, reply.Secret));
+    if (!reply.Secret.empty()) {
+      EXPECT_TRUE(KeepRunSecret(RunSecretsPath(), run_, reply.Secret));
+    }
     return reply;
   }
 
@@ -351,10 +356,11 @@ TEST_F(ClassRunnerTest, AnAnswerTheServerDidNotTakeLeavesThePupilOnTheServersScr
       for (int k = 0; k < 60; ++k) Post(kRouteScreen, TokenRequestJson({joined.Token}));
     }
     // A few answers may still fit the run log's last page.
-    size_t verdicts = seen_.size();
-    for (int k = 0; k < 20 && seen_.size() == verdicts; ++k) {
+    size_t verdicts = 0;
+    for (int k = 0; k < 20; ++k) {
       verdicts = seen_.size();
       Click(window, 0);
+      if (seen_.size() == verdicts) break;
     }
     ASSERT_EQ(seen_.size(), verdicts) << "every answer was taken";
     EXPECT_TRUE(notice->isVisibleTo(&window));
