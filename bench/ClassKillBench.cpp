@@ -14,10 +14,10 @@
 // with its run's secret, and it answers on from there. After the last restart the class
 // answers 10 s more, the server is stopped, and its journal read.
 //
-// One line: kills, answers acknowledged, acknowledged answers missing from the journal,
-// pupils stuck (no verdict in the last 10 s while their run was open), and refusals by
-// kind on standard error. The target: 0 missing and 0 stuck after 10 kills of a class of
-// 300 answering every 2 s.
+// A pupil who finishes takes the test again, so the class answers all along. One line:
+// kills, answers acknowledged, acknowledged answers missing from the journal, pupils
+// stuck (no verdict in the last 10 s), and refusals by kind on standard error. The
+// target: 0 missing and 0 stuck after 10 kills of a class of 300 answering every 2 s.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -78,8 +78,7 @@ class TPupil : public QObject {
   }
 
   std::string Name() const { return "Ученик " + std::to_string(number_); }
-  int Acknowledged() const { return acknowledged_; }
-  bool Finished() const { return screen_.Finished; }
+  int Acknowledged() const { return earlier_ + acknowledged_; }
   qint64 SinceVerdictMs() const { return sinceVerdict_.isValid() ? sinceVerdict_.elapsed() : -1; }
 
   // The pupil's next step: connect, join, fetch the screen, or answer.
@@ -93,11 +92,18 @@ class TPupil : public QObject {
       }
       return;
     }
+    if (screen_.Finished && !lost_) {
+      // The pupil takes the test again: joining a finished run's test begins a new run.
+      earlier_ += acknowledged_;
+      acknowledged_ = 0;
+      screen_ = {};
+      token_.clear();
+    }
     if (token_.empty()) {
       Send(kRouteJoin, JoinRequestJson({code_, Name(), "7Б", 0, secret_}));
     } else if (lost_) {
       Send(kRouteScreen, TokenRequestJson({token_}));
-    } else if (!screen_.Finished) {
+    } else {
       const int slot = static_cast<int>(random_() % std::max<size_t>(1, screen_.Answers.size()));
       Send(kRouteAnswer, AnswerRequestJson({token_, screen_.Answered, slot}));
     }
@@ -164,6 +170,7 @@ class TPupil : public QObject {
   std::string secret_;
   TClassScreen screen_;
   int acknowledged_ = 0;  // the most answers of the run the server gave a verdict for
+  int earlier_ = 0;       // the same of the pupil's finished runs
   QElapsedTimer sinceVerdict_;
   std::minstd_rand random_{42};
 };
@@ -189,7 +196,7 @@ std::string StartServer(QProcess& server, const fs::path& scratch, quint16 port)
   return output.mid(at + 12, 6).toStdString();
 }
 
-// Answers each pupil's records in the journal hold, by pupil.
+// The answers all of each pupil's records in the journal hold, by pupil.
 std::map<std::string, int> JournalAnswers(const fs::path& journal) {
   std::map<std::string, int> answers;
   for (const auto& entry : fs::directory_iterator(journal)) {
@@ -198,8 +205,7 @@ std::map<std::string, int> JournalAnswers(const fs::path& journal) {
     if (!file.open(QIODevice::ReadOnly)) continue;
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
     const std::string pupil = record.value("pupil").toString().toStdString();
-    answers[pupil] =
-        std::max(answers[pupil], static_cast<int>(record.value("answers").toArray().size()));
+    answers[pupil] += static_cast<int>(record.value("answers").toArray().size());
   }
   return answers;
 }
@@ -274,8 +280,7 @@ int main(int argc, char** argv) {
   Wait(kLastRoundMs);
   int stuck = 0;
   for (const auto& pupil : class_) {
-    if (!pupil->Finished() &&
-        (pupil->SinceVerdictMs() < 0 || pupil->SinceVerdictMs() > kLastRoundMs)) {
+    if (pupil->SinceVerdictMs() < 0 || pupil->SinceVerdictMs() > kLastRoundMs) {
       ++stuck;
     }
   }
