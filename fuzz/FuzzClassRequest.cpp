@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kPaths[] = {kRouteTests,   kRouteJoin,  kRouteAnswer, kRouteScreen,
-                                  kRouteRestart, kRouteLeave, "/other"};
+                                  kRouteRestart, kRouteLeave, "/other",     kRouteMistakes};
 
 class TFixedRandom : public TRandomSource {
  public:
@@ -71,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TAnswerReply answer;
   TClassScreen screen;
   TRefusalReply refusal;
+  TMistakesReply mistakes;
   ParseTestsReply(body, &tests);
   ParseJoinReply(body, &join);
   ParseAnswerReply(body, &answer);
   ParseScreen(body, &screen);
   ParseRefusal(body, &refusal);
+  ParseMistakesReply(body, &mistakes);
   return 0;
 }

@@ -20,6 +20,8 @@
 #include "kit/catalogue/Catalogue.h"
 #include "launcher/ClassConnection.h"
 #include "launcher/FormLayout.h"
+#include "launcher/MistakesDialog.h"
+#include "launcher/MistakesWatch.h"
 #include "launcher/TestHandOff.h"
 #include "launcher/TitleListModel.h"
 #include "platform/FileLookup.h"
@@ -155,6 +157,7 @@ void TForm1::ClassFormCreate(const std::string& setting) {
   // the list says what to do, and the run button tries again.
   catalogueOpened_ = true;
   class_ = new TClassConnection(setting, setup_.ClassSearch, this);
+  mistakes_ = new TMistakesWatch(this);
   ClassState = new QLabel(List->viewport());
   ClassState->setWordWrap(true);
   ClassState->setAlignment(Qt::AlignCenter);
@@ -171,12 +174,19 @@ void TForm1::ClassFormCreate(const std::string& setting) {
     Titles->SetTitles(std::move(titles), TTextEncoding::Utf8);
     if (Titles->rowCount() > 0) List->setCurrentIndex(Titles->index(0));
   });
-  connect(class_, &TClassConnection::Joined, this, [this](const TEnvironment& environment) {
+  connect(class_, &TClassConnection::Joined, this, [this](TEnvironment environment) {
+    mistakes_->Expect(&environment, joiningTitle_);
     if (setup_.ClassRunnerPath.empty() ||
         !StartProgram(setup_.ClassRunnerPath, setup_.Directory, environment)) {
       ShowError(QString::fromUtf8(kCannotStartClassRunner));
     }
   });
+  // Once the teacher releases them, each finished run's mistakes in a window of their own,
+  // beside the launcher.
+  connect(mistakes_, &TMistakesWatch::Released, this,
+          [this](const std::string& title, const TMistakesReply& reply) {
+            (new TMistakesDialog(title, reply, this))->show();
+          });
 }
 
 void TForm1::ShowClassState() {
@@ -198,7 +208,13 @@ void TForm1::RunBtnClick() {
     if (class_->Tests().empty()) {
       class_->Connect();
     } else {
-      class_->Join(SelectedIndex(), &pupil_);
+      const int selected = SelectedIndex();
+      const auto& tests = class_->Tests();
+      // A join under way keeps the title of its own test.
+      if (!class_->Busy() && selected >= 0 && selected < static_cast<int>(tests.size())) {
+        joiningTitle_ = tests[selected].Title;
+      }
+      class_->Join(selected, &pupil_);
     }
     return;
   }

@@ -20,6 +20,7 @@ class QPushButton;
 class TTitleListModel;
 class QLabel;
 class TClassConnection;
+class TMistakesWatch;
 
 // Shows a box with the error icon, the caption, the text and one OK button, and
 // returns when it is closed.
@@ -36,7 +37,8 @@ struct TLauncherSetup {
 
 // The launcher's window: the list of tests read from the catalogue and the two
 // buttons. Owns the catalogue's lists; hands a bank to the runner by copying it to
-// "tests.dat" and starting the runner, and knows nothing of what the runner does.
+// "tests.dat" and starting the runner, and knows nothing of what the runner does. On a
+// class server, the only word back is a finished run's token, for the run's mistakes.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -72,6 +74,8 @@ class TForm1 : public QWidget {
   // list says meanwhile (empty once the server's tests are listed).
   bool ClassBusy() const;
   QString ClassStateText() const;
+  // A class server's kit: what watches the pupil's finished runs for their mistakes.
+  TMistakesWatch* ClassMistakes() const { return mistakes_; }
   std::vector<std::string> FileNames;  // bytes as in the catalogue, parallel to Titles
 
  protected:
@@ -104,4 +108,7 @@ class TForm1 : public QWidget {
   QMargins appliedFrame_;              // the frame of the last layout
   TClassConnection* class_ = nullptr;  // set when the kit names a class server
   TPupil pupil_;                       // the last pupil, when the kit keeps a results journal
+
+  TMistakesWatch* mistakes_ = nullptr;  // with class_: the finished runs' mistakes
+  std::string joiningTitle_;            // the test of the run being joined
 };

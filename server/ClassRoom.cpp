@@ -260,6 +260,8 @@ std::string TClassRoom::KeyedDigest(const std::string& message) const {
 }
 
 void TClassRoom::BeginRun(TSeat& seat) {
+  // The seat's last run is over for good: its mistakes are asked no more.
+  leftFinished_.erase(TokenOf(seat));
   const TServedTest& test = tests_[seat.TestIndex];
   seat.Run = std::make_unique<TTestRun>(test.Bank, random_);
   seat.Record.Answers.clear();
@@ -373,6 +375,23 @@ TClassRoom::TSeat* TClassRoom::SeatOfToken(const std::string& token, TRefusal* r
   seat.Heard = now;
   *refusal = TRefusal::None;
   return &seat;
+}
+
+TClassRoom::TSeat* TClassRoom::SeatOfLeftRun(const std::string& token, TRefusal* refusal) {
+  const auto found = leftFinished_.find(token);
+  if (found == leftFinished_.end()) return nullptr;
+  const auto seat = seats_.find(found->second);
+  if (seat == seats_.end() || seat->second->Open || !seat->second->Run ||
+      !seat->second->Run->Finished || TokenOf(*seat->second) != token) {
+    leftFinished_.erase(found);
+    return nullptr;
+  }
+  if (!seat->second->Bucket.Take(options_.Clock.Steady())) {
+    *refusal = TRefusal::TooFast;
+    return nullptr;
+  }
+  *refusal = TRefusal::None;
+  return seat->second.get();
 }
 
 TClassRoom::TSeat* TClassRoom::NewSeat(const std::string& key, const std::string& pupil,
@@ -577,6 +596,7 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
   if (!seat) return out;
   if (seat->Run->Finished) {
     byToken_.erase(TokenOf(*seat));
+    leftFinished_[TokenOf(*seat)] = seat->Key;
     seat->Open = false;
   } else {
     CloseRun(*seat, kStatusExited, TSeatState::Left);
@@ -588,6 +608,10 @@ TOutcome<bool> TClassRoom::Leave(const TTokenRequest& request) {
 TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
   TOutcome<TMistakesReply> out;
   TSeat* seat = SeatOfToken(request.Token, &out.Refusal);
+  // The launcher asks after the runner has left the finished run.
+  if (!seat && out.Refusal == TRefusal::UnknownToken) {
+    seat = SeatOfLeftRun(request.Token, &out.Refusal);
+  }
   if (!seat) return out;
   if (!seat->Run->Finished || !MistakesReleased(seat->TestIndex)) {
     out.Refusal = TRefusal::MistakesClosed;
@@ -770,6 +794,10 @@ bool TClassRoom::RemoveSeat(int64_t id) {
     } else if (seat.Open) {
       byToken_.erase(TokenOf(seat));
     }
+    leftFinished_.erase(TokenOf(seat));
+    // A token the teacher closed must not lead to the seat once it is gone.
+    std::erase_if(closedByTeacher_,
+                  [&seat](const auto& closed) { return closed.second.first == &seat; });
     seats_.erase(at);
     return true;
   }

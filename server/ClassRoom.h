@@ -259,6 +259,9 @@ class TClassRoom {
   struct TSeat;
 
   TSeat* SeatOfToken(const std::string& token, TRefusal* refusal);
+  // The seat of a finished run its runner has left, for its mistakes; nullptr (refusal
+  // left as it is) when the token is no such run's.
+  TSeat* SeatOfLeftRun(const std::string& token, TRefusal* refusal);
   // What is wrong with a join's pupil, class and test (their tidied forms), if anything.
   TRefusal CheckJoin(const std::string& pupil, const std::string& group, int32_t test) const;
   // A seat for a pupil's first run of a test; nullptr when the machine at host has made
@@ -302,6 +305,9 @@ class TClassRoom {
   // Tokens of runs the teacher closed (a restart allowed, the lesson ended), and why:
   // the pupil's next request is told so instead of meeting an unknown token.
   std::map<std::string, std::pair<TSeat*, TRefusal>> closedByTeacher_;
+  // Tokens of finished runs whose runner has left, by the seat's key: the pupil's launcher
+  // asks for the run's mistakes with them afterwards. At most one a seat, its latest run.
+  std::map<std::string, std::string> leftFinished_;
   TRecordObserver recordObserver_;
   bool accepting_ = true;
   bool ended_ = false;

@@ -52,6 +52,7 @@ struct TReportRow {
   int Grade = 0;  // 0: the run was not finished, so not graded
   std::string Status;
   std::string Warning;  // what looks tampered with; empty when nothing does
+  bool MistakesShown = false;  // the class server showed the pupil the run's mistakes
 };
 
 // The row of one record (the warning left empty).
@@ -70,7 +71,8 @@ std::string GradeText(const TReportRow& row);
 // "28 из 35".
 std::string CorrectText(const TReportRow& row);
 // The status in Russian: "закончен", "начат заново", "прерван"; an unfinished run with
-// how many questions were answered ("прерван, отвечено 10 из 35"), and the warning.
+// how many questions were answered ("прерван, отвечено 10 из 35"), ", ошибки показаны"
+// once the class server showed the pupil the run's mistakes, and the warning.
 std::string StateText(const TReportRow& row);
 // A status alone in Russian.
 std::string StatusText(const std::string& status);

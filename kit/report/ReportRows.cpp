@@ -141,6 +141,7 @@ TReportRow MakeRow(const TJournalRecord& record, const TGradeScale& scale) {
   row.Percent = record.Percent;
   row.Status = ShownText(record.Status);
   row.Grade = record.Status == kStatusFinished ? Grade(record.Percent, scale) : 0;
+  row.MistakesShown = record.MistakesShown == 1;
   return row;
 }
 
@@ -202,6 +203,8 @@ std::string StateText(const TReportRow& row) {
   if (row.Status != kStatusFinished) {
     text += ", отвечено " + std::to_string(row.Answered) + " из " + std::to_string(row.RunLength);
   }
+  // The pupil has seen the key of this test: the teacher weighs a later run of it so.
+  if (row.MistakesShown) text += ", ошибки показаны";
   if (!row.Warning.empty()) text += "; ВНИМАНИЕ: " + row.Warning;
   return text;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "kit/class/FinishedRunFile.h"
 #include "runner/class/ClassQuestions.h"
 
 bool TClassApp::MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure) {
@@ -10,6 +11,9 @@ bool TClassApp::MakeSource(std::unique_ptr<TQuestionSource>* source, QString* fa
   if (!token || !*token) return true;
   const char* run = std::getenv(kClassRunVariable);
   auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token, run ? run : "");
+  if (const char* finished = std::getenv(kClassFinishedVariable); finished && *finished == '/') {
+    questions->FinishedFile = finished;
+  }
   // A run the server would not give is never replaced by the kit's own test.
   if (!questions->Start(failure)) return false;
   *source = std::move(questions);

@@ -8,6 +8,7 @@
 
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
+#include "kit/class/FinishedRunFile.h"
 #include "kit/class/RunSecrets.h"
 
 namespace {
@@ -147,8 +148,10 @@ void TClassQuestions::Restart(TTestRun& run) {
   Show(run, reply.Screen);
 }
 
-void TClassQuestions::Leave(const TTestRun&) {
+void TClassQuestions::Leave(const TTestRun& run) {
   client_.Post(kRouteLeave, TokenRequestJson({token_}), CallTimeoutMs);
+  // The launcher may show the pupil the run's mistakes once the teacher releases them.
+  if (run.Finished && !FinishedFile.empty()) WriteFinishedToken(FinishedFile, token_);
 }
 
 void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ class TClassQuestions : public TQuestionSource {
   void Restart(TTestRun& run) override;
   void Leave(const TTestRun& run) override;
   void Stop() override;
+
+  // Where the launcher wants the token of a finished run once the runner leaves it;
+  // empty: nowhere.
+  std::filesystem::path FinishedFile;
 
   // Tests shorten the waits.
   int RetryMs = 300;

@@ -8,15 +8,22 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <set>
 
+#include "kit/bank/TestRun.h"
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
+#include "kit/class/FinishedRunFile.h"
+#include "launcher/MistakesDialog.h"
+#include "launcher/MistakesWatch.h"
 #include "launcher/PupilDialog.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/journal/ScratchJournal.h"
@@ -95,6 +102,60 @@ class ClassFormTest : public Form1Test {
       starts.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
     return starts;
+  }
+
+  // The files the stub runners were given for a finished run's token, one per start.
+  std::vector<fs::path> FinishedFiles() {
+    std::istringstream log(Read("stub-finished.txt"));
+    std::vector<fs::path> files;
+    for (std::string line; std::getline(log, line);) files.emplace_back(line);
+    return files;
+  }
+
+  // Joins the selected test for the pupil through the window, as the pupil does.
+  void JoinAs(TForm1& form, const char* pupil) {
+    WhenModal<TPupilDialog>([pupil](TPupilDialog& box) {
+      box.NameEdit->insert(QString::fromUtf8(pupil));
+      box.ClassEdit->setText(QStringLiteral("7Б"));
+      QTest::keyClick(box.ClassEdit, Qt::Key_Return);
+    });
+    QTest::mouseClick(form.RunBtn, Qt::LeftButton);
+    ASSERT_TRUE(SettleClass(form));
+  }
+
+  // Plays the runner on the run: answers count questions, wrong where wrong says so (by
+  // the question's number from 0), then leaves it as the runner's exit does.
+  void AnswerAndLeave(const std::string& token, int count, const std::function<bool(int)>& wrong) {
+    TClassClient client(server_->Address, PinFilePath());
+    TCall call = client.Post(kRouteScreen, TokenRequestJson({token}), kTimeoutMs);
+    TClassScreen screen;
+    ASSERT_TRUE(ParseScreen(call.Body, &screen)) << call.Refusal.Message;
+    for (int n = 0; n < count; ++n) {
+      const auto right = std::find(screen.Answers.begin(), screen.Answers.end(), kRightAnswer);
+      ASSERT_NE(right, screen.Answers.end()) << screen.Question;
+      const int slot = static_cast<int>(right - screen.Answers.begin());
+      call = client.Post(kRouteAnswer,
+                         AnswerRequestJson({token, screen.Answered, wrong(n) ? 1 - slot : slot}),
+                         kTimeoutMs);
+      TAnswerReply reply;
+      ASSERT_TRUE(ParseAnswerReply(call.Body, &reply)) << call.Refusal.Message;
+      screen = reply.Screen;
+    }
+    EXPECT_EQ(client.Post(kRouteLeave, TokenRequestJson({token}), kTimeoutMs).Result,
+              TCallResult::Ok);
+  }
+
+  // The windows of mistakes the launcher has shown, once they stop coming (at most waitMs).
+  std::vector<TMistakesDialog*> MistakesShown(TForm1& form, size_t expected, int waitMs) {
+    // Waiting out the time is the point when fewer come.
+    (void)QTest::qWaitFor(
+        [&] {
+          return static_cast<size_t>(form.findChildren<TMistakesDialog*>().size()) >= expected;
+        },
+        waitMs);
+    QTest::qWait(static_cast<int>(kSettle.count()));
+    const QList<TMistakesDialog*> shown = form.findChildren<TMistakesDialog*>();
+    return std::vector<TMistakesDialog*>(shown.begin(), shown.end());
   }
 
   std::optional<std::string> savedConfig_ = [] {
@@ -290,6 +351,75 @@ TEST_F(ClassFormTest, TheClassBoxStartsWithTheClassTheServerNamesAndARunNeedsACl
   }
   EXPECT_EQ(offered, QStringList({"9А", "9Б"}));
   EXPECT_EQ(Runs(2).size(), 2u);
+}
+
+// After the bell: the pupils' launchers show each finished run its own mistakes once the
+// teacher releases them, as plain text, and nothing before, nor for a run not finished.
+TEST_F(ClassFormTest, ReleasedMistakesAreShownForFinishedRunsOnlyAndAsText) {
+  // A question whose text looks like markup, and one with a line break and a control
+  // character in its answer, as a teacher's bank may hold.
+  server_.reset();
+  WriteFile(teacherKit_ / "phys.dat",
+            "Что делает <b>жирный</b> &amp; <a href=\"x\">ссылка</a>?\n2\n" +
+                std::string(kRightAnswer) + "\nневерный <i>курсив</i>\n\n");
+  server_ = std::make_unique<TClassServerProcess>(teacherKit_, others_.Path() / "home");
+  ASSERT_FALSE(server_->Address.empty());
+  Write("CLASS.TXT", server_->Address + "\r\n");
+  TForm1& form = Show(OpenWithCode(server_->Code));
+  ASSERT_EQ(RowCount(form), 2);
+  form.ClassMistakes()->LookEveryMs = 50;
+  form.ClassMistakes()->AskEveryMs = 100;
+  SelectRow(form, 0);
+  for (const char* pupil : {"Иванов Пётр", "Сидорова Анна", "Орлов Иван"}) JoinAs(form, pupil);
+  ASSERT_EQ(Runs(3).size(), 3u);
+  const auto starts = ClassStarts();
+  const std::vector<fs::path> files = FinishedFiles();
+  ASSERT_EQ(starts.size(), 3u);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(std::set<fs::path>(files.begin(), files.end()).size(), 3u) << "a file each";
+
+  // Иванов misses three questions, Сидорова none; Орлов stops after two. Their runners
+  // leave a finished run's token; Орлов's is forged, as a pupil may.
+  AnswerAndLeave(starts[0].second, kRunLength, [](int n) { return n % 10 == 0; });
+  AnswerAndLeave(starts[1].second, kRunLength, [](int) { return false; });
+  AnswerAndLeave(starts[2].second, 2, [](int) { return true; });
+  for (size_t k = 0; k < 3; ++k) ASSERT_TRUE(WriteFinishedToken(files[k], starts[k].second));
+
+  // Not released: nothing shown, nothing said.
+  EXPECT_TRUE(MistakesShown(form, 1, 1000).empty());
+  EXPECT_TRUE(boxes_.empty());
+
+  server_->Type("ошибки 0", "(да/нет)");
+  EXPECT_NE(server_->Type("да", "Сделано.").find("Сделано."), std::string::npos);
+  const std::vector<TMistakesDialog*> shown = MistakesShown(form, 2, kTimeoutMs);
+  ASSERT_EQ(shown.size(), 2u) << "one window each for the two finished runs";
+  EXPECT_TRUE(boxes_.empty());
+  std::vector<std::string> texts;
+  for (TMistakesDialog* dialog : shown) {
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Мои ошибки"));
+    EXPECT_EQ(dialog->HeadingLabel->textFormat(), Qt::PlainText);
+    texts.push_back(dialog->HeadingLabel->text().toStdString() + "\n" +
+                    dialog->MistakesView->toPlainText().toStdString());
+  }
+  std::sort(texts.begin(), texts.end());
+  const std::string question = "Что делает <b>жирный</b> &amp; <a href=\"x\">ссылка</a>?";
+  const std::string mistake = ". " + question + "\n   Ваш ответ: неверный <i>курсив</i>\n" +
+                              "   Правильный ответ: " + kRightAnswer;
+  // One question in the bank: missed three times, listed once.
+  EXPECT_EQ(texts[0], "Тест «Физика»: ошибок 0.\nОшибок нет: все ответы верны.");
+  EXPECT_EQ(texts[1], "Тест «Физика»: ошибок 1.\n1" + mistake);
+
+  // Asked no more once shown: no window comes again.
+  shown[0]->close();
+  EXPECT_EQ(MistakesShown(form, 3, 1000).size(), 1u);
+  const auto records = JournalRecordsOnce(teacherKit_ / "results", [](const auto& records) {
+    return std::count_if(records.begin(), records.end(),
+                         [](const TJournalRecord& r) { return r.MistakesShown == 1; }) == 2;
+  });
+  for (const TJournalRecord& record : records) {
+    EXPECT_EQ(record.MistakesShown == 1, record.Pupil != "Орлов Иван") << record.Pupil;
+  }
 }
 
 TEST_F(ClassFormTest, ARunWithoutTheClassRunnerSaysWhichProgramCouldNotStart) {

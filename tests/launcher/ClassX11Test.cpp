@@ -276,10 +276,25 @@ TEST_F(ClassX11Test, APupilTakesAWholeTestWithTheMouseAndTheTeacherKeepsTheRecor
   }
   EXPECT_TRUE(shown == expected) << "the results screen is not the record's";
 
-  // The runner's Exit, then the launcher's: both end.
+  // The teacher releases the test's mistakes while the results are on the screen.
+  server_->Type("ошибки 0", "(да/нет)");
+  EXPECT_NE(server_->Type("да", "Сделано.").find("Сделано."), std::string::npos);
+
+  // The runner's Exit: it ends, and the launcher shows the pupil's mistakes; then the
+  // launcher's Exit.
   XDo("mousemove " + std::to_string(kRunner.x() + kExitButtonX) + " " +
       std::to_string(kRunner.y() + kExitButtonY) + " sleep 0.2 click 1");
   EXPECT_TRUE(WaitFor([&] { return ProcessOf(runnerProgram) == 0; }, 10s)) << "the runner stayed";
+  std::string mistakes;
+  EXPECT_TRUE(
+      WaitFor([&] { return !(mistakes = VisibleWindowOf(launcher_, "Мои ошибки")).empty(); }, 10s))
+      << "the launcher showed no mistakes";
+  const auto noted = JournalRecordsOnce(teacherKit_ / "results", [](const auto& records) {
+    return records.size() == 1 && records[0].MistakesShown == 1;
+  });
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].MistakesShown, 1) << "the record does not say the mistakes were shown";
+  if (!mistakes.empty()) XDo("windowfocus --sync " + mistakes + " key Escape");
   XDo("windowfocus --sync " + launcher + " key Escape");
   int status = -1;
   EXPECT_TRUE(WaitFor([&] { return ::waitpid(launcher_, &status, WNOHANG) == launcher_; }, 10s))

@@ -4,7 +4,8 @@
 // "tests.dat" as it found it (-1 when missing) and its arguments, tab-separated.
 // Started with a pupil (QUIZKIT_PUPIL set), it also appends to "stub-pupils.txt" the
 // pupil, the class and the test, tab-separated. Started on a class server's run
-// (QUIZKIT_CLASS_TOKEN set), it appends to "stub-class.txt" the server and the token.
+// (QUIZKIT_CLASS_TOKEN set), it appends to "stub-class.txt" the server and the token, and
+// to "stub-finished.txt" the file named for a finished run's token (QUIZKIT_CLASS_FINISHED).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
   if (std::getenv("QUIZKIT_CLASS_TOKEN") &&
       !Append("stub-class.txt",
               Variable("QUIZKIT_CLASS_SERVER") + "\t" + Variable("QUIZKIT_CLASS_TOKEN") + "\n")) {
+    return 1;
+  }
+  if (std::getenv("QUIZKIT_CLASS_FINISHED") &&
+      !Append("stub-finished.txt", Variable("QUIZKIT_CLASS_FINISHED") + "\n")) {
     return 1;
   }
   return Append("stub-runs.txt", line) ? 0 : 1;

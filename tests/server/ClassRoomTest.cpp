@@ -608,6 +608,69 @@ TEST_F(ClassRoomTest, AfterTheReleaseANewRunOfTheTestNeedsTheTeachersLeave) {
 
 namespace {
 
+// The pupil's launcher asks for the mistakes after the runner has left the finished run,
+// maybe long after, once the teacher releases them; the run's token answers for that
+// alone, and only until the pupil's next run of the test.
+TEST_F(ClassRoomTest, AFinishedRunsMistakesAreGivenAfterItsRunnerHasLeft) {
+  auto room = Open();
+  const TJoinReply ivanov = JoinOk(*room, "Иванов");
+  TClassScreen screen = ivanov.Screen;
+  for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, ivanov.Token, screen, k != 3).Screen;
+  ASSERT_TRUE(room->Leave({ivanov.Token}).Ok());
+  const TJoinReply petrov = JoinOk(*room, "Петров");
+  AnswerOk(*room, petrov.Token, petrov.Screen, false);
+  ASSERT_TRUE(room->Leave({petrov.Token}).Ok());
+
+  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::MistakesClosed);
+  EXPECT_EQ(room->Screen({ivanov.Token}).Refusal, TRefusal::UnknownToken) << "only its mistakes";
+  EXPECT_EQ(room->Answer({ivanov.Token, 35, 0}).Refusal, TRefusal::UnknownToken);
+  int open = 0;
+  ASSERT_EQ(room->ReleaseMistakes(0, &open), TControlResult::Done);
+  const auto shown = room->Mistakes({ivanov.Token});
+  ASSERT_TRUE(shown.Ok()) << static_cast<int>(shown.Refusal);
+  EXPECT_EQ(shown.Reply.Mistakes.size(), 1u);
+  const auto records = Records(*room);
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const TJournalRecord& r) {
+    return r.Pupil == "Иванов" && r.MistakesShown == 1 && r.Status == kStatusFinished;
+  }));
+  EXPECT_EQ(room->Mistakes({petrov.Token}).Refusal, TRefusal::UnknownToken) << "never finished";
+
+  // The teacher lets him run it again: the new run's token is another, and the old one
+  // gives nothing any more.
+  int64_t seat = 0;
+  for (const TSeatView& view : room->Snapshot()) {
+    if (view.Pupil == "Иванов") seat = view.Seat;
+  }
+  ASSERT_TRUE(room->LetStartAgain(seat));
+  EXPECT_TRUE(room->Mistakes({ivanov.Token}).Ok()) << "his run is still the last one";
+  const TJoinReply again = JoinOk(*room, "Иванов");
+  EXPECT_NE(again.Token, ivanov.Token);
+  EXPECT_EQ(room->Mistakes({ivanov.Token}).Refusal, TRefusal::UnknownToken);
+  EXPECT_EQ(room->Mistakes({again.Token}).Refusal, TRefusal::MistakesClosed);
+  // A seat taken away takes its left run's token with it.
+  ASSERT_TRUE(room->Leave({again.Token}).Ok());
+  ASSERT_TRUE(room->RemoveSeat(seat));
+  EXPECT_EQ(room->Mistakes({again.Token}).Refusal, TRefusal::UnknownToken);
+}
+
+// A token the teacher closed (a restart allowed) of a seat the teacher then took away
+// is unknown, not a way to the seat that is gone.
+TEST_F(ClassRoomTest, ARemovedSeatsClosedTokenLeadsNowhere) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  AnswerOk(*room, joined.Token, joined.Screen, true);
+  const int64_t seat = room->Snapshot().front().Seat;
+  ASSERT_TRUE(room->LetStartAgain(seat));
+  ASSERT_EQ(room->Screen({joined.Token}).Refusal, TRefusal::RestartAllowed);
+  ASSERT_TRUE(room->RemoveSeat(seat));
+  for (const auto& refusal :
+       {room->Restart({joined.Token}).Refusal, room->Screen({joined.Token}).Refusal,
+        room->Mistakes({joined.Token}).Refusal}) {
+    EXPECT_EQ(refusal, TRefusal::UnknownToken);
+  }
+  EXPECT_EQ(room->Snapshot().size(), 0u);
+}
+
 TEST_F(ClassRoomTest, WrongCodesAndNewSeatsAreLimitedPerMachineAndTheTeacherCanRemoveASeat) {
   auto room = Open();
   // A machine guessing the code is held back, and a pupil's machine that gave the right

@@ -197,6 +197,56 @@ TEST(Quizresults, LeftoverRecordsAndTamperingAreReported) {
       << run.Out;
 }
 
+// The teacher sees which pupils have seen their mistakes, in every form the runs are
+// listed in; a record without the key, or one saying no, reads as before.
+TEST(Quizresults, RunsWhoseMistakesWereShownAreMarked) {
+  const struct {
+    const char* Pupil;
+    int MistakesShown;
+    const char* Status;
+    const char* State;
+  } cases[] = {
+      {"Видел Ошибки", 1, kStatusFinished, "закончен, ошибки показаны"},
+      {"Не Видел", -1, kStatusFinished, "закончен"},
+      {"Не Закончил", -1, kStatusExited, "прерван, отвечено 11 из 35"},
+  };
+  TScratchDir kit;
+  const fs::path journal = kit.Path() / "results";
+  fs::create_directories(journal);
+  int n = 0;
+  for (const auto& c : cases) {
+    TJournalRecord record =
+        PupilRecord(c.Pupil, "7А", "Дроби", "2024-09-02T10:00:00+03:00", 10, c.Status);
+    record.MistakesShown = c.MistakesShown;
+    const fs::path file = journal / ("run-" + std::to_string(n++) + ".json");
+    WriteFile(file, RecordJson(record));
+    // Written when the run ended, or the report would say it was changed since.
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 3));
+  }
+  const std::string bytes = ReadFile(journal / "run-0.json");
+  EXPECT_NE(bytes.find("\"mistakes_shown\": 1"), std::string::npos) << bytes;
+
+  const TRun run = RunQuizresults(kit.Path(), "--csv out.csv --html out.html results");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::string csv = ReadFile(kit.Path() / "out.csv");
+  const std::string html = ReadFile(kit.Path() / "out.html");
+  for (const auto& c : cases) {
+    std::istringstream table(run.Out);
+    std::string row;
+    while (std::getline(table, row) && row.find(c.Pupil) == std::string::npos) {
+    }
+    ASSERT_NE(row.find(c.Pupil), std::string::npos) << c.Pupil << "\n" << run.Out;
+    EXPECT_TRUE(row.ends_with(std::string("  ") + c.State)) << c.Pupil << ": " << row;
+    EXPECT_NE(csv.find(std::string(";") + c.State + "\r\n"), std::string::npos) << c.Pupil << "\n"
+                                                                                << csv;
+    EXPECT_NE(html.find(std::string(">") + c.State + "<"), std::string::npos) << c.Pupil << "\n"
+                                                                              << html;
+  }
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv;
+  const std::string shown = "ошибки показаны";
+  EXPECT_EQ(run.Out.find(shown), run.Out.rfind(shown)) << "one run was shown its mistakes";
+}
+
 TEST(Quizresults, SetsUpADropBoxFolder) {
   TScratchDir kit;
   const fs::path folder = kit.Path() / "results";

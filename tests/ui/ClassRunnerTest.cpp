@@ -23,6 +23,7 @@
 
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
+#include "kit/class/FinishedRunFile.h"
 #include "kit/class/RunSecrets.h"
 #include "platform/PictureButton.h"
 #include "runner/class/ClassApp.h"
@@ -568,6 +569,28 @@ TEST_F(ClassRunnerTest, TheRestartButtonBeginsANewServedRunAndClosingTheWindowLe
     answersByStatus[record.Status] = record.Answers.size();
   }
   EXPECT_EQ(answersByStatus, (std::map<std::string, size_t>{{"restarted", 2}, {"exited", 1}}));
+}
+
+// The launcher learns of a finished run from the runner as it goes: the token of the run
+// it ended with, in the file the launcher named; an unfinished run leaves nothing.
+TEST_F(ClassRunnerTest, LeavingAFinishedRunLeavesItsTokenForTheLauncherAndAnUnfinishedOneNothing) {
+  const fs::path finished = scratch_.Path() / "finished";
+  const TJoinReply first = Join("Иванов Пётр");
+  TMainWindow& window = OpenServed(first.Token);
+  source_->FinishedFile = finished;
+  for (int n = 0; n < kRunLength; ++n) Click(window, 0);
+  ASSERT_TRUE(window.Run().Finished);
+  EXPECT_FALSE(fs::exists(finished)) << "written before the runner left";
+  window_.reset();
+  EXPECT_EQ(ReadFinishedToken(finished), first.Token);
+
+  const fs::path unfinished = scratch_.Path() / "unfinished";
+  const TJoinReply second = Join("Петрова Анна");
+  TMainWindow& again = OpenServed(second.Token);
+  source_->FinishedFile = unfinished;
+  Click(again, 0);
+  window_.reset();
+  EXPECT_FALSE(fs::exists(unfinished));
 }
 
 // The class runner's start, before any window: without a token it is the plain runner;
