@@ -85,15 +85,17 @@ std::string FindClassServer(const std::filesystem::path& kitDirectory) {
   return FirstLine(ReadOutsideFile(found.Path, kMaxSmallFileBytes).Bytes);
 }
 
-std::filesystem::path PinFilePath() {
+std::filesystem::path PupilConfigDirectory() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/')
-    return std::filesystem::path(config) / "quizkit" / "class-servers.txt";
+  if (config && config[0] == '/') return std::filesystem::path(config) / "quizkit";
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') {
-    return std::filesystem::path(home) / ".config" / "quizkit" / "class-servers.txt";
-  }
+  if (home && home[0] == '/') return std::filesystem::path(home) / ".config" / "quizkit";
   return {};
+}
+
+std::filesystem::path PinFilePath() {
+  const std::filesystem::path directory = PupilConfigDirectory();
+  return directory.empty() ? directory : directory / "class-servers.txt";
 }
 
 QString CallFailureText(const TCall& call, const std::string& address) {

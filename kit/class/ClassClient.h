@@ -25,8 +25,12 @@ constexpr char kClassRunVariable[] = "QUIZKIT_CLASS_RUN";
 // The class server a kit names; empty when it names none (the kit then works alone).
 std::string FindClassServer(const std::filesystem::path& kitDirectory);
 
+// The pupil's folder of the class programs' own files: $XDG_CONFIG_HOME/quizkit (else
+// ~/.config/quizkit); empty without a home.
+std::filesystem::path PupilConfigDirectory();
+
 // The pupil's file of pinned certificates: one "address fingerprint" line per server,
-// in $XDG_CONFIG_HOME/quizkit (else ~/.config/quizkit).
+// in PupilConfigDirectory().
 std::filesystem::path PinFilePath();
 
 enum class TCallResult {

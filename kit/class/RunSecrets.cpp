@@ -5,11 +5,11 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "kit/class/ClassClient.h"
 #include "kit/class/ClassMessages.h"
 #include "platform/OutsideFile.h"
 #include "platform/ReplaceFile.h"
@@ -50,14 +50,8 @@ std::vector<std::pair<std::string, std::string>> ReadLines(const std::filesystem
 }  // namespace
 
 std::filesystem::path RunSecretsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/')
-    return std::filesystem::path(config) / "quizkit" / kRunSecretsName;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') {
-    return std::filesystem::path(home) / ".config" / "quizkit" / kRunSecretsName;
-  }
-  return {};
+  const std::filesystem::path directory = PupilConfigDirectory();
+  return directory.empty() ? directory : directory / kRunSecretsName;
 }
 
 std::string RunSecretKey(const std::string& fingerprint, const std::string& pupil,
