@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr const char* kPaths[] = {kRouteTests,   kRouteJoin,  kRouteAnswer, kRouteScreen,
-                                  kRouteRestart, kRouteLeave, "/other",     kRouteMistakes};
+constexpr const char* kPaths[] = {kRouteTests,  kRouteJoin,     kRouteAnswer,
+                                  kRouteScreen, kRouteRestart,  kRouteLeave,
+                                  "/other",     kRouteMistakes, kRouteAlive};
 
 class TFixedRandom : public TRandomSource {
  public:

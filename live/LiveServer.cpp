@@ -153,6 +153,10 @@ std::string MakeTeacherKey() {
 TLiveServer::TLiveServer(TClassRoom& room, std::string teacherKey, TGradeScale scale,
                          QObject* parent)
     : QObject(parent), room_(room), key_(std::move(teacherKey)), view_(scale) {
+  // The lesson's runs from before this server started, then each record as it is written.
+  room_.ForEachLessonRecord([this](const std::string& run, const TJournalRecord& record) {
+    view_.SetRecord(run, record);
+  });
   room_.SetRecordObserver([this](const std::string& run, const TJournalRecord& record) {
     view_.SetRecord(run, record);
   });

@@ -67,3 +67,13 @@ bool WriteFileReplacing(const std::filesystem::path& destination,
   if (!file.Replace(destination, true)) return fail(destination);
   return true;
 }
+
+bool SyncDirectory(const std::filesystem::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}

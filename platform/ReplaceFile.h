@@ -43,3 +43,7 @@ class TReplacingFile {
 bool WriteFileReplacing(const std::filesystem::path& destination,
                         const std::filesystem::path& temporary, std::string_view bytes, int mode,
                         std::string* error);
+
+// Puts the directory's entries (a file renamed into it) on the disk, so a power cut
+// cannot take a renamed file back. False (errno set) when it cannot.
+bool SyncDirectory(const std::filesystem::path& directory);

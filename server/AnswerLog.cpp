@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "kit/journal/Sha256.h"
+#include "platform/ReplaceFile.h"
 #include "platform/RetryingIo.h"
 
 namespace {
@@ -40,14 +41,6 @@ uint32_t Checksum(std::string_view payload) {
 }
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool SyncDirectory(const std::filesystem::path& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
-}
 
 }  // namespace
 

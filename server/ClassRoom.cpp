@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,21 @@ std::string SeatKey(const std::string& pupil, const std::string& group, int32_t 
 
 uint32_t Tag(TRandomSource& random) { return static_cast<uint32_t>(random.Next()); }
 
+// A new lesson's number and teacher key, from the system's cryptographic source: a pupil
+// who saw one lesson's page learns nothing of the next one's key.
+int32_t NewLessonNumber() {
+  uint32_t bits = 0;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(&bits), sizeof bits) != 1) return 1;
+  return std::max<int32_t>(1, static_cast<int32_t>(bits & 0x7fffffff));
+}
+
+// Empty when the system gives no random bytes: no key is safer than a guessable one.
+std::string NewLessonKey() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  return HexText(bytes, sizeof bytes);
+}
+
 }  // namespace
 
 // One pupil's place: the run on screen, its record so far and where its record file is.
@@ -77,6 +93,7 @@ struct TClassRoom::TSeat {
   // The teacher moved the open run to Record.Host: that machine's next join is given it,
   // with no secret yet.
   bool Handover = false;
+  std::string LeaveRun;  // the record of the run the teacher let the pupil begin again
 };
 
 bool TRateBucket::Take(std::chrono::steady_clock::time_point now) {
@@ -132,6 +149,12 @@ TClassRoom::TClassRoom(std::vector<TServedTest> tests, TOptions options)
     : tests_(std::move(tests)),
       options_(std::move(options)),
       random_(options_.Random ? *options_.Random : ProcessRandom()) {
+  lesson_.Id = NewLessonNumber();
+  lesson_.Started = IsoLocalTime(options_.Clock.Wall());
+  std::vector<std::string> titles;
+  for (const TServedTest& test : tests_) titles.push_back(test.Title);
+  lesson_.Kit = KitFingerprint(titles);
+  lesson_.Key = NewLessonKey();
   if (options_.JournalDirectory.empty()) return;
   writer_ = std::make_unique<TJournalWriter>(
       options_.JournalDirectory, [this](const std::string&, const std::string& error) {
@@ -286,6 +309,11 @@ void TClassRoom::BeginRun(TSeat& seat) {
   seat.PendingQuestion = -1;
   seat.PendingOrder.clear();
   seat.Shown = options_.Clock.Steady();
+  // The dealt run is recorded before its first answer, so a server started again shows
+  // the pupil the same question.
+  seat.Record.Lesson = lesson_.Id;
+  seat.Record.LessonRun = ++lessonRuns_;
+  WriteRecord(seat, kStatusAnswering);
 }
 
 void TClassRoom::Deal(TSeat& seat) {
@@ -325,10 +353,7 @@ void TClassRoom::ShowNext(TSeat& seat) {
 }
 
 void TClassRoom::WriteRecord(TSeat& seat, const char* status) {
-  // A run that ends is recorded even before its first answer (begun again, left, ended by
-  // the teacher): it was dealt a question, and restarts are the teacher's to see.
-  const bool closing = std::string_view(status) != kStatusAnswering;
-  if ((seat.Record.Answers.empty() && !closing) || !log_) return;
+  if (!log_) return;
   const TTestRun& run = *seat.Run;
   CloseRunRecord(run, status, options_.Clock.Wall(), &seat.Record);
   // The question on screen goes with the record, so a server started again shows it.
@@ -464,10 +489,13 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
         return out;
       }
       if (!out.Ok()) seat->State = TSeatState::Left;
+      SaveLesson();
     } else if (seat->Open && out.Ok()) {
       byToken_.erase(TokenOf(*seat));
     }
     if (!out.Ok()) return out;
+    // The machine that begins a run is the run's, from its first record on.
+    seat->Record.Host = std::string(host);
     BeginRun(*seat);
     begun = true;
   }
@@ -482,13 +510,11 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   seat->MoveTo.clear();
   seat->Heard = options_.Clock.Steady();
   if (seat->Record.Host != host) {
-    // The machine came back from a new address, or this is its first: the record names
-    // it, and, once answered, keeps it for a restarted server, whose secret follows it.
+    // The machine came back from a new address: the record names it, and keeps it for a
+    // restarted server, whose secret follows it.
     seat->Record.Host = std::string(host);
-    if (!begun) {
-      WriteRecord(*seat, kStatusAnswering);
-      out.WaitFor = seat->LastWrite;
-    }
+    WriteRecord(*seat, kStatusAnswering);
+    out.WaitFor = seat->LastWrite;
   }
   out.Reply = Admit(*seat);
   return out;
@@ -627,6 +653,14 @@ TOutcome<TMistakesReply> TClassRoom::Mistakes(const TTokenRequest& request) {
   return out;
 }
 
+TOutcome<bool> TClassRoom::Alive(const TTokenRequest& request) {
+  // Finding the seat is what marks it heard; a closed or unknown token is refused as any
+  // request of it is.
+  TOutcome<bool> out;
+  out.Reply = SeatOfToken(request.Token, &out.Refusal) != nullptr;
+  return out;
+}
+
 TControlResult TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
   *openRuns = 0;
   if (test < 0 || static_cast<size_t>(test) >= tests_.size() || tests_[test].Bank->empty()) {
@@ -637,6 +671,7 @@ TControlResult TClassRoom::ReleaseMistakes(int32_t test, int* openRuns) {
   }
   if (*openRuns > 0) return TControlResult::RunsOpen;
   released_.insert(test);
+  SaveLesson();
   return TControlResult::Done;
 }
 
@@ -721,6 +756,7 @@ std::string_view ControlRefusal(TControlResult result) {
 TControlResult TClassRoom::SetAccepting(bool accepting) {
   if (ended_) return TControlResult::LessonEnded;
   accepting_ = accepting;
+  SaveLesson();
   return TControlResult::Done;
 }
 
@@ -732,12 +768,14 @@ void TClassRoom::EndSession() {
     closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::LessonEnded};
     CloseRun(*seat, kStatusExited, TSeatState::Ended);
   }
+  SaveLesson();
 }
 
 bool TClassRoom::LetStartAgain(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
     seat->LeaveGiven = true;
+    seat->LeaveRun = seat->FileName;
     if (seat->Open) closedByTeacher_[TokenOf(*seat)] = {seat.get(), TRefusal::RestartAllowed};
     if (seat->Open && !seat->Run->Finished) {
       KeepShownQuestion(*seat);
@@ -747,6 +785,7 @@ bool TClassRoom::LetStartAgain(int64_t id) {
       seat->Open = false;
       seat->State = TSeatState::Restarted;
     }
+    SaveLesson();
     return true;
   }
   return false;
@@ -788,8 +827,7 @@ bool TClassRoom::RemoveSeat(int64_t id) {
   for (auto at = seats_.begin(); at != seats_.end(); ++at) {
     TSeat& seat = *at->second;
     if (seat.Id != id) continue;
-    // A made-up pupil's run with no answer leaves nothing in the journal.
-    if (seat.Open && !seat.Run->Finished && !seat.Record.Answers.empty()) {
+    if (seat.Open && !seat.Run->Finished) {
       CloseRun(seat, kStatusExited, TSeatState::Left);
     } else if (seat.Open) {
       byToken_.erase(TokenOf(seat));
@@ -799,6 +837,7 @@ bool TClassRoom::RemoveSeat(int64_t id) {
     std::erase_if(closedByTeacher_,
                   [&seat](const auto& closed) { return closed.second.first == &seat; });
     seats_.erase(at);
+    SaveLesson();
     return true;
   }
   return false;
@@ -811,24 +850,43 @@ int TClassRoom::ResumeFromJournal() {
   RecoverLeftoverRecords(
       options_.JournalDirectory,
       {.Host = options_.Host, .Now = options_.Clock.Wall(), .RewrittenBy = kClassServerUser});
+  TLesson kept;
+  std::string why;
+  const TLessonRead read = ReadLessonFile(options_.JournalDirectory, &kept, &why);
+  const std::string path = (options_.JournalDirectory / kLessonFileName).string();
+  if (read == TLessonRead::Damaged) {
+    std::fprintf(stderr,
+                 "quizclass: файл урока %s не прочитан (%s): начинается новый урок. Записи "
+                 "журнала не изменены.\n",
+                 path.c_str(), why.c_str());
+  } else if (read == TLessonRead::Read && !kept.Ended && kept.Kit != lesson_.Kit) {
+    std::fprintf(stderr,
+                 "quizclass: незаконченный урок (%s) был начат с другим каталогом тестов: "
+                 "начинается новый урок. Записи журнала не изменены.\n",
+                 path.c_str());
+  }
   int resumed = 0;
-  // In name order, which is the order the runs began: a later run of a seat wins.
-  ReadRecords(
-      options_.JournalDirectory, true,
-      [&](TJournalRecord& record, const TRecordFile& file) {
-        if (ResumeRun(std::move(record), file.Path.filename().string())) ++resumed;
-      },
-      [](const std::filesystem::path&, const std::string&) {}, kMaxSessionRecordBytes);
+  if (read == TLessonRead::Read && !kept.Ended && kept.Kit == lesson_.Kit) {
+    resumed = TakeUpLesson(kept);
+  } else if (read != TLessonRead::Read) {
+    // No lesson kept (a server before lessons were kept, or a damaged file): the runs
+    // the journal holds as in progress go on in the new lesson. After an ended lesson
+    // there are none.
+    ReadRecords(
+        options_.JournalDirectory, true,
+        [&](TJournalRecord& record, const TRecordFile& file) {
+          if (ResumeRun(std::move(record), file.Path.filename().string())) ++resumed;
+        },
+        [](const std::filesystem::path&, const std::string&) {}, kMaxSessionRecordBytes);
+  }
+  SaveLesson();
   return resumed;
 }
 
 bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
-  if (record.Status != kStatusAnswering || record.Answers.empty()) return false;
-  const auto test = std::find_if(tests_.begin(), tests_.end(), [&](const TServedTest& t) {
-    return t.Title == record.Test && !t.Bank->empty();
-  });
-  if (test == tests_.end()) return false;
-  const int32_t index = static_cast<int32_t>(test - tests_.begin());
+  if (record.Status != kStatusAnswering) return false;
+  const int32_t index = TestNamed(record.Test);
+  if (index < 0) return false;
   const std::string key = SeatKey(record.Pupil, record.Class, index);
   auto& slot = seats_[key];
   const bool added = !slot;
@@ -837,28 +895,49 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
     slot->Id = nextSeat_++;
   } else if (slot->Open) {
     byToken_.erase(TokenOf(*slot));
+    std::erase_if(lessonRecords_, [&](const auto& run) { return run.first == slot->FileName; });
   }
   TSeat& seat = *slot;
   seat.Key = key;
   seat.TestIndex = index;
+  RunFromRecord(seat, std::move(record), fileName);
+  seat.Open = true;
+  seat.State = seat.Run->Finished ? TSeatState::Finished : TSeatState::Answering;
+  byToken_[TokenOf(seat)] = &seat;
+  // The run is the new lesson's from its next record on; its record stays as it is
+  // until then.
+  seat.Record.Lesson = lesson_.Id;
+  seat.Record.LessonRun = ++lessonRuns_;
+  lessonRecords_.emplace_back(seat.FileName, seat.Record);
+  return added;
+}
+
+void TClassRoom::RunFromRecord(TSeat& seat, TJournalRecord record, const std::string& fileName) {
+  const TServedTest& test = tests_[seat.TestIndex];
   seat.FileName = fileName;
-  seat.Run = std::make_unique<TTestRun>(test->Bank, random_);
+  seat.Run = std::make_unique<TTestRun>(test.Bank, random_);
   TTestRun& run = *seat.Run;
   for (const TJournalAnswer& answer : record.Answers) (answer.Right ? run.Correct : run.Errors)++;
   run.Answered = std::min<int32_t>(static_cast<int32_t>(record.Answers.size()), run.RunLength - 1);
-  if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength) run.Finished = 1;
+  if (static_cast<int32_t>(record.Answers.size()) >= run.RunLength ||
+      record.Status == kStatusFinished) {
+    run.Finished = 1;
+  }
   // The question that was on screen, as it was, when the record tells it of this very
   // bank; else (a record of an older server, or a bank changed since) a new one.
-  const bool sameBank = record.BankSha256 == test->BankSha256;
+  const bool sameBank = record.BankSha256 == test.BankSha256;
   const int32_t shown = record.ShownQuestion;
   const int32_t correctSlot = record.ShownSlot;
   const int32_t shownOrder = record.ShownOrder;
+  // The record was last written at the last answer.
+  std::int64_t seconds = 0;
+  const bool answered = !record.Answers.empty() && IsoSeconds(record.Finished, &seconds);
+  seat.LastAnswer = answered ? std::chrono::system_clock::time_point(std::chrono::seconds(seconds))
+                             : std::chrono::system_clock::time_point{};
   seat.Record = std::move(record);
-  seat.Open = true;
-  seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
   seat.Heard = options_.Clock.Steady();
-  byToken_[TokenOf(seat)] = &seat;
-  if (!run.Finished && sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
+  if (run.Finished) return;
+  if (sameBank && shown >= 0 && shown < static_cast<int32_t>(run.Bank->size())) {
     run.Current = shown;
     std::vector<int32_t> order = DecodeAnswerOrder(shownOrder, run.ShownSlots());
     if (order.empty() && correctSlot >= 0 && correctSlot < run.ShownSlots()) {
@@ -869,9 +948,168 @@ bool TClassRoom::ResumeRun(TJournalRecord record, const std::string& fileName) {
     if (!order.empty()) {
       ShowInOrder(seat, std::move(order));
       seat.Shown = options_.Clock.Steady();
-      return added;
+      return;
     }
   }
   ShowNext(seat);
-  return added;
+}
+
+int TClassRoom::TakeUpLesson(const TLesson& kept) {
+  lesson_.Id = kept.Id;
+  lesson_.Started = kept.Started;
+  lesson_.Key = kept.Key;
+  lessonResumed_ = true;
+  accepting_ = kept.Accepting;
+  nextSeat_ = kept.NextSeat;
+  for (const std::string& title : kept.Released) {
+    if (const int32_t test = TestNamed(title); test >= 0) released_.insert(test);
+  }
+  std::map<std::string, const TLessonSeat*> keptSeats;
+  for (const TLessonSeat& kept : kept.Seats) {
+    const int32_t test = TestNamed(kept.Test);
+    if (test < 0) continue;  // the test is no longer offered
+    const std::string key = SeatKey(kept.Pupil, kept.Class, test);
+    if (seats_.count(key)) continue;
+    auto seat = std::make_unique<TSeat>();
+    seat->Id = kept.Id;
+    seat->Key = key;
+    seat->TestIndex = test;
+    seat->Record.Pupil = kept.Pupil;
+    seat->Record.Class = kept.Class;
+    seat->Record.Test = tests_[test].Title;
+    seat->Record.User = kClassServerUser;
+    seat->State = TSeatState::Left;
+    seat->Heard = options_.Clock.Steady();
+    keptSeats[key] = &kept;
+    seats_.emplace(key, std::move(seat));
+  }
+  // The lesson's runs, in the order they began.
+  std::vector<std::pair<std::string, TJournalRecord>> runs;
+  ReadRecords(
+      options_.JournalDirectory, true,
+      [&](TJournalRecord& record, const TRecordFile& file) {
+        if (record.Lesson == lesson_.Id) {
+          runs.emplace_back(file.Path.filename().string(), std::move(record));
+        }
+      },
+      [](const std::filesystem::path&, const std::string&) {}, kMaxSessionRecordBytes);
+  std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return a.second.LessonRun < b.second.LessonRun;
+  });
+  std::map<TSeat*, size_t> latest;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const TJournalRecord& record = runs[k].second;
+    lessonRuns_ = std::max(lessonRuns_, record.LessonRun);
+    const int32_t test = TestNamed(record.Test);
+    const auto seat = seats_.find(SeatKey(record.Pupil, record.Class, test));
+    if (test < 0 || seat == seats_.end()) continue;  // a seat the teacher took away
+    if (record.Status == kStatusRestarted) ++seat->second->Restarts;
+    latest[seat->second.get()] = k;
+  }
+  int resumed = 0;
+  for (auto& [key, seat] : seats_) {
+    const TLessonSeat& kept = *keptSeats[key];
+    const auto run = latest.find(seat.get());
+    if (run != latest.end()) {
+      if (TakeUpRun(*seat, runs[run->second].second, runs[run->second].first, kept)) ++resumed;
+    } else if (kept.Leave && kept.LeaveRun.empty()) {
+      seat->LeaveGiven = true;
+      seat->State = TSeatState::Restarted;
+    }
+  }
+  lessonRecords_ = std::move(runs);
+  return resumed;
+}
+
+bool TClassRoom::TakeUpRun(TSeat& seat, const TJournalRecord& record, const std::string& fileName,
+                           const TLessonSeat& kept) {
+  RunFromRecord(seat, record, fileName);
+  const TTestRun& run = *seat.Run;
+  const bool letAgain = kept.Leave && kept.LeaveRun == fileName;
+  if (letAgain || record.Status == kStatusRestarted) {
+    // The teacher let the pupil begin again, who has not come back yet: the pupil's
+    // token is told so, and the next run shows the question this one left.
+    seat.LeaveGiven = true;
+    seat.LeaveRun = fileName;
+    seat.State = TSeatState::Restarted;
+    if (letAgain && kept.PendingQuestion >= 0 &&
+        kept.PendingQuestion < static_cast<int32_t>(run.Bank->size())) {
+      seat.PendingQuestion = kept.PendingQuestion;
+      const int32_t slots = std::min((*run.Bank)[kept.PendingQuestion].AnswerCount(), kSlotCount);
+      seat.PendingOrder = DecodeAnswerOrder(kept.PendingOrder, slots);
+    }
+    // A restart whose record the server had no time to write is recorded now.
+    if (seat.Record.Status == kStatusAnswering) WriteRecord(seat, kStatusRestarted);
+    closedByTeacher_[TokenOf(seat)] = {&seat, TRefusal::RestartAllowed};
+    return false;
+  }
+  if (record.Status == kStatusExited) {
+    seat.State = TSeatState::Left;
+    return false;
+  }
+  // A finished run's token still answers for its results and mistakes.
+  seat.Open = true;
+  seat.State = run.Finished ? TSeatState::Finished : TSeatState::Answering;
+  byToken_[TokenOf(seat)] = &seat;
+  return !run.Finished;
+}
+
+int32_t TClassRoom::TestNamed(const std::string& title) const {
+  for (size_t k = 0; k < tests_.size(); ++k) {
+    if (tests_[k].Title == title && !tests_[k].Bank->empty()) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+void TClassRoom::ForEachLessonRecord(const TRecordObserver& take) const {
+  for (const auto& [name, record] : lessonRecords_) take(name, record);
+}
+
+TLesson TClassRoom::LessonNow() const {
+  TLesson lesson = lesson_;
+  lesson.Accepting = accepting_;
+  lesson.Ended = ended_;
+  lesson.NextSeat = nextSeat_;
+  for (const int32_t test : released_) lesson.Released.push_back(tests_[test].Title);
+  std::vector<const TSeat*> seats;
+  for (const auto& [key, seat] : seats_) seats.push_back(seat.get());
+  std::sort(seats.begin(), seats.end(),
+            [](const TSeat* a, const TSeat* b) { return a->Id < b->Id; });
+  for (const TSeat* at : seats) {
+    const TSeat& seat = *at;
+    TLessonSeat kept;
+    kept.Id = seat.Id;
+    kept.Pupil = seat.Record.Pupil;
+    kept.Class = seat.Record.Class;
+    kept.Test = tests_[seat.TestIndex].Title;
+    if (seat.LeaveGiven) {
+      kept.Leave = true;
+      kept.LeaveRun = seat.LeaveRun;
+      kept.PendingQuestion = seat.PendingQuestion;
+      kept.PendingOrder = seat.PendingQuestion >= 0 ? EncodeAnswerOrder(seat.PendingOrder) : -1;
+    }
+    lesson.Seats.push_back(std::move(kept));
+  }
+  return lesson;
+}
+
+void TClassRoom::SaveLesson() {
+  if (options_.JournalDirectory.empty() || !journalError_.empty()) return;
+  const TLesson lesson = LessonNow();
+  std::string text = LessonText(lesson);
+  if (text == savedLesson_) return;
+  std::string error;
+  if (!WriteLessonFile(options_.JournalDirectory, lesson, &error)) {
+    if (!lessonTrouble_) {
+      std::fprintf(stderr,
+                   "quizclass: урок не сохранён (%s): ответы записываются, но после "
+                   "перезапуска сервера номера мест и состояние урока могут начаться заново.\n",
+                   error.c_str());
+    }
+    lessonTrouble_ = true;
+    return;
+  }
+  if (lessonTrouble_) std::fprintf(stderr, "quizclass: урок снова сохраняется.\n");
+  lessonTrouble_ = false;
+  savedLesson_ = std::move(text);
 }

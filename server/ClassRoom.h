@@ -16,6 +16,11 @@
 //     recorded as restarted);
 //   - ReleaseMistakes(): let the pupils with a finished run of a test see their own
 //     mistakes; from then on a new run of that test needs LetStartAgain.
+//
+// The lesson is kept with the journal (LessonFile.h): every run's record names the
+// lesson, and the lesson file beside the records holds the seats, their numbers and
+// the lesson's state, so a server started again goes on with the same lesson until the
+// teacher ends it.
 
 #include <chrono>
 #include <cstdint>
@@ -32,11 +37,13 @@
 #include "kit/bank/RandomSource.h"
 #include "kit/bank/TestRun.h"
 #include "kit/class/ClassMessages.h"
+#include "kit/class/ClassRoutes.h"
 #include "kit/journal/JournalRecord.h"
 #include "platform/TextEncoding.h"
 #include "server/AnswerLog.h"
 #include "server/CodeGuard.h"
 #include "server/JournalWriter.h"
+#include "server/LessonFile.h"
 
 // A test of the kit as the server deals it: its title and its bank as read. The bank
 // is read only, and every seat's run of the test shares it.
@@ -99,8 +106,10 @@ struct TClassClock {
   };
 };
 
-// A pupil not heard from for this long while answering is shown as waiting for the network.
-constexpr std::chrono::seconds kQuietAfter{20};
+// A pupil not heard from for this long while answering is shown as waiting for the network:
+// the runner says it is alive every kAliveEveryMs while a question is on screen, so this is
+// three of its signs missed, not a pupil thinking.
+constexpr std::chrono::seconds kQuietAfter{3 * kAliveEveryMs / 1000 + 1};
 
 // Requests a seat may make: this many at once (more than a whole run), and this many more
 // each second (a pupil answers at most one a second).
@@ -165,10 +174,24 @@ class TClassRoom {
   TClassRoom(const TClassRoom&) = delete;
   TClassRoom& operator=(const TClassRoom&) = delete;
 
-  // Takes up the runs the journal holds as in progress, as they were: the same pupil,
-  // class and test join them again, at the question after their last answer (a new
-  // one is drawn). Records of tests no longer in the kit are left alone. How many runs.
+  // Goes on with the lesson kept beside the journal, unless the teacher ended it or it
+  // was given with other tests: its seats with their numbers, whether it takes new runs,
+  // its released tests and every run of it; a run in progress is taken up as it was, the
+  // same pupil, class and test joining it again at the question on screen (a run
+  // begun before this server kept lessons: at a new question). A damaged lesson file is
+  // told on the terminal and a new lesson begins, taking up the runs the journal holds
+  // as in progress; no record is changed but those of runs taken up. How many runs in
+  // progress were taken up.
   int ResumeFromJournal();
+  // The lesson: its teacher key for the live page (kept with it, new for a new lesson;
+  // empty when the system gave no random bytes, and the server must not serve then),
+  // when it began, and whether it goes on from a server before this one.
+  const std::string& LessonKey() const { return lesson_.Key; }
+  const std::string& LessonStarted() const { return lesson_.Started; }
+  bool LessonResumed() const { return lessonResumed_; }
+  // Hands the records of the lesson's runs read at ResumeFromJournal, in the order the
+  // runs began; a record written since goes to the record observer instead.
+  void ForEachLessonRecord(const TRecordObserver& take) const;
 
   // The tests offered to pupils.
   TTestsReply Tests() const;
@@ -208,6 +231,8 @@ class TClassRoom {
   // The pupil's own mistakes in the run: only when the run is finished and its test's
   // mistakes are released (else MistakesClosed). The record notes that they were shown.
   TOutcome<TMistakesReply> Mistakes(const TTokenRequest& request);
+  // The runner's sign of life: the seat counts as heard now, and nothing else changes.
+  TOutcome<bool> Alive(const TTokenRequest& request);
 
   // The teacher's side.
   std::vector<TSeatView> Snapshot() const;
@@ -284,6 +309,19 @@ class TClassRoom {
   int32_t AnswerInSlot(const TSeat& seat, int32_t slot) const;
   // Takes up one record of the journal; true when it gave a new seat.
   bool ResumeRun(TJournalRecord record, const std::string& fileName);
+  // The seat's run as its record has it: the run's figures, and the question on screen
+  // when the record tells it of this very bank (else a new one is drawn).
+  void RunFromRecord(TSeat& seat, TJournalRecord record, const std::string& fileName);
+  // Goes on with a kept lesson; how many runs in progress were taken up.
+  int TakeUpLesson(const TLesson& kept);
+  // A kept seat's latest run; true when it is in progress.
+  bool TakeUpRun(TSeat& seat, const TJournalRecord& record, const std::string& fileName,
+                 const TLessonSeat& kept);
+  // The index of the offered test of this title; -1 when none.
+  int32_t TestNamed(const std::string& title) const;
+  TLesson LessonNow() const;
+  // Writes the lesson file when the lesson changed since it was last written.
+  void SaveLesson();
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
@@ -312,6 +350,13 @@ class TClassRoom {
   bool accepting_ = true;
   bool ended_ = false;
   std::set<int32_t> released_;  // tests whose mistakes the pupils may see
+  // The lesson's own number, start, kit and key; the rest of it is the state above.
+  TLesson lesson_;
+  bool lessonResumed_ = false;
+  int32_t lessonRuns_ = 0;  // runs begun in the lesson so far
+  std::vector<std::pair<std::string, TJournalRecord>> lessonRecords_;  // read at resume
+  std::string savedLesson_;  // the lesson file as last written
+  bool lessonTrouble_ = false;
   int64_t nextSeat_ = 1;
   int serial_ = 0;
   std::unique_ptr<TJournalWriter> writer_;  // null without a journal directory

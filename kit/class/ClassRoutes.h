@@ -14,9 +14,13 @@ inline constexpr char kRouteScreen[] = "/screen";
 inline constexpr char kRouteRestart[] = "/restart";
 inline constexpr char kRouteLeave[] = "/leave";
 inline constexpr char kRouteMistakes[] = "/mistakes";
-inline constexpr const char* kPupilRoutes[] = {kRouteHello,  kRouteTests,   kRouteJoin,
-                                               kRouteAnswer, kRouteScreen,  kRouteRestart,
-                                               kRouteLeave,  kRouteMistakes};
+// The runner's sign of life while a question is on screen: it only tells the server that
+// the pupil's machine is still there, every kAliveEveryMs.
+inline constexpr char kRouteAlive[] = "/alive";
+inline constexpr int kAliveEveryMs = 5000;
+inline constexpr const char* kPupilRoutes[] = {kRouteHello,  kRouteTests,    kRouteJoin,
+                                               kRouteAnswer, kRouteScreen,   kRouteRestart,
+                                               kRouteLeave,  kRouteMistakes, kRouteAlive};
 
 // The teacher's live page, its WebSocket, its reports and its controls.
 inline constexpr char kRouteLive[] = "/live";

@@ -81,6 +81,8 @@ std::string RecordJson(const TJournalRecord& record) {
   optional(kKeyShownSlot, record.ShownSlot);
   optional(kKeyShownOrder, record.ShownOrder);
   optional(kKeyMistakesShown, record.MistakesShown);
+  optional(kKeyLesson, record.Lesson);
+  optional(kKeyLessonRun, record.LessonRun);
   out += "  \"";
   out += kRecordKeys[kKeyAnswers];
   out += "\": [";

@@ -41,6 +41,9 @@ struct TJournalRecord {
   int32_t ShownOrder = -1;
   // 1 once the pupil was shown the run's mistakes; -1 when not.
   int32_t MistakesShown = -1;
+  // The class server's lesson and the run's place in it; -1 when none.
+  int32_t Lesson = -1;
+  int32_t LessonRun = -1;
   std::vector<TJournalAnswer> Answers;
 };
 

@@ -54,16 +54,20 @@ inline constexpr std::string_view kRecordKeys[kRecordKeyCount] = {
 // correct answer, both from 0, and the order of its answers, slot 0 first, as the
 // decimal digits of one number (2031: answers 2, 0, 3 and 1). "mistakes_shown" is 1
 // once the class server has shown the pupil the run's mistakes, after the teacher
-// released them.
+// released them. "lesson" is the number of the class server's lesson the run belongs
+// to and "lesson_run" the run's place among that lesson's runs, from 1, so that a
+// server started again shows the lesson's runs as they were.
 enum TOptionalRecordKey : int {
   kKeyShownQuestion,
   kKeyShownSlot,
   kKeyShownOrder,
   kKeyMistakesShown,
+  kKeyLesson,
+  kKeyLessonRun,
   kOptionalRecordKeyCount
 };
 inline constexpr std::string_view kOptionalRecordKeys[kOptionalRecordKeyCount] = {
-    "shown_question", "shown_slot", "shown_order", "mistakes_shown"};
+    "shown_question", "shown_slot", "shown_order", "mistakes_shown", "lesson", "lesson_run"};
 
 // The keys of one answer, in the order they are written.
 enum TAnswerKey : int {

@@ -457,6 +457,10 @@ bool ParseOtherValue(TParser& p, std::string_view key, TJournalRecord* record) {
       return ParseOptional(p, &record->ShownOrder);
     case kKeyMistakesShown:
       return ParseOptional(p, &record->MistakesShown);
+    case kKeyLesson:
+      return ParseOptional(p, &record->Lesson);
+    case kKeyLessonRun:
+      return ParseOptional(p, &record->LessonRun);
     default:
       return p.Skip();
   }

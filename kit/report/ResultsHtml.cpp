@@ -29,12 +29,20 @@ constexpr int kGradeChartHeight = 160;
 constexpr int kGradeLabelHeight = 20;
 const char* const kGradeColours[4] = {"#2e7d32", "#7cb342", "#f9a825", "#c62828"};
 
-// The question chart: one row a question, labelled by its text cut to fit, the bar's
-// length its share of right answers.
-constexpr int kQuestionRowHeight = 22;
+// The question chart: for each question a line of its label (its text cut to fit) and,
+// below it, the bar, whose length is its share of right answers. The label has the whole
+// width of its line, so no text, however wide its letters, reaches the bar.
 constexpr size_t kQuestionLabelLetters = 40;
-constexpr int kQuestionBarLeft = 360;
+constexpr int kQuestionFontSize = 14;
+constexpr int kQuestionLabelHeight = 18;  // the label's line, its text on the baseline
+constexpr int kQuestionLabelBaseline = 14;
+constexpr int kQuestionBarLeft = 0;
+constexpr int kQuestionBarHeight = 14;
 constexpr int kQuestionBarLength = 400;
+constexpr int kQuestionRowGap = 8;
+constexpr int kQuestionRowHeight = kQuestionLabelHeight + kQuestionBarHeight + kQuestionRowGap;
+// Wide enough for a label of kQuestionLabelLetters wide letters with its number and share.
+constexpr int kQuestionChartWidth = 760;
 constexpr char kRightColour[] = "#43a047";
 constexpr char kWrongColour[] = "#e57373";
 
@@ -112,9 +120,9 @@ std::string GradeChart(const std::vector<TReportRow>& rows) {
 
 std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
   const int height = std::max<int>(1, static_cast<int>(questions.size())) * kQuestionRowHeight;
-  std::string out = "<svg id=\"questions\" width=\"" +
-                    std::to_string(kQuestionBarLeft + kQuestionBarLength + 10) + "\" height=\"" +
-                    std::to_string(height) +
+  std::string out = "<svg id=\"questions\" width=\"" + std::to_string(kQuestionChartWidth) +
+                    "\" height=\"" + std::to_string(height) + "\" font-size=\"" +
+                    std::to_string(kQuestionFontSize) +
                     "\" role=\"img\" aria-label=\"Доля верных ответов по вопросам\">\n";
   for (size_t i = 0; i < questions.size(); ++i) {
     const TQuestionStats& q = questions[i];
@@ -122,16 +130,17 @@ std::string QuestionChart(const std::vector<TQuestionStats>& questions) {
     const int64_t percent = int64_t{q.Right} * 100 / q.Asked;
     const int64_t right = int64_t{q.Right} * kQuestionBarLength / q.Asked;
     const int y = static_cast<int>(i) * kQuestionRowHeight;
+    const int barTop = y + kQuestionLabelHeight;
     out += "<g><title>" + Escape(q.Question) + "</title>";
-    out += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" + std::to_string(i + 1) + ". " +
-           Escape(CutText(q.Question, kQuestionLabelLetters)) + " — " + std::to_string(percent) +
-           "%</text>";
+    out += "<text x=\"0\" y=\"" + std::to_string(y + kQuestionLabelBaseline) + "\">" +
+           std::to_string(i + 1) + ". " + Escape(CutText(q.Question, kQuestionLabelLetters)) +
+           " — " + std::to_string(percent) + "%</text>";
     out += "<rect class=\"right\" x=\"" + std::to_string(kQuestionBarLeft) + "\" y=\"" +
-           std::to_string(y + 3) + "\" width=\"" + std::to_string(right) + "\" height=\"" +
-           std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kRightColour + "\"/>";
+           std::to_string(barTop) + "\" width=\"" + std::to_string(right) + "\" height=\"" +
+           std::to_string(kQuestionBarHeight) + "\" fill=\"" + kRightColour + "\"/>";
     out += "<rect class=\"wrong\" x=\"" + std::to_string(kQuestionBarLeft + right) + "\" y=\"" +
-           std::to_string(y + 3) + "\" width=\"" + std::to_string(kQuestionBarLength - right) +
-           "\" height=\"" + std::to_string(kQuestionRowHeight - 6) + "\" fill=\"" + kWrongColour +
+           std::to_string(barTop) + "\" width=\"" + std::to_string(kQuestionBarLength - right) +
+           "\" height=\"" + std::to_string(kQuestionBarHeight) + "\" fill=\"" + kWrongColour +
            "\"/></g>\n";
   }
   return out + "</svg>\n";

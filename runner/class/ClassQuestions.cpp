@@ -74,6 +74,27 @@ void TClassQuestions::Attach(QWidget* window, const QRect& noticeArea) {
   notice_->setWordWrap(true);
   notice_->setGeometry(noticeArea);
   notice_->hide();
+  alive_.setInterval(AliveMs);
+  QObject::connect(&alive_, &QTimer::timeout, [this] { SayAlive(); });
+  KeepAlive();
+}
+
+void TClassQuestions::KeepAlive() {
+  const bool showing = notice_ && !stopped_ && !screen_.Finished;
+  if (showing && !alive_.isActive()) alive_.start();
+  if (!showing) alive_.stop();
+}
+
+void TClassQuestions::SayAlive() {
+  // Never waited for: the window goes on, and a sign held up by a slow network is not
+  // joined by more.
+  if (aliveSent_) return;
+  aliveSent_ = true;
+  client_.PostLater(kRouteAlive, TokenRequestJson({token_}), CallTimeoutMs, &alive_,
+                    [this](const TCall& call) {
+                      aliveSent_ = false;
+                      if (call.Result == TCallResult::Ok) ++aliveTaken_;
+                    });
 }
 
 void TClassQuestions::Notice(const QString& text) {
@@ -106,7 +127,10 @@ std::optional<std::string> TClassQuestions::CallUntilAnswered(const char* path,
   return std::nullopt;
 }
 
-void TClassQuestions::Stop() { stopped_ = true; }
+void TClassQuestions::Stop() {
+  stopped_ = true;
+  KeepAlive();
+}
 
 std::optional<bool> TClassQuestions::Score(TTestRun& run, int32_t slot) {
   const auto body =
@@ -170,4 +194,5 @@ void TClassQuestions::Show(TTestRun& run, const TClassScreen& screen) {
   run.Correct = screen.Correct;
   run.Errors = screen.Errors;
   run.CorrectSlot = 0;
+  KeepAlive();
 }

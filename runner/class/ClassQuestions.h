@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "kit/class/ClassClient.h"
+#include "kit/class/ClassRoutes.h"
 #include "runner/ui/QuestionSource.h"
 
 class QLabel;
@@ -17,8 +19,11 @@ constexpr int kAwayNoticeMs = 3000;
 // The questions of a run on the class server: each screen comes from the server, each
 // answer is graded there. An answer the server has not confirmed is kept and sent again,
 // under the same answer id, until it is, so it is never lost or counted twice; after
-// kAwayNoticeMs the window says the server is away. The pictures stay the pupil's kit's:
-// they are the kit's look, hold nothing of the answers, and are already on every machine.
+// kAwayNoticeMs the window says the server is away. While a question is on screen the
+// server is told every AliveMs that the pupil's machine is still there, without waiting
+// for its reply; a sign that fails is not told (the next answer shows an outage). The
+// pictures stay the pupil's kit's: they are the kit's look, hold nothing of the answers,
+// and are already on every machine.
 class TClassQuestions : public TQuestionSource {
  public:
   // run: the key the run's secret is kept under (RunSecrets.h); empty keeps none.
@@ -43,6 +48,10 @@ class TClassQuestions : public TQuestionSource {
   // Tests shorten the waits.
   int RetryMs = 300;
   int CallTimeoutMs = 900;
+  int AliveMs = kAliveEveryMs;  // read when the window is attached
+
+  // The signs of life the server has taken so far.
+  int AliveTaken() const { return aliveTaken_; }
 
  private:
   // Calls the server until it answers; nothing when it refuses, its certificate changed or
@@ -50,6 +59,10 @@ class TClassQuestions : public TQuestionSource {
   std::optional<std::string> CallUntilAnswered(const char* path, const std::string& json);
   void Show(TTestRun& run, const TClassScreen& screen);
   void Notice(const QString& text);
+  // Signs of life go while the window is attached, the runner is not ending and a
+  // question is on screen.
+  void KeepAlive();
+  void SayAlive();
 
   TClassClient client_;
   std::string token_;
@@ -59,4 +72,8 @@ class TClassQuestions : public TQuestionSource {
   QLabel* notice_ = nullptr;
   bool stopped_ = false;               // the runner is ending: no call waits any more
   TRefusal refusal_ = TRefusal::None;  // why the last call was refused
+  // After client_: a sign on its way is dropped with the timer, before the client goes.
+  QTimer alive_;
+  bool aliveSent_ = false;  // a sign is on its way: the next waits for it
+  int aliveTaken_ = 0;
 };

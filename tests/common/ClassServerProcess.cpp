@@ -62,16 +62,16 @@ std::string TClassServerProcess::Type(const std::string& line, const std::string
   return output_.mid(from).toStdString();
 }
 
-TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
-                          const std::string& body, int waitMs) {
+namespace {
+
+// One request over a TLS connection of its own from the address; the reply as above.
+TRawReply Exchange(const QString& from, int port, const QByteArray& request, int waitMs) {
   QSslSocket socket;
   socket.setPeerVerifyMode(QSslSocket::VerifyNone);
   socket.bind(QHostAddress(from));
   socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));
   if (!socket.waitForEncrypted(waitMs)) return {};
-  socket.write("POST " + path + " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
-               "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
-               "\r\n\r\n" + QByteArray::fromStdString(body));
+  socket.write(request);
   QByteArray reply;
   QElapsedTimer clock;
   clock.start();
@@ -90,6 +90,41 @@ TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
     }
   }
   return {};
+}
+
+}  // namespace
+
+TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
+                          const std::string& body, int waitMs) {
+  return Exchange(from, port,
+                  "POST " + path +
+                      " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n" +
+                      "Content-Length: " + QByteArray::number(static_cast<qsizetype>(body.size())) +
+                      "\r\n\r\n" + QByteArray::fromStdString(body),
+                  waitMs);
+}
+
+TRawReply GetFromAddress(const QString& from, int port, const QByteArray& path, int waitMs) {
+  return Exchange(from, port, "GET " + path + " HTTP/1.1\r\nHost: class\r\n\r\n", waitMs);
+}
+
+std::string TClassServerProcess::WaitFor(const std::string& text) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 5000 && !output_.contains(QString::fromStdString(text))) {
+    process_.waitForReadyRead(100);
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    if (process_.state() == QProcess::NotRunning) break;
+  }
+  return output_.toStdString();
+}
+
+std::string TClassServerProcess::TeacherKey() {
+  const std::string mark = "Ключ учителя (не сообщайте ученикам): ";
+  const std::string output = WaitFor(mark);
+  const size_t at = output.find(mark);
+  if (at == std::string::npos) return {};
+  return output.substr(at + mark.size(), output.find('\n', at) - at - mark.size());
 }
 
 void TClassServerProcess::Kill() {

@@ -19,6 +19,8 @@ struct TRawReply {
 };
 TRawReply PostFromAddress(const QString& from, int port, const QByteArray& path,
                           const std::string& body, int waitMs = 3000);
+// The same for a GET.
+TRawReply GetFromAddress(const QString& from, int port, const QByteArray& path, int waitMs = 3000);
 
 // One quizclass process serving a kit on 127.0.0.1, with a teacher's home of its own
 // (where it keeps its certificate and class code). Killed with the object.
@@ -40,6 +42,10 @@ class TClassServerProcess {
   // seconds for the output to hold answer; what it printed after the line.
   std::string Type(const std::string& line, const std::string& answer);
   pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
+  // Everything the server printed, once it holds text or five seconds have passed.
+  std::string WaitFor(const std::string& text);
+  // The teacher key the server printed; empty when it printed none within five seconds.
+  std::string TeacherKey();
 
   std::string Address;  // "127.0.0.1:PORT"
   std::string Code;     // the class code

@@ -130,6 +130,25 @@ TEST(JournalRecord, ShownMistakesAreNotedOnlyOnceShown) {
   EXPECT_EQ(read.MistakesShown, -1);
 }
 
+TEST(JournalRecord, TheLessonOfAClassServersRunIsKeptOnlyWhenItHasOne) {
+  TJournalRecord written = SampleRecord();
+  EXPECT_EQ(RecordJson(written).find("lesson"), std::string::npos) << "a record as before";
+  written.Lesson = 123456789;
+  written.LessonRun = 4;
+  const std::string json = RecordJson(written);
+  EXPECT_NE(json.find("  \"lesson\": 123456789,\n  \"lesson_run\": 4,\n  \"answers\""),
+            std::string::npos)
+      << json;
+  TJournalRecord read;
+  std::string why;
+  ASSERT_EQ(ParseRecord(json, true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.Lesson, 123456789);
+  EXPECT_EQ(read.LessonRun, 4);
+  ASSERT_EQ(ParseRecord(RecordJson(SampleRecord()), true, &read, &why), TParseResult::Ok) << why;
+  EXPECT_EQ(read.Lesson, -1);
+  EXPECT_EQ(read.LessonRun, -1);
+}
+
 TEST(JournalRecord, AnOptionalKeyThatIsNoWholeNumberIsTakenAsNoneAndTheRecordStillReads) {
   const std::string json = RecordJson(SampleRecord());
   const size_t answers = json.find("  \"answers\"");

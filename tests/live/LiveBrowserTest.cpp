@@ -350,6 +350,108 @@ TEST_F(LivePageInABrowser, TheMoveAndRemoveButtonsMoveAndRemoveTheSeat) {
   EXPECT_TRUE(view(moving).has_value()) << "only that seat";
 }
 
+// A page whose key the server no longer takes (it was started again with another) says
+// so, asks the teacher to load it anew and stops trying; a server that is only away, or
+// back with the same key, is tried until it answers.
+TEST_F(LivePageInABrowser, APageWhoseKeyIsRefusedSaysSoAndStopsTrying) {
+  constexpr char kOtherKey[] = "fedcba9876543210fedcba9876543210";
+  const std::string refusedLink =
+      "document.getElementById('link').textContent === 'сервер класса не принял ключ этой "
+      "страницы'";
+  const std::string onLink = "document.getElementById('link').textContent === 'на связи'";
+  const std::string tries = "window.socketsOpened";
+  TClassRoom& room = live_->Class.Room();
+  const struct {
+    const char* Name;
+    std::chrono::milliseconds Away;  // between the first server's end and the next's start
+    const char* NextKey;
+    bool Refused;
+  } cases[] = {
+      {"started again at once with another key", 0ms, kOtherKey, true},
+      {"away a while, then back with another key", 2500ms, kOtherKey, true},
+      {"away a while, then back with the same key", 2500ms, kTeacherKey, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto first = std::make_unique<TLiveServer>(room, kTeacherKey, TGradeScale{});
+    QString error;
+    ASSERT_TRUE(first->ListenOnLoopback(0, &error)) << error.toStdString();
+    const quint16 port =
+        static_cast<quint16>(first->LoopbackUrl().section(':', 2).section('/', 0, 0).toUInt());
+    ASSERT_TRUE(browser_->Open(first->LoopbackUrl().toStdString())) << browser_->Error();
+    ASSERT_TRUE(Holds(onLink, 5s));
+    // Every socket the page opens from now on is counted.
+    browser_->Evaluate(
+        "window.socketsOpened = 0; window.WebSocket = class extends WebSocket { "
+        "constructor(...a) { super(...a); window.socketsOpened++; } }; true");
+
+    first.reset();
+    if (c.Away > 0ms) {
+      PumpUntil([] { return false; }, c.Away);
+      EXPECT_GE(browser_->Evaluate(tries).toInt(), 1) << "a server away was not tried again";
+      EXPECT_FALSE(browser_->Evaluate(refusedLink).toBool())
+          << "a server away was taken for a refusal";
+    }
+    TLiveServer next(room, c.NextKey, TGradeScale{});
+    ASSERT_TRUE(next.ListenOnLoopback(port, &error)) << error.toStdString();
+    if (!c.Refused) {
+      EXPECT_TRUE(Holds(onLink, 5s)) << Text("document.getElementById('link').textContent");
+      EXPECT_EQ(Text("document.getElementById('error').textContent"), "");
+      continue;
+    }
+    ASSERT_TRUE(Holds(refusedLink, 5s)) << Text("document.getElementById('link').textContent");
+    const std::string told = Text("document.getElementById('error').textContent");
+    EXPECT_NE(told.find("не принял ключ"), std::string::npos) << told;
+    EXPECT_NE(told.find("обновите"), std::string::npos) << told;
+    // It stops: no socket more over three seconds, where it would try one a second.
+    const int triedBefore = browser_->Evaluate(tries).toInt();
+    PumpUntil([] { return false; }, 3s);
+    EXPECT_EQ(browser_->Evaluate(tries).toInt(), triedBefore) << "the page went on trying";
+    EXPECT_TRUE(browser_->Evaluate(refusedLink).toBool());
+
+    // Loaded anew, as the message says, the page is on the server again.
+    ASSERT_TRUE(browser_->Open(next.LoopbackUrl().toStdString())) << browser_->Error();
+    EXPECT_TRUE(Holds(onLink, 5s));
+    EXPECT_EQ(Text("document.getElementById('error').textContent"), "");
+  }
+}
+
+// A control the server refuses for its key says the same, rather than a bare refusal.
+TEST_F(LivePageInABrowser, AControlRefusedForItsKeySaysToLoadThePageAnew) {
+  ASSERT_TRUE(Holds("document.getElementById('link').textContent === 'на связи'", 5s));
+  // The page's requests lose their key on the way, as a server with another key sees it.
+  browser_->Evaluate(
+      "const sent = window.fetch; window.fetch = (path, options) => sent(path, "
+      "{...options, headers: {'Content-Type': 'application/json'}}); true");
+  ClickAndAnswer("document.getElementById('accept')", "yes");
+  EXPECT_TRUE(Holds("document.getElementById('error').textContent.includes('не принял ключ')"))
+      << Text("document.getElementById('error').textContent");
+  EXPECT_TRUE(live_->Class.Room().Accepting()) << "the refused control acted";
+}
+
+// «ждёт сеть» is for a pupil whose runner went silent: those whose runners keep saying
+// they are alive stay «отвечает» however long they think.
+TEST_F(LivePageInABrowser, OnlyPupilsWhoseRunnersWentSilentWaitForTheNetwork) {
+  constexpr std::chrono::milliseconds kBeat{kAliveEveryMs};
+  const auto beating = [](int pupil) { return pupil % 2 == 0; };
+  for (std::chrono::milliseconds quiet{0}; quiet <= kQuietAfter; quiet += kBeat) {
+    live_->Class.Pass(kBeat);
+    for (int i = 0; i < kPupils; ++i) {
+      if (beating(i)) ASSERT_TRUE(live_->Class.SayAlive(i)) << i;
+    }
+  }
+  std::string shown = "true";
+  for (int i = 0; i < kPupils; ++i) {
+    shown += " && " + CellText(live_->Class.Seat(i), "state") + " === '" +
+             (beating(i) ? "отвечает" : "ждёт сеть") + "'";
+  }
+  EXPECT_TRUE(Holds(shown, 3s)) << Text(CellText(live_->Class.Seat(0), "state")) << ", "
+                                << Text(CellText(live_->Class.Seat(1), "state"));
+  // A silent runner heard again is answering again.
+  ASSERT_TRUE(live_->Class.SayAlive(1));
+  EXPECT_TRUE(Holds(CellText(live_->Class.Seat(1), "state") + " === 'отвечает'", 3s));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -75,3 +75,5 @@ bool TSimulatedClass::Answer(int pupil, bool right) {
   p.Screen = answered.Reply.Screen;
   return true;
 }
+
+bool TSimulatedClass::SayAlive(int pupil) { return room_->Alive({pupils_[pupil].Token}).Ok(); }

@@ -34,6 +34,10 @@ class TSimulatedClass {
   bool Answer(int pupil, bool right);
   // The pupil comes back after the teacher let them start again: a new run.
   bool Rejoin(int pupil);
+  // The pupil's runner says it is alive; false when refused.
+  bool SayAlive(int pupil);
+  // Time passes in the class with no one heard.
+  void Pass(std::chrono::milliseconds time) { steady_ += time; }
 
  private:
   struct TPupil {

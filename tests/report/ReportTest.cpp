@@ -355,7 +355,7 @@ TEST(Report, ChartsHoldAnyCount) {
   many.Asked = std::numeric_limits<int>::max();
   many.Right = many.Asked - 1;
   const std::string html = FormatHtml({}, {many}, {});
-  EXPECT_NE(html.find("class=\"right\" x=\"360\" y=\"3\" width=\"399\""), std::string::npos);
+  EXPECT_NE(html.find("class=\"right\" x=\"0\" y=\"18\" width=\"399\""), std::string::npos);
   EXPECT_NE(html.find(std::string(39, 'q') + "…"), std::string::npos);
 }
 

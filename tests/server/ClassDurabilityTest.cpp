@@ -7,7 +7,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslConfiguration>
 #include <QThread>
+#include <QWebSocket>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
+#include "kit/class/ClassRoutes.h"
 #include "tests/common/ClassServerProcess.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/journal/ScratchJournal.h"
@@ -183,6 +189,125 @@ TEST(ClassDurabilityTest, AFullJournalDiskStopsVerdictsAndNothingIsLostWhenSpace
   EXPECT_EQ(records[0].Status, "finished");
   EXPECT_EQ(records[0].Answers.size(), 35u);
   EXPECT_EQ(records[0].Correct, 35);
+}
+
+// The first message the live page is sent, asked for as a page on another machine is
+// (the key in its address); empty when none came within five seconds.
+QJsonObject FirstLiveMessage(int port, const std::string& key) {
+  QWebSocket page;
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+  page.setSslConfiguration(ssl);
+  QString first;
+  QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString& message) {
+    if (first.isEmpty()) first = message;
+  });
+  page.open(QUrl("wss://127.0.0.1:" + QString::number(port) + kRouteLiveSocket +
+                 "?key=" + QString::fromStdString(key)));
+  QElapsedTimer clock;
+  clock.start();
+  while (first.isEmpty() && clock.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  page.close();
+  return QJsonDocument::fromJson(first.toUtf8()).object();
+}
+
+// The seats of a live message: each seat's number with its pupil and state.
+std::map<int, std::string> SeatsOf(const QJsonObject& message) {
+  std::map<int, std::string> seats;
+  for (const QJsonValue seat : message["seats"].toArray()) {
+    seats[seat["seat"].toInt()] =
+        seat["pupil"].toString().toStdString() + " " + seat["state"].toString().toStdString();
+  }
+  return seats;
+}
+
+TEST(ClassDurabilityTest, AServerKilledInALessonGoesOnWithItUntilTheLessonIsEnded) {
+  TScratchDir scratch;
+  const fs::path kit = scratch.Path() / "kit";
+  const fs::path teacher = scratch.Path() / "teacher";
+  const fs::path pins = scratch.Path() / "pupil" / "pins.txt";
+  WriteKit(kit);
+  std::string key;
+  int port = 0;
+  std::map<std::string, TJoinReply> runs;
+  {
+    TClassServerProcess server(kit, teacher);
+    ASSERT_FALSE(server.Address.empty());
+    key = server.TeacherKey();
+    ASSERT_FALSE(key.empty());
+    port = server.Port;
+    TClassClient pupil(server.Address, pins);
+    // Петров finishes, Иванов answers three questions, Сидоров has one on screen.
+    for (const char* name : {"Петров", "Иванов", "Сидоров"}) {
+      const TCall call =
+          pupil.Post("/join", JoinRequestJson({server.Code, name, "7Б", 0}), kTimeoutMs);
+      ASSERT_TRUE(ParseJoinReply(call.Body, &runs[name])) << name << call.Refusal.Message;
+    }
+    for (const auto& [name, answers] : {std::pair{"Петров", 35}, std::pair{"Иванов", 3}}) {
+      TJoinReply& run = runs[name];
+      for (int k = 0; k < answers; ++k) {
+        const TCall call = pupil.Post(
+            "/answer", AnswerRequestJson({run.Token, run.Screen.Answered, RightSlot(run.Screen)}),
+            kTimeoutMs);
+        TAnswerReply reply;
+        ASSERT_TRUE(ParseAnswerReply(call.Body, &reply)) << name << " " << k;
+        run.Screen = reply.Screen;
+      }
+    }
+    ASSERT_TRUE(runs["Петров"].Screen.Finished);
+    server.Kill();
+  }
+
+  TClassServerProcess server(kit, teacher, port);
+  ASSERT_FALSE(server.Address.empty());
+  EXPECT_NE(server.WaitFor("Урок продолжается").find("Урок продолжается"), std::string::npos);
+  EXPECT_EQ(server.TeacherKey(), key) << "a page opened with the key must go on working";
+  // The page's reports and pushes: every run, the finished one too, each seat by its number.
+  const TRawReply csv =
+      GetFromAddress("127.0.0.2", port, QByteArray::fromStdString(kRouteLiveCsv + ("?key=" + key)));
+  ASSERT_EQ(csv.Status, 200);
+  for (const char* name : {"Петров", "Иванов", "Сидоров"}) {
+    EXPECT_NE(csv.Body.find(name), std::string::npos) << name << " missing from\n" << csv.Body;
+  }
+  const QJsonObject all = FirstLiveMessage(port, key);
+  ASSERT_EQ(all["type"].toString(), "all");
+  EXPECT_EQ(SeatsOf(all),
+            (std::map<int, std::string>{
+                {1, "Петров finished"}, {2, "Иванов answering"}, {3, "Сидоров answering"}}));
+  EXPECT_EQ(all["summary"]["started"].toInt(), 3);
+  EXPECT_EQ(all["summary"]["finished"].toInt(), 1);
+  // The pupils go on with their tokens, at the questions on their screens.
+  TClassClient pupil(server.Address, pins);
+  for (const char* name : {"Иванов", "Сидоров"}) {
+    const TCall call = pupil.Post("/screen", TokenRequestJson({runs[name].Token}), kTimeoutMs);
+    TClassScreen screen;
+    ASSERT_TRUE(ParseScreen(call.Body, &screen)) << name << call.Refusal.Message;
+    EXPECT_EQ(screen.Answered, runs[name].Screen.Answered) << name;
+    EXPECT_EQ(screen.Question, runs[name].Screen.Question) << name;
+    EXPECT_EQ(screen.Answers, runs[name].Screen.Answers) << name;
+  }
+  // The teacher's old seat number still names the same pupil.
+  EXPECT_NE(server.Type("заново 2", "(да/нет)").find("Иванов"), std::string::npos);
+  server.Type("нет", "Отменено");
+
+  // An ended lesson is over for good: the next server begins a new one, with a new key.
+  EXPECT_NE(server.Type("конец", "(да/нет)").find("Закончить урок"), std::string::npos);
+  EXPECT_NE(server.Type("да", "Сделано").find("Сделано"), std::string::npos);
+  server.Kill();
+  TClassServerProcess next(kit, teacher, port);
+  ASSERT_FALSE(next.Address.empty());
+  EXPECT_NE(next.WaitFor("Начат новый урок").find("Начат новый урок"), std::string::npos);
+  const std::string newKey = next.TeacherKey();
+  EXPECT_NE(newKey, key);
+  EXPECT_EQ(
+      GetFromAddress("127.0.0.2", port, QByteArray::fromStdString(kRouteLiveCsv + ("?key=" + key)))
+          .Status,
+      403);
+  EXPECT_TRUE(SeatsOf(FirstLiveMessage(port, newKey)).empty());
+  EXPECT_EQ(JournalRecords(kit / "results").size(), 3u) << "the journal keeps every run";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "server/ClassRoom.h"
 #include "tests/common/ScriptedRandom.h"
@@ -86,17 +87,20 @@ class ClassRoomTest : public ::testing::Test {
     room.FlushJournal();
     return JournalRecords(journal_.Path());
   }
-  // The names of the journal's files but the run log, which the room keeps beside them.
+  // The names of the journal's files but the run log and the lesson, which the room
+  // keeps beside them.
   std::vector<std::string> RecordNames() {
     std::vector<std::string> names = FileNames(journal_.Path());
     std::erase(names, std::string(TAnswerLog::kAnswerLogName));
+    std::erase(names, std::string(kLessonFileName));
     return names;
   }
-  // The journal's files but the run log.
+  // The journal's files but the run log and the lesson.
   std::map<std::string, std::string> Files(TClassRoom& room) {
     room.FlushJournal();
     std::map<std::string, std::string> files = DirectoryFiles(journal_.Path());
     files.erase(TAnswerLog::kAnswerLogName);
+    files.erase(kLessonFileName);
     return files;
   }
 
@@ -198,6 +202,7 @@ TEST_F(ClassRoomTest, AnAnswerSentTwiceCountsOnce) {
 TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   auto room = Open();
   const TJoinReply joined = JoinOk(*room, "Иванов", 2);  // questions of two answers
+  const auto dealt = Files(*room);
   struct Case {
     const char* Name;
     TAnswerRequest Request;
@@ -217,7 +222,7 @@ TEST_F(ClassRoomTest, BadAnswersChangeNothing) {
   ASSERT_TRUE(screen.Ok());
   EXPECT_EQ(screen.Reply.Answered, 0);
   EXPECT_EQ(screen.Reply.Errors, 0);
-  EXPECT_TRUE(Files(*room).empty());
+  EXPECT_EQ(Files(*room), dealt) << "only the dealt run's record";
 }
 
 TEST_F(ClassRoomTest, APupilJoiningAgainContinuesAtTheSameQuestion) {
@@ -266,7 +271,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     for (int k = 0; k < 3; ++k) screen = AnswerOk(*room, token, screen, k != 1).Screen;
     shown = screen;
     ASSERT_TRUE(shown.Question != "Вопрос 0" || RightSlot(shown) != 3);
-    JoinOk(*room, "Петров");  // no answer yet: nothing to resume
+    JoinOk(*room, "Петров");  // no answer yet: resumed too, at the question dealt
     const TJoinReply done = JoinOk(*room, "Сидоров", 2);
     screen = done.Screen;
     for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, done.Token, screen, true).Screen;
@@ -274,7 +279,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
     file = RecordNames()[0];
   }
   auto room = Open();
-  EXPECT_EQ(room->ResumeFromJournal(), 1);
+  EXPECT_EQ(room->ResumeFromJournal(), 2);
   // The runner still holds its token and goes on with it, at the very question it
   // showed, its answers in the same slots.
   const auto screen = room->Screen({token});
@@ -289,7 +294,7 @@ TEST_F(ClassRoomTest, AServerStartedAgainResumesOpenRunsFromTheJournal) {
   EXPECT_EQ(JoinOk(*room, "Иванов").Token, token);
   AnswerOk(*room, token, screen.Reply, true);
   room->FlushJournal();
-  EXPECT_EQ(RecordNames().size(), 2u);
+  EXPECT_EQ(RecordNames().size(), 3u);
   const auto records = Records(*room);
   const auto ivanov = std::find_if(records.begin(), records.end(),
                                    [](const TJournalRecord& r) { return r.Pupil == "Иванов"; });
@@ -391,7 +396,7 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   for (const TJournalRecord& r : Records(*room)) {
     statuses[r.Pupil + ":" + std::to_string(r.Answers.size())] += r.Status;
   }
-  // The runs begun again were dealt a question and ended before its answer: recorded too.
+  // The runs begun again were dealt, and so recorded, before the lesson ended.
   EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"Иванов:0", kStatusExited},
                                                           {"Иванов:1", kStatusRestarted},
                                                           {"Петров:0", kStatusExited},
@@ -871,6 +876,414 @@ TEST_F(ClassRoomTest, ARunsSecretOutlivesARestartOfTheServerAndSoDoesAMove) {
             TRefusal::RunElsewhere)
       << "the machine the run was moved from";
   EXPECT_TRUE(room->Join({kCode, "Петров", "7Б", 0, petrovNew}, "pupil-4").Ok());
+}
+
+// What a lesson's first server did, for the server started after it to check.
+struct TLessonBefore {
+  std::string Token;
+  TClassScreen Screen;
+  int64_t Seat = 0;
+  std::string Key;
+  std::map<std::string, std::string> Records;  // the journal's record files
+};
+
+TEST_F(ClassRoomTest, AServerStartedAgainGoesOnWithTheLessonUntilItIsEnded) {
+  using TStep = std::function<void(TClassRoom&, TLessonBefore&)>;
+  // Every case first seats Петров on seat 1 with one answer and then Иванов on seat 2.
+  const struct {
+    const char* Name;
+    TStep Before;
+    TStep After;
+  } cases[] = {
+      {"a finished run stays on the page, its token showing its results",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов", 2);
+         TClassScreen screen = joined.Screen;
+         for (int k = 0; k < 35; ++k) screen = AnswerOk(room, joined.Token, screen, k > 0).Screen;
+         kept.Token = joined.Token;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TSeatView ivanov = room.Snapshot()[1];
+         EXPECT_EQ(ivanov.Seat, 2);
+         EXPECT_EQ(ivanov.State, TSeatState::Finished);
+         EXPECT_EQ(ivanov.Right, 34);
+         EXPECT_EQ(ivanov.Wrong, 1);
+         const auto screen = room.Screen({kept.Token});
+         ASSERT_TRUE(screen.Ok());
+         EXPECT_TRUE(screen.Reply.Finished);
+         EXPECT_EQ(screen.Reply.Correct, 34);
+       }},
+      {"a run with answers goes on at the question on screen",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         kept.Token = joined.Token;
+         kept.Screen = AnswerOk(room, joined.Token, joined.Screen, false).Screen;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const auto screen = room.Screen({kept.Token});
+         ASSERT_TRUE(screen.Ok());
+         EXPECT_EQ(screen.Reply.Answered, 1);
+         EXPECT_EQ(screen.Reply.Errors, 1);
+         EXPECT_EQ(screen.Reply.Question, kept.Screen.Question);
+         EXPECT_EQ(screen.Reply.Answers, kept.Screen.Answers);
+         EXPECT_EQ(room.Snapshot()[1].State, TSeatState::Answering);
+         const auto since = std::chrono::system_clock::now() - room.Snapshot()[1].LastAnswer;
+         EXPECT_LT(since, 1min) << "the time of the last answer is kept";
+       }},
+      {"a run with no answer yet goes on at the question dealt",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         kept.Token = joined.Token;
+         kept.Screen = joined.Screen;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const auto screen = room.Screen({kept.Token});
+         ASSERT_TRUE(screen.Ok());
+         EXPECT_EQ(screen.Reply.Answered, 0);
+         EXPECT_EQ(screen.Reply.Question, kept.Screen.Question);
+         EXPECT_EQ(screen.Reply.Answers, kept.Screen.Answers);
+       }},
+      {"a released test stays released",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов", 2);
+         TClassScreen screen = joined.Screen;
+         for (int k = 0; k < 35; ++k) screen = AnswerOk(room, joined.Token, screen, k > 0).Screen;
+         int open = 0;
+         ASSERT_EQ(room.ReleaseMistakes(2, &open), TControlResult::Done);
+         kept.Token = joined.Token;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         EXPECT_TRUE(room.MistakesReleased(2));
+         EXPECT_FALSE(room.MistakesReleased(0));
+         const auto mistakes = room.Mistakes({kept.Token});
+         ASSERT_TRUE(mistakes.Ok());
+         EXPECT_EQ(mistakes.Reply.Mistakes.size(), 1u);
+         // A new run of the released test still needs the teacher's leave.
+         EXPECT_EQ(room.Join({kCode, "Иванов", "7Б", 2}, "pupil-1").Refusal, TRefusal::NeedsLeave);
+       }},
+      {"a lesson that stopped taking new runs still takes none",
+       [this](TClassRoom& room, TLessonBefore&) {
+         JoinOk(room, "Иванов");
+         ASSERT_EQ(room.SetAccepting(false), TControlResult::Done);
+       },
+       [this](TClassRoom& room, TLessonBefore&) {
+         EXPECT_FALSE(room.Accepting());
+         EXPECT_EQ(room.Join({kCode, "Новиков", "7Б", 0}, "pupil-3").Refusal,
+                   TRefusal::NotAccepting);
+       }},
+      {"a seat the teacher let start again waits for the pupil, with its question",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         kept.Token = joined.Token;
+         kept.Screen = AnswerOk(room, joined.Token, joined.Screen, true).Screen;
+         ASSERT_TRUE(room.LetStartAgain(2));
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TSeatView ivanov = room.Snapshot()[1];
+         EXPECT_EQ(ivanov.State, TSeatState::Restarted);
+         EXPECT_EQ(ivanov.Restarts, 1);
+         EXPECT_EQ(room.Screen({kept.Token}).Refusal, TRefusal::RestartAllowed);
+         const auto again = room.Restart({kept.Token});
+         ASSERT_TRUE(again.Ok());
+         EXPECT_EQ(again.Reply.Screen.Answered, 0);
+         EXPECT_EQ(again.Reply.Screen.Question, kept.Screen.Question);
+         EXPECT_EQ(again.Reply.Screen.Answers, kept.Screen.Answers);
+         EXPECT_EQ(room.Snapshot()[1].Seat, 2);
+       }},
+      {"an ended lesson is followed by a new one, the journal kept",
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         const TJoinReply joined = JoinOk(room, "Иванов");
+         AnswerOk(room, joined.Token, joined.Screen, true);
+         room.EndSession();
+         kept.Token = joined.Token;
+       },
+       [this](TClassRoom& room, TLessonBefore& kept) {
+         EXPECT_FALSE(room.LessonResumed());
+         EXPECT_NE(room.LessonKey(), kept.Key);
+         EXPECT_TRUE(room.Snapshot().empty());
+         EXPECT_TRUE(room.Accepting());
+         EXPECT_EQ(room.Screen({kept.Token}).Refusal, TRefusal::UnknownToken);
+         JoinOk(room, "Иванов");
+         EXPECT_EQ(room.Snapshot()[0].Seat, 1) << "seat numbers from 1 again";
+         int records = 0;
+         room.ForEachLessonRecord([&](const std::string&, const TJournalRecord&) { ++records; });
+         EXPECT_EQ(records, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(journal_.Path());
+    std::filesystem::create_directories(journal_.Path());
+    TLessonBefore kept;
+    {
+      auto room = Open();
+      room->ResumeFromJournal();
+      const TJoinReply petrov = JoinOk(*room, "Петров");
+      AnswerOk(*room, petrov.Token, petrov.Screen, true);
+      c.Before(*room, kept);
+      kept.Seat = room->Snapshot()[0].Seat;
+      kept.Key = room->LessonKey();
+      kept.Records = Files(*room);
+    }
+    auto room = Open();
+    room->ResumeFromJournal();
+    SCOPED_TRACE(c.Name);
+    if (room->LessonResumed()) {
+      EXPECT_EQ(room->LessonKey(), kept.Key);
+      const std::vector<TSeatView> seats = room->Snapshot();
+      ASSERT_EQ(seats.size(), 2u);
+      EXPECT_EQ(seats[0].Seat, kept.Seat);
+      EXPECT_EQ(seats[0].Pupil, "Петров");
+      EXPECT_EQ(seats[0].Right, 1);
+      EXPECT_EQ(seats[0].Machine, "pupil-1");
+      EXPECT_EQ(seats[1].Seat, 2);
+      EXPECT_EQ(seats[1].Pupil, "Иванов");
+      // Every run of the lesson is handed to the page, each record as the journal has it.
+      std::map<std::string, std::string> handed;
+      room->ForEachLessonRecord([&](const std::string& name, const TJournalRecord& record) {
+        handed[name] = RecordJson(record);
+      });
+      EXPECT_EQ(handed.size(), kept.Records.size());
+      for (const auto& [name, bytes] : kept.Records) EXPECT_EQ(handed[name], bytes) << name;
+    }
+    c.After(*room, kept);
+    // Nothing the first server wrote was changed by starting again.
+    room.reset();
+    const auto now = Files(*Open());
+    for (const auto& [name, bytes] : kept.Records) {
+      if (!now.count(name) || now.at(name) == bytes) continue;
+      const auto records = JournalRecords(journal_.Path());
+      const bool continued = std::any_of(records.begin(), records.end(), [](const auto& r) {
+        return r.Status == kStatusAnswering || r.Status == kStatusRestarted;
+      });
+      EXPECT_TRUE(continued) << name << " changed, though no run went on";
+    }
+  }
+}
+
+TEST_F(ClassRoomTest, ALessonFileThatIsDamagedOrOfOtherTestsBeginsANewLessonAndChangesNoRecord) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::filesystem::path&)> Spoil;
+  } cases[] = {
+      {"a byte changed",
+       [](const std::filesystem::path& file) {
+         std::string bytes = ReadFile(file);
+         bytes[bytes.size() / 2] ^= 0x20;
+         WriteFile(file, bytes);
+       }},
+      {"cut short",
+       [](const std::filesystem::path& file) {
+         const std::string bytes = ReadFile(file);
+         WriteFile(file, bytes.substr(0, bytes.size() / 3));
+       }},
+      {"empty", [](const std::filesystem::path& file) { WriteFile(file, ""); }},
+      {"not a file",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       }},
+      {"a run outside the journal, its check made good",
+       [](const std::filesystem::path& file) {
+         TLesson lesson;
+         std::string why;
+         ASSERT_TRUE(ParseLesson(ReadFile(file), &lesson, &why)) << why;
+         lesson.Seats[0].Leave = true;
+         lesson.Seats[0].LeaveRun = "../escape.json";
+         WriteFile(file, LessonText(lesson));
+       }},
+      {"given with other tests",
+       [](const std::filesystem::path& file) {
+         TLesson lesson;
+         std::string why;
+         ASSERT_TRUE(ParseLesson(ReadFile(file), &lesson, &why)) << why;
+         lesson.Kit = KitFingerprint({"История"});
+         WriteFile(file, LessonText(lesson));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(journal_.Path());
+    std::filesystem::create_directories(journal_.Path());
+    std::string key;
+    {
+      auto room = Open();
+      room->ResumeFromJournal();
+      const TJoinReply joined = JoinOk(*room, "Иванов", 2);
+      TClassScreen screen = joined.Screen;
+      for (int k = 0; k < 35; ++k) screen = AnswerOk(*room, joined.Token, screen, true).Screen;
+      JoinOk(*room, "Петров");
+      key = room->LessonKey();
+    }
+    const std::filesystem::path file = journal_.Path() / kLessonFileName;
+    c.Spoil(file);
+    std::map<std::string, std::string> before = DirectoryFiles(journal_.Path());
+    std::unique_ptr<TClassRoom> room;
+    const std::string told = CaptureStderr([&] {
+      room = Open();
+      room->ResumeFromJournal();
+    });
+    EXPECT_NE(told.find("начинается новый урок"), std::string::npos) << told;
+    EXPECT_FALSE(room->LessonResumed());
+    EXPECT_NE(room->LessonKey(), key);
+    room.reset();
+    std::map<std::string, std::string> after = DirectoryFiles(journal_.Path());
+    for (auto* files : {&before, &after}) {
+      files->erase(TAnswerLog::kAnswerLogName);
+      files->erase(kLessonFileName);
+    }
+    EXPECT_EQ(after, before);
+    // The new lesson is kept in place of the spoilt one.
+    TLesson lesson;
+    std::string why;
+    if (std::filesystem::is_regular_file(file)) {
+      EXPECT_TRUE(ParseLesson(ReadFile(file), &lesson, &why)) << why;
+    }
+  }
+}
+
+// The runner's signs of life, every kAliveEveryMs while a question is on screen, are
+// what keeps a seat from showing as waiting for the network: a pupil who thinks for a
+// minute stays answering, one whose machine went silent shows as waiting.
+TEST_F(ClassRoomTest, SignsOfLifeKeepASeatAnsweringAndTheirSilenceShowsItWaiting) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  const TClassScreen shown = AnswerOk(*room, joined.Token, joined.Screen, true).Screen;
+  const auto files = Files(*room);
+  const TSeatView before = room->Snapshot()[0];
+  constexpr std::chrono::milliseconds kBeat{kAliveEveryMs};
+  // A minute of thinking, the runner beating.
+  for (int beat = 0; beat < 12; ++beat) {
+    steady_ += kBeat;
+    ASSERT_TRUE(room->Alive({joined.Token}).Ok()) << "beat " << beat;
+    ASSERT_EQ(room->Snapshot()[0].State, TSeatState::Answering) << "beat " << beat;
+  }
+  // The beats changed nothing else: the same question, counters, records.
+  const TSeatView after = room->Snapshot()[0];
+  EXPECT_EQ(after.Question, before.Question);
+  EXPECT_EQ(after.Right, before.Right);
+  EXPECT_EQ(after.Wrong, before.Wrong);
+  EXPECT_EQ(after.LastAnswer, before.LastAnswer);
+  EXPECT_EQ(Files(*room), files);
+  const auto screen = room->Screen({joined.Token});
+  ASSERT_TRUE(screen.Ok());
+  EXPECT_EQ(screen.Reply.Answered, shown.Answered);
+  EXPECT_EQ(screen.Reply.Question, shown.Question);
+  EXPECT_EQ(screen.Reply.Answers, shown.Answers);
+
+  // Two beats missed is a busy machine; three is one that went away.
+  steady_ += 2 * kBeat;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  steady_ += kQuietAfter - 2 * kBeat + 1s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::WaitingForNetwork);
+  // Back: the next beat says so.
+  ASSERT_TRUE(room->Alive({joined.Token}).Ok());
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+
+  // A finished run is not shown as waiting, beats or none.
+  TClassScreen rest = room->Screen({joined.Token}).Reply;
+  for (int k = rest.Answered; k < kRunLength; ++k) {
+    rest = AnswerOk(*room, joined.Token, rest, true).Screen;
+  }
+  ASSERT_TRUE(rest.Finished);
+  steady_ += 10 * kQuietAfter;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Finished);
+}
+
+// A sign of life acts only for the open run of its token: one of a closed, restarted or
+// made-up run is refused as any request of it is, and leaves every seat as it was.
+TEST_F(ClassRoomTest, ASignOfLifeWithABadOrClosedTokenIsRefusedAndChangesNothing) {
+  auto room = Open();
+  const TJoinReply ivanov = JoinOk(*room, "Иванов");
+  const TJoinReply petrov = JoinOk(*room, "Петров");
+  const TJoinReply sidorov = JoinOk(*room, "Сидоров");
+  const TJoinReply orlov = JoinOk(*room, "Орлов");
+  AnswerOk(*room, ivanov.Token, ivanov.Screen, true);
+  AnswerOk(*room, petrov.Token, petrov.Screen, true);
+  // Петров restarted his run himself: his first token acts no more.
+  const auto restarted = room->Restart({petrov.Token});
+  ASSERT_TRUE(restarted.Ok());
+  // The teacher let Сидоров start again; Орлов left.
+  ASSERT_TRUE(room->LetStartAgain(room->Snapshot()[2].Seat));
+  ASSERT_TRUE(room->Leave({orlov.Token}).Ok());
+  steady_ += kQuietAfter + 1s;
+  const auto files = Files(*room);
+  const std::vector<TSeatView> before = room->Snapshot();
+  ASSERT_EQ(before[0].State, TSeatState::WaitingForNetwork);
+  ASSERT_EQ(before[1].State, TSeatState::WaitingForNetwork);
+
+  const struct {
+    const char* Name;
+    std::string Token;
+    TRefusal Expected;
+  } cases[] = {
+      {"made up", std::string(32, 'a'), TRefusal::UnknownToken},
+      {"empty", "", TRefusal::UnknownToken},
+      {"a run restarted by its pupil", petrov.Token, TRefusal::UnknownToken},
+      {"a run the teacher let start again", sidorov.Token, TRefusal::RestartAllowed},
+      {"a run left", orlov.Token, TRefusal::UnknownToken},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(room->Alive({c.Token}).Refusal, c.Expected) << c.Name;
+    const std::vector<TSeatView> now = room->Snapshot();
+    ASSERT_EQ(now.size(), before.size()) << c.Name;
+    for (size_t k = 0; k < now.size(); ++k) {
+      EXPECT_EQ(now[k].State, before[k].State) << c.Name << ", seat " << k;
+      EXPECT_EQ(now[k].Question, before[k].Question) << c.Name << ", seat " << k;
+    }
+  }
+  EXPECT_EQ(Files(*room), files);
+
+  // The end of the lesson: the open run's token is told so, and the seat stays ended.
+  room->EndSession();
+  EXPECT_EQ(room->Alive({ivanov.Token}).Refusal, TRefusal::LessonEnded);
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Ended);
+}
+
+// A beat every kAliveEveryMs for a whole lesson, with every answer of a run and a look at
+// the screen after each, stays well within the seat's share of requests.
+TEST_F(ClassRoomTest, SignsOfLifeForAWholeLessonStayWithinTheSeatsShare) {
+  auto room = Open();
+  const TJoinReply joined = JoinOk(*room, "Иванов");
+  TClassScreen screen = joined.Screen;
+  constexpr int kLessonMs = 45 * 60 * 1000;
+  int refused = 0;
+  for (int ms = 0; ms < kLessonMs; ms += kAliveEveryMs) {
+    steady_ += std::chrono::milliseconds(kAliveEveryMs);
+    refused += !room->Alive({joined.Token}).Ok();
+    // An answer each 15 s, as fast as a pupil reads; the pupil's window asks twice more.
+    if (ms % 15000 == 0 && !screen.Finished) {
+      const auto answered = room->Answer({joined.Token, screen.Answered, RightSlot(screen)});
+      refused += !answered.Ok();
+      if (answered.Ok()) screen = answered.Reply.Screen;
+      refused += !room->Screen({joined.Token}).Ok();
+      refused += !room->Alive({joined.Token}).Ok();
+    }
+  }
+  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(screen.Finished);
+}
+
+// A server started again takes its open runs up as heard at that moment, so no row shows
+// as waiting at once; the runners' beats go on with the tokens they hold.
+TEST_F(ClassRoomTest, ResumedRunsCountAsHeardAndTheirRunnersBeatsGoOn) {
+  std::string token;
+  {
+    auto room = Open();
+    const TJoinReply joined = JoinOk(*room, "Иванов");
+    token = joined.Token;
+    AnswerOk(*room, token, joined.Screen, true);
+  }
+  steady_ += 10min;
+  auto room = Open();
+  ASSERT_EQ(room->ResumeFromJournal(), 1);
+  ASSERT_EQ(room->Snapshot().size(), 1u);
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  steady_ += std::chrono::milliseconds(kAliveEveryMs);
+  EXPECT_TRUE(room->Alive({token}).Ok());
+  steady_ += kQuietAfter - 1s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::Answering);
+  steady_ += 2s;
+  EXPECT_EQ(room->Snapshot()[0].State, TSeatState::WaitingForNetwork);
 }
 
 }  // namespace

@@ -125,9 +125,10 @@ class ClassRunnerTest : public ::testing::Test {
 
   // The runner's window on the run, as the program opens it on the launcher's token,
   // the verdict's pause noted instead of slept.
-  TMainWindow& OpenServed(const std::string& token) {
+  TMainWindow& OpenServed(const std::string& token, int aliveMs = kAliveEveryMs) {
     auto source = std::make_unique<TClassQuestions>(server_->Address, token, run_);
     source_ = source.get();
+    source->AliveMs = aliveMs;
     QString failure;
     EXPECT_TRUE(source->Start(&failure)) << failure.toStdString();
     window_ = std::make_unique<TMainWindow>(pupil_.Kit.Dir(), &pupil_.Random, std::move(source));
@@ -569,6 +570,80 @@ TEST_F(ClassRunnerTest, TheRestartButtonBeginsANewServedRunAndClosingTheWindowLe
     answersByStatus[record.Status] = record.Answers.size();
   }
   EXPECT_EQ(answersByStatus, (std::map<std::string, size_t>{{"restarted", 2}, {"exited", 1}}));
+}
+
+// While a question is on screen the runner tells the server, every so often and without
+// waiting for it, that the pupil's machine is there; a server that does not answer is
+// not told to the pupil by it, and the results screen ends it.
+TEST_F(ClassRunnerTest, TheRunnerSaysItIsAliveWhileAQuestionIsShownAndNotOnTheResults) {
+  constexpr int kAliveMs = 100;
+  const TJoinReply joined = Join("Белова");
+  TMainWindow& window = OpenServed(joined.Token, kAliveMs);
+  auto* notice = window.findChild<QLabel*>();
+  ASSERT_NE(notice, nullptr);
+  // The window's own loop turns all along and no loop of the runner's runs inside it (one
+  // would hold back the pupil's clicks): a timer of the test's own sees both.
+  QElapsedTimer sinceTick;
+  qint64 longestPause = 0;
+  int deepestLoop = 0;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    if (sinceTick.isValid()) longestPause = std::max(longestPause, sinceTick.elapsed());
+    sinceTick.start();
+    deepestLoop = std::max(deepestLoop, QThread::currentThread()->loopLevel());
+  });
+  ticks.start(10);
+  const auto pump = [](int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  const auto takenWithin = [&](int count, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (source_->AliveTaken() < count && waited.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return source_->AliveTaken() >= count;
+  };
+  EXPECT_TRUE(takenWithin(3, 30 * kAliveMs)) << "signs taken: " << source_->AliveTaken();
+  EXPECT_EQ(deepestLoop, 0) << "a sign of life ran a loop of its own";
+
+  // A server that stops answering: the signs go unanswered, the window keeps turning,
+  // and the pupil is told nothing until an answer waits.
+  ASSERT_EQ(::kill(server_->Pid(), SIGSTOP), 0);
+  const int beforeStop = source_->AliveTaken();
+  sinceTick.invalidate();
+  longestPause = 0;
+  pump(10 * kAliveMs);
+  ASSERT_EQ(::kill(server_->Pid(), SIGCONT), 0);
+  EXPECT_LT(longestPause, 5 * kAliveMs) << "the window waited for a sign of life";
+  EXPECT_EQ(deepestLoop, 0) << "a sign of life ran a loop of its own";
+  EXPECT_FALSE(notice->isVisibleTo(&window)) << notice->text().toStdString();
+  EXPECT_LE(source_->AliveTaken(), beforeStop + 1);
+  EXPECT_TRUE(takenWithin(beforeStop + 2, 60 * kAliveMs)) << "the signs did not resume";
+
+  // A server started again takes the signs of the run it resumed: the token the runner
+  // holds is still the run's.
+  Click(window, 0);
+  JournalRecordsOnce(kit_ / "results",
+                     [](const auto& all) { return all.size() == 1 && all[0].Answers.size() == 1; });
+  const int port = server_->Port;
+  server_->Kill();
+  server_ = std::make_unique<TClassServerProcess>(kit_, teacher_, port);
+  ASSERT_FALSE(server_->Address.empty()) << "the class server did not start again";
+  const int beforeRestart = source_->AliveTaken();
+  EXPECT_TRUE(takenWithin(beforeRestart + 2, 60 * kAliveMs)) << "no signs taken after a restart";
+
+  // On through the run to the results: the signs end there.
+  for (int n = 0; n < kRunLength && !window.Run().Finished; ++n) {
+    Click(window, n % window.Run().ShownSlots());
+  }
+  ASSERT_TRUE(window.Run().Finished);
+  pump(3 * kAliveMs);
+  const int atResults = source_->AliveTaken();
+  pump(10 * kAliveMs);
+  EXPECT_EQ(source_->AliveTaken(), atResults) << "signs of life from the results screen";
 }
 
 // The launcher learns of a finished run from the runner as it goes: the token of the run

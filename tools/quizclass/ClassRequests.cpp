@@ -65,5 +65,7 @@ TClassReply TClassRequests::Handle(std::string_view path, std::string_view body,
   if (path == kRouteScreen) return Reply(room_.Screen(request), ScreenJson);
   if (path == kRouteRestart) return Reply(room_.Restart(request), JoinReplyJson);
   if (path == kRouteMistakes) return Reply(room_.Mistakes(request), MistakesReplyJson);
-  return Reply(room_.Leave(request), [](bool) { return std::string("{}"); });
+  const auto empty = [](bool) { return std::string("{}"); };
+  if (path == kRouteAlive) return Reply(room_.Alive(request), empty);
+  return Reply(room_.Leave(request), empty);
 }

@@ -19,6 +19,7 @@
 //   POST /restart  token request   -> join reply (the new run, with its own token)
 //   POST /leave    token request   -> {}
 //   POST /mistakes token request   -> mistakes reply (a finished run of a released test)
+//   POST /alive    token request   -> {} (the seat is heard now; nothing else changes)
 //
 // Anything else, or a body that is not the path's message, is refused. Joins and test
 // lists, which carry no token, are limited per pupil's machine as seats are.

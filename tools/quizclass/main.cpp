@@ -187,6 +187,14 @@ void PrintWelcome(TClassRoom& room, const std::filesystem::path& journal, int re
                   const TServerIdentity& identity) {
   std::printf("Сервер класса: тестов %zu, журнал %s\n", room.Tests().Tests.size(),
               journal.string().c_str());
+  if (room.LessonResumed()) {
+    std::printf(
+        "Урок продолжается (начат %s). Чтобы начать новый, наберите «конец» и "
+        "запустите сервер снова.\n",
+        room.LessonStarted().c_str());
+  } else {
+    std::printf("Начат новый урок\n");
+  }
   if (resumed > 0) std::printf("Продолжаются незаконченные тесты: %d\n", resumed);
   std::printf("Ученики подключаются к адресу (строка для файла CLASS.TXT набора):\n");
   for (const QHostAddress& address : addresses) {
@@ -320,6 +328,10 @@ int main(int argc, char** argv) {
                  room.JournalError().c_str());
     return kExitFailed;
   }
+  if (room.LessonKey().empty()) {
+    std::fprintf(stderr, "quizclass: система не дала случайных чисел для ключа учителя\n");
+    return kExitFailed;
+  }
   const int resumed = room.ResumeFromJournal();
 
   TClassServer server(room, identity);
@@ -330,7 +342,8 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   PrintWelcome(room, journal, resumed, arguments.Addresses, server.Port(), identity);
-  TLiveServer live(room, MakeTeacherKey(), arguments.Scale);
+  // The lesson's key: a page opened with it before a restart goes on working after.
+  TLiveServer live(room, room.LessonKey(), arguments.Scale);
   OpenLivePage(live, server, arguments);
   const std::unique_ptr<TClassAnnouncement> announcement = Announce(arguments, server.Port());
   std::printf("Команды: стоп, приём, конец, заново N, ошибки N, помощь.\n");
