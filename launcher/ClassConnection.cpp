@@ -9,6 +9,7 @@
 #include "kit/class/ClassClient.h"
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
+#include "kit/class/RunSecrets.h"
 
 namespace {
 
@@ -157,16 +158,22 @@ void TClassConnection::Join(int test, TPupil* last) {
   *last = dialog.Pupil();
   busy_ = true;
   SetState(QString::fromUtf8(kJoining));
-  const TJoinRequest request{join_->Code, last->Name.toStdString(), last->Class.toStdString(),
-                             tests_[test].Id};
+  TJoinRequest request{join_->Code, last->Name.toStdString(), last->Class.toStdString(),
+                       tests_[test].Id};
+  // The run's secret, if this account was given it: the run goes on from this machine.
+  const std::string run =
+      RunSecretKey(join_->Client.ServerFingerprint(), request.Pupil, request.Class, request.Test);
+  request.Secret = ReadRunSecret(RunSecretsPath(), run);
   join_->Client.PostLater(
-      kRouteJoin, JoinRequestJson(request), kCallTimeoutMs, this, [this](const TCall& call) {
+      kRouteJoin, JoinRequestJson(request), kCallTimeoutMs, this, [this, run](const TCall& call) {
         busy_ = false;
         SetState({});
         TJoinReply reply;
         if (call.Result == TCallResult::Ok && ParseJoinReply(call.Body, &reply)) {
+          if (!reply.Secret.empty()) KeepRunSecret(RunSecretsPath(), run, reply.Secret);
           emit Joined({{kClassServerVariable, join_->Client.Address()},
-                       {kClassTokenVariable, reply.Token}});
+                       {kClassTokenVariable, reply.Token},
+                       {kClassRunVariable, run}});
           return;
         }
         if (call.Result == TCallResult::Refused && call.Refusal.Refusal == TRefusal::WrongCode) {

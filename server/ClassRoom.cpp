@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/ClassRoom.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -36,23 +37,6 @@ constexpr size_t kMaxClassBytes = 40;
 constexpr size_t kMaxSeatHosts = 4096;
 // A record file larger than this is not one the server wrote.
 constexpr std::uint64_t kMaxSessionRecordBytes = 4 << 20;
-
-// The text with runs of spaces and tabs made one space and none at either end, so
-// "Иванов  Пётр" and "Иванов Пётр " are one pupil.
-std::string Tidy(std::string_view text) {
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out += ' ';
-    space = false;
-    out += c;
-  }
-  return out;
-}
 
 bool HasControl(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -106,6 +90,9 @@ struct TClassRoom::TSeat {
   // The order of the answers on screen: slot s shows answer Order[s].
   std::vector<int32_t> Order;
   std::string MoveTo;  // another machine that asked for the open run
+  // The teacher moved the open run to Record.Host: that machine's next join is given it,
+  // with no secret yet.
+  bool Handover = false;
   std::string LeaveRun;  // the record of the run the teacher let the pupil begin again
 };
 
@@ -261,7 +248,33 @@ TTestsReply TClassRoom::Tests() const {
 std::string TClassRoom::TokenOf(const TSeat& seat) const {
   // The token is the run's own: a restart makes a new one, and a server that restarts
   // gives the resumed run the same token, so the pupil's runner goes on with it.
-  const std::string message = seat.Key + '\n' + seat.FileName;
+  return KeyedDigest(seat.Key + '\n' + seat.FileName);
+}
+
+std::string TClassRoom::SecretOf(const TSeat& seat) const {
+  // Of the seat and the machine its run was last given to, whose address the record
+  // keeps: a restarted server derives the same, and so does a restart of the run, whose
+  // reply may be lost; a move to another machine makes a new one.
+  return KeyedDigest("machine\n" + seat.Key + '\n' + seat.Record.Host);
+}
+
+bool TClassRoom::Drives(const TSeat& seat, const std::string& secret, std::string_view host) const {
+  if (seat.Handover && seat.Record.Host == host) return true;
+  const std::string expected = SecretOf(seat);
+  return secret.size() == expected.size() &&
+         CRYPTO_memcmp(secret.data(), expected.data(), expected.size()) == 0;
+}
+
+TJoinReply TClassRoom::Admit(const TSeat& seat) const {
+  TJoinReply reply;
+  reply.Token = TokenOf(seat);
+  reply.Title = tests_[seat.TestIndex].Title;
+  reply.Screen = ScreenOf(seat);
+  reply.Secret = SecretOf(seat);
+  return reply;
+}
+
+std::string TClassRoom::KeyedDigest(const std::string& message) const {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(EVP_sha256(), options_.Secret.data(), static_cast<int>(options_.Secret.size()),
@@ -448,8 +461,8 @@ TRefusal TClassRoom::CheckJoin(const std::string& pupil, const std::string& grou
 
 TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_view host) {
   TOutcome<TJoinReply> out;
-  const std::string pupil = Tidy(request.Pupil);
-  const std::string group = Tidy(request.Class);
+  const std::string pupil = TidyName(request.Pupil);
+  const std::string group = TidyName(request.Class);
   out.Refusal = CheckCode(request.Code, std::string(host));
   if (out.Ok()) out.Refusal = CheckJoin(pupil, group, request.Test);
   if (!out.Ok()) return out;
@@ -458,6 +471,7 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
   auto found = seats_.find(key);
   TSeat* seat = found == seats_.end() ? nullptr : found->second.get();
   // A finished run is over: joining its test again begins the next run.
+  bool begun = false;
   if (!seat || !seat->Open || seat->Run->Finished) {
     if (!accepting_) {
       out.Refusal = TRefusal::NotAccepting;
@@ -481,23 +495,28 @@ TOutcome<TJoinReply> TClassRoom::Join(const TJoinRequest& request, std::string_v
     }
     if (!out.Ok()) return out;
     // The machine that begins a run is the run's, from its first record on.
-    if (seat->Record.Host.empty()) seat->Record.Host = std::string(host);
+    seat->Record.Host = std::string(host);
     BeginRun(*seat);
+    begun = true;
   }
-  // A run is driven from one machine: another is told to ask the teacher, who may move
-  // the run there.
-  if (seat->Open && !seat->Run->Finished && !seat->Record.Host.empty() &&
-      seat->Record.Host != host) {
+  // A run is driven from one machine, the one holding its secret: another is told to ask
+  // the teacher, who may move the run there.
+  if (!begun && !Drives(*seat, request.Secret, host)) {
     seat->MoveTo = std::string(host);
     out.Refusal = TRefusal::RunElsewhere;
     return out;
   }
-  seat->Record.Host = std::string(host);
+  seat->Handover = false;
   seat->MoveTo.clear();
   seat->Heard = options_.Clock.Steady();
-  out.Reply.Token = TokenOf(*seat);
-  out.Reply.Title = tests_[seat->TestIndex].Title;
-  out.Reply.Screen = ScreenOf(*seat);
+  if (seat->Record.Host != host) {
+    // The machine came back from a new address: the record names it, and keeps it for a
+    // restarted server, whose secret follows it.
+    seat->Record.Host = std::string(host);
+    WriteRecord(*seat, kStatusAnswering);
+    out.WaitFor = seat->LastWrite;
+  }
+  out.Reply = Admit(*seat);
   return out;
 }
 
@@ -571,9 +590,7 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     if (seat->Open) {
       // The pupil has joined again meanwhile: that run is the new one.
       closedByTeacher_.erase(request.Token);
-      out.Reply.Token = TokenOf(*seat);
-      out.Reply.Title = tests_[seat->TestIndex].Title;
-      out.Reply.Screen = ScreenOf(*seat);
+      out.Reply = Admit(*seat);
       return out;
     }
   }
@@ -595,9 +612,7 @@ TOutcome<TJoinReply> TClassRoom::Restart(const TTokenRequest& request) {
     byToken_.erase(TokenOf(*seat));
   }
   BeginRun(*seat);
-  out.Reply.Token = TokenOf(*seat);
-  out.Reply.Title = tests_[seat->TestIndex].Title;
-  out.Reply.Screen = ScreenOf(*seat);
+  out.Reply = Admit(*seat);
   return out;
 }
 
@@ -798,8 +813,10 @@ bool TClassRoom::MoveSeat(int64_t id) {
   for (auto& [key, seat] : seats_) {
     if (seat->Id != id) continue;
     if (seat->MoveTo.empty() || !seat->Open) return false;
+    // The old machine's secret and token act no more; the new one is given the run at its
+    // next join, and its address is kept with the run for a restarted server.
     seat->Record.Host = std::exchange(seat->MoveTo, {});
-    // The run's machine goes on the disk with its record.
+    seat->Handover = true;
     if (!seat->Run->Finished) WriteRecord(*seat, kStatusAnswering);
     return true;
   }

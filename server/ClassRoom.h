@@ -206,7 +206,10 @@ class TClassRoom {
 
   // A pupil joins: the open run of this pupil, class and test, else a new run. host is
   // the pupil's machine, for the record; a machine makes at most kNewSeatsBurst seats
-  // at once and kNewSeatsPerAddress more a minute (TooFast past that).
+  // at once and kNewSeatsPerAddress more a minute (TooFast past that). An open run is
+  // given only to the machine holding its secret (the reply's Secret, derived from
+  // TOptions::Secret, so it outlives a restart of the server) whatever its address now,
+  // or to the one the teacher moved it to; any other is refused RunElsewhere.
   TOutcome<TJoinReply> Join(const TJoinRequest& request, std::string_view host);
   // Grades an answer once; the same answer id again gets the same verdict.
   TOutcome<TAnswerReply> Answer(const TAnswerRequest& request);
@@ -322,6 +325,13 @@ class TClassRoom {
   TClassScreen ScreenOf(const TSeat& seat) const;
   TSeatView ViewOf(const TSeat& seat) const;
   std::string TokenOf(const TSeat& seat) const;
+  // The secret of the seat's run for the machine it is driven from.
+  std::string SecretOf(const TSeat& seat) const;
+  std::string KeyedDigest(const std::string& message) const;
+  // Whether the machine at host, giving secret, drives the seat's open run.
+  bool Drives(const TSeat& seat, const std::string& secret, std::string_view host) const;
+  // The seat's run as its machine is given it: token, title, screen and secret.
+  TJoinReply Admit(const TSeat& seat) const;
   void Durable(uint64_t durable);
   void Trouble(const std::string& trouble);
 

@@ -85,15 +85,17 @@ std::string FindClassServer(const std::filesystem::path& kitDirectory) {
   return FirstLine(ReadOutsideFile(found.Path, kMaxSmallFileBytes).Bytes);
 }
 
-std::filesystem::path PinFilePath() {
+std::filesystem::path PupilConfigDirectory() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/')
-    return std::filesystem::path(config) / "quizkit" / "class-servers.txt";
+  if (config && config[0] == '/') return std::filesystem::path(config) / "quizkit";
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') {
-    return std::filesystem::path(home) / ".config" / "quizkit" / "class-servers.txt";
-  }
+  if (home && home[0] == '/') return std::filesystem::path(home) / ".config" / "quizkit";
   return {};
+}
+
+std::filesystem::path PinFilePath() {
+  const std::filesystem::path directory = PupilConfigDirectory();
+  return directory.empty() ? directory : directory / "class-servers.txt";
 }
 
 QString CallFailureText(const TCall& call, const std::string& address) {
@@ -131,6 +133,10 @@ TClassClient::TClassClient(std::string address, std::filesystem::path pinFile)
     : address_(std::move(address)), pinFile_(std::move(pinFile)), state_(new TState) {}
 
 TClassClient::~TClassClient() { delete state_; }
+
+std::string TClassClient::ServerFingerprint() const {
+  return PinnedFingerprint(pinFile_, address_);
+}
 
 QNetworkReply* TClassClient::Send(const char* path, const std::string& json, int timeoutMs,
                                   std::shared_ptr<bool> changed) {

@@ -17,14 +17,20 @@ class QObject;
 // that asks the launcher to find the class on the network (discovery/ClassDiscovery.h).
 constexpr char kClassServerVariable[] = "QUIZKIT_CLASS_SERVER";
 constexpr char kClassFileName[] = "CLASS.TXT";
-// What the launcher hands the runner in class mode: the run's token.
+// What the launcher hands the runner in class mode: the run's token, and the key its
+// secret is kept under (RunSecrets.h), for the secret a restart gives.
 constexpr char kClassTokenVariable[] = "QUIZKIT_CLASS_TOKEN";
+constexpr char kClassRunVariable[] = "QUIZKIT_CLASS_RUN";
 
 // The class server a kit names; empty when it names none (the kit then works alone).
 std::string FindClassServer(const std::filesystem::path& kitDirectory);
 
+// The pupil's folder of the class programs' own files: $XDG_CONFIG_HOME/quizkit (else
+// ~/.config/quizkit); empty without a home.
+std::filesystem::path PupilConfigDirectory();
+
 // The pupil's file of pinned certificates: one "address fingerprint" line per server,
-// in $XDG_CONFIG_HOME/quizkit (else ~/.config/quizkit).
+// in PupilConfigDirectory().
 std::filesystem::path PinFilePath();
 
 enum class TCallResult {
@@ -67,6 +73,9 @@ class TClassClient {
                  std::function<void(const TCall&)> done);
 
   const std::string& Address() const { return address_; }
+  // The fingerprint pinned for the server, which names it in the pupil's files; empty
+  // before the first contact.
+  std::string ServerFingerprint() const;
 
  private:
   QNetworkReply* Send(const char* path, const std::string& json, int timeoutMs,

@@ -43,6 +43,17 @@ bool GetInt(const QJsonObject& object, const char* key, int32_t* out) {
   return true;
 }
 
+// A key that older programs do not send: absent is empty, present must be a string of at
+// most maxBytes.
+bool GetOptionalString(const QJsonObject& object, const char* key, size_t maxBytes,
+                       std::string* out) {
+  if (!object.contains(QLatin1String(key))) return true;
+  std::string read;
+  if (!GetString(object, key, &read) || read.size() > maxBytes) return false;
+  *out = std::move(read);
+  return true;
+}
+
 bool GetBool(const QJsonObject& object, const char* key, bool* out) {
   const QJsonValue value = object.value(QLatin1String(key));
   if (!value.isBool()) return false;
@@ -119,7 +130,8 @@ bool ParseJoinRequest(std::string_view json, TJoinRequest* request) {
   TJoinRequest read;
   if (!ReadObject(json, &object) || !GetString(object, "code", &read.Code) ||
       !GetString(object, "pupil", &read.Pupil) || !GetString(object, "class", &read.Class) ||
-      !GetInt(object, "test", &read.Test)) {
+      !GetInt(object, "test", &read.Test) ||
+      !GetOptionalString(object, "secret", kMaxRunSecretBytes, &read.Secret)) {
     return false;
   }
   *request = std::move(read);
@@ -177,7 +189,8 @@ bool ParseJoinReply(std::string_view json, TJoinReply* reply) {
   if (!ReadObject(json, &object) || !GetString(object, "token", &read.Token) ||
       !GetString(object, "title", &read.Title) ||
       !object.value(QLatin1String("screen")).isObject() ||
-      !ScreenFrom(object.value(QLatin1String("screen")).toObject(), &read.Screen)) {
+      !ScreenFrom(object.value(QLatin1String("screen")).toObject(), &read.Screen) ||
+      !GetOptionalString(object, "secret", kMaxRunSecretBytes, &read.Secret)) {
     return false;
   }
   *reply = std::move(read);
@@ -247,10 +260,12 @@ bool ParseRefusal(std::string_view json, TRefusalReply* reply) {
 std::string TestsRequestJson(const std::string& code) { return Write({{"code", Text(code)}}); }
 
 std::string JoinRequestJson(const TJoinRequest& request) {
-  return Write({{"code", Text(request.Code)},
-                {"pupil", Text(request.Pupil)},
-                {"class", Text(request.Class)},
-                {"test", request.Test}});
+  QJsonObject object{{"code", Text(request.Code)},
+                     {"pupil", Text(request.Pupil)},
+                     {"class", Text(request.Class)},
+                     {"test", request.Test}};
+  if (!request.Secret.empty()) object.insert("secret", Text(request.Secret));
+  return Write(object);
 }
 
 std::string AnswerRequestJson(const TAnswerRequest& request) {
@@ -275,9 +290,11 @@ std::string TestsReplyJson(const TTestsReply& reply) {
 }
 
 std::string JoinReplyJson(const TJoinReply& reply) {
-  return Write({{"token", Text(reply.Token)},
-                {"title", Text(reply.Title)},
-                {"screen", ScreenObject(reply.Screen)}});
+  QJsonObject object{{"token", Text(reply.Token)},
+                     {"title", Text(reply.Title)},
+                     {"screen", ScreenObject(reply.Screen)}};
+  if (!reply.Secret.empty()) object.insert("secret", Text(reply.Secret));
+  return Write(object);
 }
 
 std::string AnswerReplyJson(const TAnswerReply& reply) {

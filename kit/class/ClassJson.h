@@ -11,8 +11,10 @@
 //   hello reply    = {"class": string}             (the first contact; needs no code)
 //   tests request  = {"code": string}
 //   tests reply    = {"tests": [{"id": int, "title": string}, ...]}
-//   join request   = {"code": string, "pupil": string, "class": string, "test": int}
-//   join reply     = {"token": string, "title": string, "screen": screen}
+//   join request   = {"code": string, "pupil": string, "class": string, "test": int,
+//                     "secret": string}      (secret optional, at most kMaxRunSecretBytes)
+//   join reply     = {"token": string, "title": string, "screen": screen,
+//                     "secret": string}      (secret optional; also the restart reply)
 //   answer request = {"token": string, "answered": int, "slot": int}
 //   answer reply   = {"right": bool, "screen": screen}
 //   token request  = {"token": string}            (screen, restart, leave, mistakes)

@@ -76,3 +76,18 @@ int RefusalStatus(TRefusal refusal) {
   }
   return 400;
 }
+
+std::string TidyName(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The messages between a pupil's programs and the class server, as plain values. Every
@@ -35,18 +37,31 @@ struct TClassScreen {
   std::vector<std::string> Answers;  // in slot order, at most the screen's slots
 };
 
+// A pupil's name or class as the server takes it: runs of spaces and tabs made one space
+// and none at either end, so "Иванов  Пётр" and "Иванов Пётр " are one pupil.
+std::string TidyName(std::string_view text);
+
 // A pupil joins a test: the same pupil, class and test give the same open run.
 struct TJoinRequest {
   std::string Code;  // the class code the teacher announced
   std::string Pupil;
   std::string Class;
   int32_t Test = -1;
+  // The run's secret this machine was given (TJoinReply); empty when it holds none, as
+  // on a first join or from an older program.
+  std::string Secret{};
 };
+
+// The most bytes a run's secret may have on the wire.
+constexpr size_t kMaxRunSecretBytes = 64;
 
 struct TJoinReply {
   std::string Token;  // acts on this run only
   std::string Title;  // the test's title
   TClassScreen Screen;
+  // What the machine keeps to be given the run again after a crash, a reboot or a new
+  // address: the run is driven from the one machine holding it. Empty from an older server.
+  std::string Secret{};
 };
 
 // An answer: the slot clicked on the question whose answer id is Answered.

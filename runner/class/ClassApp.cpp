@@ -9,7 +9,8 @@
 bool TClassApp::MakeSource(std::unique_ptr<TQuestionSource>* source, QString* failure) {
   const char* token = std::getenv(kClassTokenVariable);
   if (!token || !*token) return true;
-  auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token);
+  const char* run = std::getenv(kClassRunVariable);
+  auto questions = std::make_unique<TClassQuestions>(FindClassServer("."), token, run ? run : "");
   if (const char* finished = std::getenv(kClassFinishedVariable); finished && *finished == '/') {
     questions->FinishedFile = finished;
   }

@@ -9,6 +9,7 @@
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
 #include "kit/class/FinishedRunFile.h"
+#include "kit/class/RunSecrets.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ bool Wait(int ms) {
 
 }  // namespace
 
-TClassQuestions::TClassQuestions(std::string address, std::string token)
-    : client_(std::move(address), PinFilePath()), token_(std::move(token)) {}
+TClassQuestions::TClassQuestions(std::string address, std::string token, std::string run)
+    : client_(std::move(address), PinFilePath()), token_(std::move(token)), run_(std::move(run)) {}
 
 bool TClassQuestions::Start(QString* failure) {
   const TCall call = client_.Post(kRouteScreen, TokenRequestJson({token_}), 5000);
@@ -164,8 +165,10 @@ void TClassQuestions::Restart(TTestRun& run) {
   const auto body = CallUntilAnswered(kRouteRestart, TokenRequestJson({token_}));
   TJoinReply reply;
   if (!body || !ParseJoinReply(*body, &reply)) return;
-  // The new run has a token of its own: the old one acts no more.
+  // The new run has a token of its own: the old one acts no more. Its secret is kept
+  // for the launcher's next join, as the launcher keeps the first.
   token_ = reply.Token;
+  if (!reply.Secret.empty() && !run_.empty()) KeepRunSecret(RunSecretsPath(), run_, reply.Secret);
   Show(run, reply.Screen);
 }
 

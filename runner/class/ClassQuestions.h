@@ -26,7 +26,8 @@ constexpr int kAwayNoticeMs = 3000;
 // and are already on every machine.
 class TClassQuestions : public TQuestionSource {
  public:
-  TClassQuestions(std::string address, std::string token);
+  // run: the key the run's secret is kept under (RunSecrets.h); empty keeps none.
+  TClassQuestions(std::string address, std::string token, std::string run = {});
 
   // Fetches the run's screen; false with the message for the pupil when it cannot.
   bool Start(QString* failure);
@@ -65,6 +66,7 @@ class TClassQuestions : public TQuestionSource {
 
   TClassClient client_;
   std::string token_;
+  std::string run_;
   TClassScreen screen_;
   TClassScreen next_;
   QLabel* notice_ = nullptr;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/common/ClassServerProcess.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcessEnvironment>
 #include <QSslSocket>
 #include <csignal>
+#include <cstdlib>
 
 TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
                                          const std::filesystem::path& home, int port,
@@ -146,4 +149,33 @@ bool TClassServerProcess::StopWith(int signal) {
 void TClassServerProcess::Kill() {
   process_.kill();
   process_.waitForFinished(5000);
+}
+
+bool CanMountSmallDisk() {
+  return ::geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0;
+}
+
+QStringList OnSmallDisk(const std::filesystem::path& journal) {
+  return {"unshare",
+          "-m",
+          "--propagation",
+          "private",
+          "sh",
+          "-c",
+          "mount -t tmpfs -o size=2m quizkit-journal \"$0\" && exec \"$@\"",
+          QString::fromStdString(journal.string())};
+}
+
+size_t FillDisk(const std::filesystem::path& filler) {
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  const std::string chunk(64 * 1024, 'x');
+  size_t written = 0;
+  for (int k = 0; k < 1000; ++k) {
+    const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return written;
 }

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -60,3 +61,12 @@ class TClassServerProcess {
   QProcess process_;
   QString output_;
 };
+
+// Whether a server can be given a small disk of its own: root, and mount namespaces.
+bool CanMountSmallDisk();
+// The launcher (see TClassServerProcess) of a server in a private mount namespace with a
+// small tmpfs over the kit's journal; a test fills the disk through the server's own view
+// of it, /proc/PID/root/JOURNAL.
+QStringList OnSmallDisk(const std::filesystem::path& journal);
+// Fills the file system of path with a file of that name: how many bytes went in.
+size_t FillDisk(const std::filesystem::path& filler);

@@ -4,12 +4,16 @@
 // second, names with markup shown as text, the figures those of quizresults, and the
 // controls asking first, working, and refused without the key.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "kit/report/FigureText.h"
 #include "kit/report/JournalItems.h"
@@ -266,6 +270,84 @@ TEST_F(LivePageInABrowser, ControlsAskFirstAndAreRefusedWithoutTheKey) {
   EXPECT_TRUE(
       Holds("document.querySelector('#tests tbody tr').children[1].textContent === "
             "'открыты'"));
+}
+
+// The teacher is told at once when answers cannot be saved, and the banner goes once they
+// can again. The journal's run log is held to its size by the process's file size limit,
+// as a full disk would hold it.
+TEST_F(LivePageInABrowser, TheSavingBannerStandsWhileAnswersCannotBeSaved) {
+  TClassRoom& room = live_->Class.Room();
+  ASSERT_TRUE(Holds("document.getElementById('saving').hidden"));
+  room.FlushJournal();
+  const std::filesystem::path log = live_->Journal.Path() / TAnswerLog::kAnswerLogName;
+  ASSERT_TRUE(std::filesystem::exists(log));
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit held = before;
+  held.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(log));
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &held), 0);
+  // Answers go on until the log cannot grow; the page says so.
+  for (int k = 0; k < 3 * kPupils && room.SavingTrouble().empty(); ++k) {
+    live_->Class.Answer(k % kPupils, true);
+    PumpUntil([&] { return !room.SavingTrouble().empty(); }, 50ms);
+  }
+  const bool banner = Holds(
+      "!document.getElementById('saving').hidden && "
+      "document.getElementById('saving').textContent.startsWith('Ответы учеников не "
+      "сохраняются')",
+      3s);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousSignal);
+  ASSERT_FALSE(room.SavingTrouble().empty()) << "the log grew past the limit";
+  EXPECT_TRUE(banner) << Text("document.getElementById('saving').textContent");
+  // Space again: the log is written within its retry, and the banner goes.
+  EXPECT_TRUE(PumpUntil([&] { return room.SavingTrouble().empty(); }, 5s));
+  EXPECT_TRUE(Holds("document.getElementById('saving').hidden", 3s));
+}
+
+// A seat a second machine asks for offers to move the run there; every seat offers to be
+// removed; each does what it says once the teacher says yes.
+TEST_F(LivePageInABrowser, TheMoveAndRemoveButtonsMoveAndRemoveTheSeat) {
+  TClassRoom& room = live_->Class.Room();
+  const auto view = [&](int64_t seat) {
+    for (const TSeatView& view : room.Snapshot()) {
+      if (view.Seat == seat) return std::optional<TSeatView>(view);
+    }
+    return std::optional<TSeatView>();
+  };
+  const int64_t moving = live_->Class.Seat(1);
+  const int64_t staying = live_->Class.Seat(2);
+  const std::string move = Row(moving) + ".querySelector('.move')";
+  ASSERT_TRUE(Holds(move + ".hidden && " + Row(staying) + ".querySelector('.move').hidden"));
+  EXPECT_TRUE(Holds(Row(staying) + ".querySelector('.remove') !== null && !" + Row(staying) +
+                    ".querySelector('.remove').hidden"));
+
+  // The pupil's machine broke; another asks for the run.
+  const auto asked =
+      room.Join({TSimulatedClass::kCode, live_->Class.Name(1), "7Б", 0}, "pupil-new");
+  ASSERT_EQ(asked.Refusal, TRefusal::RunElsewhere);
+  ASSERT_TRUE(Holds("!" + move + ".hidden && " + move + ".textContent.includes('pupil-new')"))
+      << Text(move + ".textContent");
+  EXPECT_TRUE(Holds(Row(staying) + ".querySelector('.move').hidden")) << "only that seat";
+  ClickAndAnswer(move, "no");
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_EQ(view(moving)->Machine, "pupil-1");
+  ClickAndAnswer(move, "yes");
+  EXPECT_TRUE(PumpUntil([&] { return view(moving)->Machine == "pupil-new"; }, 2s));
+  EXPECT_TRUE(Holds(move + ".hidden"));
+  EXPECT_TRUE(
+      room.Join({TSimulatedClass::kCode, live_->Class.Name(1), "7Б", 0}, "pupil-new").Ok())
+      << "the new machine is given the run";
+
+  // A made-up pupil is taken off the list.
+  ClickAndAnswer(Row(staying) + ".querySelector('.remove')", "no");
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(view(staying).has_value());
+  ClickAndAnswer(Row(staying) + ".querySelector('.remove')", "yes");
+  EXPECT_TRUE(PumpUntil([&] { return !view(staying).has_value(); }, 2s));
+  EXPECT_TRUE(Holds(Row(staying) + " === null"));
+  EXPECT_TRUE(view(moving).has_value()) << "only that seat";
 }
 
 // A page whose key the server no longer takes (it was started again with another) says

@@ -55,9 +55,10 @@ bool TSimulatedClass::Rejoin(int pupil) {
   steady_ += kStep;
   // Each pupil at a machine of its own, as in a class.
   const TOutcome<TJoinReply> joined =
-      room_->Join({kCode, p.Name, "7Б", 0}, "pupil-" + std::to_string(pupil));
+      room_->Join({kCode, p.Name, "7Б", 0, p.Secret}, "pupil-" + std::to_string(pupil));
   if (!joined.Ok()) return false;
   p.Token = joined.Reply.Token;
+  p.Secret = joined.Reply.Secret;
   p.Screen = joined.Reply.Screen;
   for (const TSeatView& seat : room_->Snapshot()) {
     if (seat.Pupil == p.Name) p.Seat = seat.Seat;

@@ -43,6 +43,7 @@ class TSimulatedClass {
   struct TPupil {
     std::string Name;
     std::string Token;
+    std::string Secret;  // the run's, as the pupil's machine keeps it
     int64_t Seat = 0;
     TClassScreen Screen;
   };

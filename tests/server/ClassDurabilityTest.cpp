@@ -125,36 +125,8 @@ TEST(ClassDurabilityTest, EveryVerdictGivenBeforeTheServerIsKilledIsInTheJournal
   EXPECT_GT(total, static_cast<size_t>(kPupils * kKills)) << "the class hardly answered";
 }
 
-// A private mount namespace with a small tmpfs over the kit's journal: the server is
-// started in it, and the test fills the disk through the server's own view of it.
-QStringList OnSmallDisk(const fs::path& journal) {
-  return {"unshare",
-          "-m",
-          "--propagation",
-          "private",
-          "sh",
-          "-c",
-          "mount -t tmpfs -o size=2m quizkit-journal \"$0\" && exec \"$@\"",
-          QString::fromStdString(journal.string())};
-}
-
-// Fills the file system of path with a file of that name: how many bytes went in.
-size_t FillDisk(const fs::path& filler) {
-  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  const std::string chunk(64 * 1024, 'x');
-  size_t written = 0;
-  for (int k = 0; k < 1000; ++k) {
-    const ssize_t n = ::write(fd, chunk.data(), chunk.size());
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return written;
-}
-
 TEST(ClassDurabilityTest, AFullJournalDiskStopsVerdictsAndNothingIsLostWhenSpaceReturns) {
-  if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) {
+  if (!CanMountSmallDisk()) {
     if (std::getenv("CI") != nullptr) FAIL() << "CI must be able to make a mount namespace";
     GTEST_SKIP() << "needs root to mount a small disk in a private mount namespace";
   }

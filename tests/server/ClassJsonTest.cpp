@@ -72,3 +72,47 @@ TEST(ClassJson, MessagesNotOfTheirShapeAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run's secret is optional on the wire, so older programs on either side still talk.
+TEST(ClassJson, ARunsSecretIsOptionalAndBounded) {
+  const std::string bounded(kMaxRunSecretBytes, 'f');
+  const struct {
+    const char* Name;
+    std::string Json;
+    bool Read;
+    std::string Secret;
+  } joins[] = {
+      {"an older launcher", R"({"code":"1","pupil":"И","class":"7Б","test":0})", true, ""},
+      {"with a secret", R"({"code":"1","pupil":"И","class":"7Б","test":0,"secret":"ab"})", true,
+       "ab"},
+      {"the longest", R"({"code":"1","pupil":"И","class":"7Б","test":0,"secret":")" + bounded +
+                          R"("})",
+       true, bounded},
+      {"too long", R"({"code":"1","pupil":"И","class":"7Б","test":0,"secret":")" + bounded +
+                       R"(f"})",
+       false, "kept"},
+      {"a number", R"({"code":"1","pupil":"И","class":"7Б","test":0,"secret":5})", false, "kept"},
+      {"null", R"({"code":"1","pupil":"И","class":"7Б","test":0,"secret":null})", false, "kept"},
+  };
+  for (const auto& c : joins) {
+    TJoinRequest request;
+    request.Secret = "kept";
+    EXPECT_EQ(ParseJoinRequest(c.Json, &request), c.Read) << c.Name;
+    EXPECT_EQ(request.Secret, c.Secret) << c.Name;
+  }
+  TJoinRequest join;
+  ASSERT_TRUE(ParseJoinRequest(JoinRequestJson({"1", "И", "7Б", 0, "cafe"}), &join));
+  EXPECT_EQ(join.Secret, "cafe");
+  EXPECT_EQ(JoinRequestJson({"1", "И", "7Б", 0}).find("secret"), std::string::npos)
+      << "no secret, no key: an older server reads it as before";
+
+  TJoinReply reply;
+  ASSERT_TRUE(ParseJoinReply(JoinReplyJson({"tok", "Физика", {}, "cafe"}), &reply));
+  EXPECT_EQ(reply.Secret, "cafe");
+  ASSERT_TRUE(ParseJoinReply(JoinReplyJson({"tok", "Физика", {}}), &reply));
+  EXPECT_TRUE(reply.Secret.empty()) << "an older server's reply";
+}
+
+}  // namespace

@@ -54,10 +54,22 @@ class ClassRoomTest : public ::testing::Test {
     return std::make_unique<TClassRoom>(std::move(tests), std::move(options));
   }
 
+  // Joins as the pupil's machine does: with the run's secret it was last given.
   TJoinReply JoinOk(TClassRoom& room, const std::string& pupil, int test = 0) {
-    const auto joined = room.Join({kCode, pupil, "7Б", test}, "pupil-1");
+    std::string& secret = secrets_[SecretKey(pupil, test)];
+    const auto joined = room.Join({kCode, pupil, "7Б", test, secret}, "pupil-1");
     EXPECT_TRUE(joined.Ok()) << pupil;
+    if (joined.Ok()) secret = joined.Reply.Secret;
     return joined.Reply;
+  }
+  // Keeps the secret of a run the runner's restart began.
+  void Keep(const std::string& pupil, const TJoinReply& reply, int test = 0) {
+    secrets_[SecretKey(pupil, test)] = reply.Secret;
+  }
+  static std::string SecretKey(const std::string& pupil, int test) {
+    const size_t begin = pupil.find_first_not_of(' ');
+    const size_t end = pupil.find_last_not_of(' ');
+    return pupil.substr(begin, end - begin + 1) + '\n' + std::to_string(test);
   }
 
   // Answers the question on screen, right or wrong; steps the clock past the verdict.
@@ -94,6 +106,7 @@ class ClassRoomTest : public ::testing::Test {
 
   TScratchDir journal_;
   TScriptedRandom random_;
+  std::map<std::string, std::string> secrets_;  // by pupil and test
   std::chrono::steady_clock::time_point steady_ = std::chrono::steady_clock::time_point{} + 1h;
 };
 
@@ -361,6 +374,8 @@ TEST_F(ClassRoomTest, RestartsAndTheEndOfTheSessionCloseRunsAsTheySay) {
   EXPECT_EQ(restarted.Reply.Screen.Answered, 0);
   EXPECT_EQ(room->Screen({a.Token}).Refusal, TRefusal::UnknownToken);
   EXPECT_TRUE(room->Screen({restarted.Reply.Token}).Ok());
+  // The restart's reply may never reach the pupil's machine: the secret it holds gives
+  // the new run all the same.
   const TJoinReply a2 = JoinOk(*room, "Иванов");
   EXPECT_NE(a2.Token, a.Token);
   EXPECT_EQ(a2.Token, restarted.Reply.Token);
@@ -405,6 +420,7 @@ TEST_F(ClassRoomTest, APupilTheTeacherLetStartAgainIsToldSoAndRestartsWithTheOld
   EXPECT_NE(again.Reply.Token, a.Token);
   EXPECT_EQ(again.Reply.Screen.Answered, 0);
   EXPECT_EQ(room->Restart({a.Token}).Refusal, TRefusal::UnknownToken);
+  Keep("Кузнецов", again.Reply);
   EXPECT_EQ(JoinOk(*room, "Кузнецов").Token, again.Reply.Token);
 
   // Let start again, but the pupil joined anew from the launcher first: the old token's
@@ -577,7 +593,7 @@ TEST_F(ClassRoomTest, AfterTheReleaseANewRunOfTheTestNeedsTheTeachersLeave) {
   EXPECT_EQ(room->Restart({let.Reply.Token}).Refusal, TRefusal::NeedsLeave)
       << "the leave was for one run";
   // Joining again goes on with his open run: that needs no leave.
-  const auto back = room->Join({kCode, "Сидоров", "7Б", 0}, "pupil-2");
+  const auto back = room->Join({kCode, "Сидоров", "7Б", 0, let.Reply.Secret}, "pupil-2");
   ASSERT_TRUE(back.Ok());
   EXPECT_EQ(back.Reply.Token, let.Reply.Token);
   // While he answers, the release stands for the others.
@@ -681,12 +697,14 @@ TEST_F(ClassRoomTest, WrongCodesAndNewSeatsAreLimitedPerMachineAndTheTeacherCanR
 
   // Made-up pupils from one machine: twenty seats, then one a minute.
   int made = 0;
+  std::string firstSecret;
   for (int k = 0; k < 100; ++k) {
     const auto joined = room->Join({kCode, "Ученик " + std::to_string(k), "7Б", 0}, "flood");
     if (!joined.Ok()) {
       EXPECT_EQ(joined.Refusal, TRefusal::TooFast);
       break;
     }
+    if (k == 0) firstSecret = joined.Reply.Secret;
     ++made;
   }
   EXPECT_EQ(made, 20);
@@ -695,7 +713,7 @@ TEST_F(ClassRoomTest, WrongCodesAndNewSeatsAreLimitedPerMachineAndTheTeacherCanR
   EXPECT_TRUE(room->Join({kCode, "Петров", "7Б", 0}, "pupil-2").Ok()) << "another machine";
 
   // The teacher takes a made-up seat away: it leaves the list and its token acts no more.
-  const auto fake = room->Join({kCode, "Ученик 0", "7Б", 0}, "flood");
+  const auto fake = room->Join({kCode, "Ученик 0", "7Б", 0, firstSecret}, "flood");
   ASSERT_TRUE(fake.Ok());
   const size_t seats = room->Snapshot().size();
   int64_t id = 0;
@@ -752,31 +770,112 @@ TEST_F(ClassRoomTest, ARestartBringsTheUnansweredQuestionBackAsItWasAndIsRecorde
 
 namespace {
 
+TEST_F(ClassRoomTest, AnOpenRunIsGivenOnlyToTheMachineHoldingItsSecret) {
+  auto room = Open();
+  const TJoinReply petrov = JoinOk(*room, "Петров");
+  struct Case {
+    const char* Name;
+    std::string Secret;  // "*": the run's own
+    const char* Host;
+    bool Given;
+  } cases[] = {
+      {"the same machine after a crash", "*", "pupil-1", true},
+      {"the same machine with a new address", "*", "pupil-9", true},
+      {"no secret from the same address", "", "pupil-1", false},
+      {"no secret from another machine", "", "pupil-2", false},
+      {"a wrong secret", std::string(32, '0'), "pupil-2", false},
+      {"a classmate's secret", petrov.Secret, "pupil-2", false},
+      {"half the secret", "half", "pupil-2", false},
+      {"the secret with more", "more", "pupil-2", false},
+  };
+  int k = 0;
+  for (Case& c : cases) {
+    const std::string pupil = "Ученик " + std::to_string(k++);
+    const TJoinReply first = JoinOk(*room, pupil);
+    ASSERT_FALSE(first.Secret.empty()) << c.Name;
+    EXPECT_NE(first.Secret, first.Token) << c.Name;
+    const TClassScreen next = AnswerOk(*room, first.Token, first.Screen, true).Screen;
+    if (c.Secret == "*") c.Secret = first.Secret;
+    if (c.Secret == "half") c.Secret = first.Secret.substr(0, first.Secret.size() / 2);
+    if (c.Secret == "more") c.Secret = first.Secret + "0";
+    const auto joined = room->Join({kCode, pupil, "7Б", 0, c.Secret}, c.Host);
+    if (c.Given) {
+      ASSERT_TRUE(joined.Ok()) << c.Name;
+      EXPECT_EQ(joined.Reply.Token, first.Token) << c.Name;
+      EXPECT_EQ(joined.Reply.Screen.Question, next.Question) << c.Name;
+      EXPECT_EQ(room->CheckMachine(first.Token, c.Host), TRefusal::None) << c.Name;
+      EXPECT_EQ(room->Snapshot().back().Machine, c.Host) << c.Name;
+      EXPECT_TRUE(room->Join({kCode, pupil, "7Б", 0, joined.Reply.Secret}, c.Host).Ok())
+          << c.Name << ": the secret given last";
+    } else {
+      EXPECT_EQ(joined.Refusal, TRefusal::RunElsewhere) << c.Name;
+      EXPECT_TRUE(joined.Reply.Token.empty()) << c.Name;
+      EXPECT_TRUE(joined.Reply.Secret.empty()) << c.Name;
+      EXPECT_EQ(room->Snapshot().back().MoveTo, c.Host) << c.Name;
+      EXPECT_EQ(room->Snapshot().back().Machine, "pupil-1") << c.Name;
+      EXPECT_TRUE(room->Join({kCode, pupil, "7Б", 0, first.Secret}, "pupil-1").Ok())
+          << c.Name << ": the pupil's own machine goes on";
+    }
+  }
+}
+
 TEST_F(ClassRoomTest, ARunIsDrivenFromOneMachineAndTheTeacherMovesIt) {
   auto room = Open();
+  const TJoinReply first = JoinOk(*room, "Иванов");
   const TJoinRequest ivanov{kCode, "Иванов", "7Б", 0};
-  const auto first = room->Join(ivanov, "pupil-1");
-  ASSERT_TRUE(first.Ok());
-  // The same machine comes back silently, after a crash or a reboot.
-  EXPECT_EQ(room->Join(ivanov, "pupil-1").Reply.Token, first.Reply.Token);
   // Another machine naming the pupil is given neither the run nor its token.
   const auto other = room->Join(ivanov, "pupil-2");
   EXPECT_EQ(other.Refusal, TRefusal::RunElsewhere);
   EXPECT_TRUE(other.Reply.Token.empty());
-  EXPECT_EQ(room->CheckMachine(first.Reply.Token, "pupil-2"), TRefusal::RunMoved);
+  EXPECT_EQ(room->CheckMachine(first.Token, "pupil-2"), TRefusal::RunMoved);
   ASSERT_EQ(room->Snapshot().size(), 1u);
   EXPECT_EQ(room->Snapshot()[0].MoveTo, "pupil-2");
   // The teacher moves the run: the new machine goes on with it, the old one is told.
   const int64_t seat = room->Snapshot()[0].Seat;
   EXPECT_TRUE(room->MoveSeat(seat));
   EXPECT_FALSE(room->MoveSeat(seat)) << "no machine asks any more";
-  EXPECT_EQ(room->CheckMachine(first.Reply.Token, "pupil-1"), TRefusal::RunMoved);
+  EXPECT_EQ(room->CheckMachine(first.Token, "pupil-1"), TRefusal::RunMoved);
+  EXPECT_EQ(room->Join({kCode, "Иванов", "7Б", 0, first.Secret}, "pupil-1").Refusal,
+            TRefusal::RunElsewhere)
+      << "the old machine's secret acts no more";
   const auto moved = room->Join(ivanov, "pupil-2");
   ASSERT_TRUE(moved.Ok());
-  EXPECT_EQ(moved.Reply.Screen.Question, first.Reply.Screen.Question);
+  EXPECT_EQ(moved.Reply.Screen.Question, first.Screen.Question);
+  EXPECT_NE(moved.Reply.Secret, first.Secret);
   EXPECT_EQ(room->CheckMachine(moved.Reply.Token, "pupil-2"), TRefusal::None);
   EXPECT_EQ(room->Snapshot()[0].Machine, "pupil-2");
+  EXPECT_EQ(room->Join(ivanov, "pupil-2").Refusal, TRefusal::RunElsewhere)
+      << "given once; from then on the secret is asked";
+  EXPECT_TRUE(room->Join({kCode, "Иванов", "7Б", 0, moved.Reply.Secret}, "pupil-2").Ok());
   EXPECT_EQ(room->Join(ivanov, "pupil-1").Refusal, TRefusal::RunElsewhere);
+}
+
+TEST_F(ClassRoomTest, ARunsSecretOutlivesARestartOfTheServerAndSoDoesAMove) {
+  std::string ivanovSecret, petrovOld, petrovNew;
+  {
+    auto room = Open();
+    const TJoinReply ivanov = JoinOk(*room, "Иванов");
+    AnswerOk(*room, ivanov.Token, ivanov.Screen, true);
+    ivanovSecret = ivanov.Secret;
+    const TJoinReply petrov = room->Join({kCode, "Петров", "7Б", 0}, "pupil-3").Reply;
+    AnswerOk(*room, petrov.Token, petrov.Screen, true);
+    petrovOld = petrov.Secret;
+    // Petrov's machine broke: the teacher moves his run to another, which takes it.
+    ASSERT_EQ(room->Join({kCode, "Петров", "7Б", 0}, "pupil-4").Refusal, TRefusal::RunElsewhere);
+    ASSERT_TRUE(room->MoveSeat(room->Snapshot()[1].Seat));
+    const auto moved = room->Join({kCode, "Петров", "7Б", 0}, "pupil-4");
+    ASSERT_TRUE(moved.Ok());
+    petrovNew = moved.Reply.Secret;
+  }
+  auto room = Open();
+  ASSERT_EQ(room->ResumeFromJournal(), 2);
+  EXPECT_TRUE(room->Join({kCode, "Иванов", "7Б", 0, ivanovSecret}, "pupil-5").Ok())
+      << "the same secret, from the address a reboot gave";
+  EXPECT_EQ(room->Join({kCode, "Иванов", "7Б", 0}, "pupil-5").Refusal, TRefusal::RunElsewhere);
+  EXPECT_EQ(room->Join({kCode, "Петров", "7Б", 0, petrovOld}, "pupil-3").Refusal,
+            TRefusal::RunElsewhere)
+      << "the machine the run was moved from";
+  EXPECT_TRUE(room->Join({kCode, "Петров", "7Б", 0, petrovNew}, "pupil-4").Ok());
 }
 
 // What a lesson's first server did, for the server started after it to check.

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "kit/bank/RandomSource.h"
@@ -58,11 +59,15 @@ class ClassServerTest : public ::testing::Test {
     fs::create_directories(kit_ / "results");
   }
 
+  // Joins as the launcher does: with the run's secret the pupil's machine was given.
   TJoinReply Join(TClassClient& client, const std::string& code, const std::string& pupil) {
-    const TCall call = client.Post(kRouteJoin, JoinRequestJson({code, pupil, "7Б", 0}), kTimeoutMs);
+    std::string& secret = secrets_[pupil];
+    const TCall call =
+        client.Post(kRouteJoin, JoinRequestJson({code, pupil, "7Б", 0, secret}), kTimeoutMs);
     TJoinReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
+    if (!reply.Secret.empty()) secret = reply.Secret;
     return reply;
   }
 
@@ -80,6 +85,7 @@ class ClassServerTest : public ::testing::Test {
   fs::path kit_ = scratch_.Path() / "kit";
   fs::path teacher_ = scratch_.Path() / "teacher";
   fs::path pins_ = scratch_.Path() / "pupil" / "pins.txt";
+  std::map<std::string, std::string> secrets_;  // by pupil
 };
 
 TEST_F(ClassServerTest, APupilKilledMidwayAndTheServerKilledMidwayBothResume) {
@@ -239,7 +245,27 @@ TEST_F(ClassServerTest, AClassmatesMachineCannotTakeOverARun) {
                       AnswerRequestJson({joined.Token, 0, RightSlot(joined.Screen)}));
   EXPECT_EQ(stolen.Status, 409);
   // The pupil's own machine goes on.
-  EXPECT_EQ(Answer(pupil, joined.Token, joined.Screen).Answered, 1);
+  const TClassScreen next = Answer(pupil, joined.Token, joined.Screen);
+  EXPECT_EQ(next.Answered, 1);
+  // A wrong secret, or a classmate's own, gives nothing either.
+  const TJoinReply petrov = Join(pupil, server.Code, "Петров");
+  for (const std::string& secret : {std::string(32, '0'), petrov.Secret}) {
+    const TRawReply guessed =
+        PostFromAddress("127.0.0.2", server.Port, "/join",
+                        JoinRequestJson({server.Code, "Иванов", "7Б", 0, secret}));
+    EXPECT_EQ(guessed.Status, 409) << secret;
+    EXPECT_EQ(guessed.Body.find(joined.Token), std::string::npos) << secret;
+  }
+  // The pupil's own machine with a new address (DHCP after a reboot) holds the secret:
+  // it is given its run, at its question.
+  const TRawReply back =
+      PostFromAddress("127.0.0.2", server.Port, "/join",
+                      JoinRequestJson({server.Code, "Иванов", "7Б", 0, joined.Secret}));
+  ASSERT_EQ(back.Status, 200) << back.Body;
+  TJoinReply resumed;
+  ASSERT_TRUE(ParseJoinReply(back.Body, &resumed)) << back.Body;
+  EXPECT_EQ(resumed.Token, joined.Token);
+  EXPECT_EQ(resumed.Screen.Question, next.Question);
 }
 
 TEST_F(ClassServerTest, ReleasedMistakesReachOnlyFinishedRunsAndANewRunNeedsLeave) {

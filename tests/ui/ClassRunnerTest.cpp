@@ -24,6 +24,7 @@
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
 #include "kit/class/FinishedRunFile.h"
+#include "kit/class/RunSecrets.h"
 #include "platform/PictureButton.h"
 #include "runner/class/ClassApp.h"
 #include "runner/class/ClassQuestions.h"
@@ -94,11 +95,22 @@ class ClassRunnerTest : public ::testing::Test {
     return client.Post(path, json, kTimeoutMs);
   }
 
+  // Joins as the launcher does, with the secret kept in the pupil's home, which the
+  // runner's restart renews.
   TJoinReply Join(const std::string& pupil) {
-    const TCall call = Post(kRouteJoin, JoinRequestJson({server_->Code, pupil, "7Б", 0}));
+    // The first contact pins the server's certificate, whose fingerprint names the server
+    // in the key, as the launcher's does before any join.
+    Post(kRouteHello, "{}");
+    run_ = RunSecretKey(TClassClient(server_->Address, PinFilePath()).ServerFingerprint(), pupil,
+                        "7Б", 0);
+    const TCall call = Post(kRouteJoin, JoinRequestJson({server_->Code, pupil, "7Б", 0,
+                                                         ReadRunSecret(RunSecretsPath(), run_)}));
     TJoinReply reply;
     EXPECT_EQ(call.Result, TCallResult::Ok) << call.Refusal.Message;
     EXPECT_TRUE(ParseJoinReply(call.Body, &reply));
+    if (!reply.Secret.empty()) {
+      EXPECT_TRUE(KeepRunSecret(RunSecretsPath(), run_, reply.Secret));
+    }
     return reply;
   }
 
@@ -114,7 +126,7 @@ class ClassRunnerTest : public ::testing::Test {
   // The runner's window on the run, as the program opens it on the launcher's token,
   // the verdict's pause noted instead of slept.
   TMainWindow& OpenServed(const std::string& token, int aliveMs = kAliveEveryMs) {
-    auto source = std::make_unique<TClassQuestions>(server_->Address, token);
+    auto source = std::make_unique<TClassQuestions>(server_->Address, token, run_);
     source_ = source.get();
     source->AliveMs = aliveMs;
     QString failure;
@@ -150,6 +162,7 @@ class ClassRunnerTest : public ::testing::Test {
   fs::path teacher_ = scratch_.Path() / "teacher";  // the teacher's home
   std::optional<std::string> savedConfig_;
   std::unique_ptr<TClassServerProcess> server_;
+  std::string run_;       // the key of the secret of the run joined last
   TRunnerTestKit pupil_;  // the pupil's kit: pictures only
   TClassQuestions* source_ = nullptr;
   std::unique_ptr<TMainWindow> window_;
@@ -314,6 +327,82 @@ TEST_F(ClassRunnerTest, AnAnswerWhileTheServerIsAwayIsKeptToldAndGradedOnce) {
       EXPECT_EQ(seen_[n].Green, record.Answers[n].Right) << "answer " << n;
     }
     EXPECT_EQ(record.Correct + record.Errors, 3);
+  }
+}
+
+// An answer the server did not take (it could not save it, or the pupil's machine asked
+// too often) leaves the window on the server's own screen of the run, saying why, and the
+// pupil's next click is graded: never stuck.
+TEST_F(ClassRunnerTest, AnAnswerTheServerDidNotTakeLeavesThePupilOnTheServersScreen) {
+  const struct {
+    const char* Name;
+    bool FullDisk;  // else too many requests
+    TRefusal Refusal;
+  } ways[] = {
+      {"the teacher's disk full", true, TRefusal::CannotSave},
+      {"too many requests", false, TRefusal::TooFast},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    seen_.clear();
+    std::filesystem::path filler;
+    if (way.FullDisk) {
+      if (!CanMountSmallDisk()) {
+        if (std::getenv("CI") != nullptr) ADD_FAILURE() << "CI must make a mount namespace";
+        continue;
+      }
+      window_.reset();
+      server_ = std::make_unique<TClassServerProcess>(kit_, teacher_, 0, QStringList{},
+                                                      OnSmallDisk(kit_ / "results"));
+      ASSERT_FALSE(server_->Address.empty());
+      filler = fs::path("/proc") / std::to_string(server_->Pid()) / "root" /
+               (kit_ / "results").relative_path() / "filler";
+    }
+    const TJoinReply joined = Join(std::string("Ученик ") + way.Name);
+    TMainWindow& window = OpenServed(joined.Token);
+    auto* notice = window.findChild<QLabel*>();
+    ASSERT_NE(notice, nullptr);
+    Click(window, 0);
+    ASSERT_EQ(seen_.size(), 1u);
+
+    if (way.FullDisk) {
+      ASSERT_GT(FillDisk(filler), 0u);
+    } else {
+      // The pupil's machine has used its share of requests.
+      for (int k = 0; k < 60; ++k) Post(kRouteScreen, TokenRequestJson({joined.Token}));
+    }
+    // A few answers may still fit the run log's last page.
+    size_t verdicts = 0;
+    for (int k = 0; k < 20; ++k) {
+      verdicts = seen_.size();
+      Click(window, 0);
+      if (seen_.size() == verdicts) break;
+    }
+    ASSERT_EQ(seen_.size(), verdicts) << "every answer was taken";
+    EXPECT_TRUE(notice->isVisibleTo(&window));
+    EXPECT_EQ(notice->text(), QString::fromUtf8(RefusalText(way.Refusal)));
+    if (way.FullDisk) {
+      fs::remove(filler);
+    } else {
+      QThread::msleep(1500);  // the share comes back
+    }
+    const TClassScreen served = ServedScreen(joined.Token);
+    EXPECT_EQ(window.Run().Answered, served.Answered);
+    EXPECT_EQ(window.Run().CurrentQuestion()->Text(), served.Question);
+    EXPECT_TRUE(window.Canvas() == LocalCanvasOf(served, window.HoverSlot))
+        << "the window is not on the server's screen";
+    // Clicked again, the answer is taken once the server can: a verdict, the next
+    // question, and no notice.
+    QElapsedTimer waited;
+    waited.start();
+    while (seen_.size() == verdicts && waited.elapsed() < 10000) {
+      Click(window, 0);
+      if (seen_.size() == verdicts) QThread::msleep(200);
+    }
+    ASSERT_EQ(seen_.size(), verdicts + 1) << "the pupil is stuck";
+    EXPECT_EQ(window.Run().Answered, served.Answered + 1);
+    EXPECT_FALSE(notice->isVisibleTo(&window));
+    window_.reset();
   }
 }
 
