@@ -540,7 +540,9 @@ TEST_F(ClassX11Test, AHangupOrALostXServerEndsTheWaitingRunner) {
       ASSERT_EQ(::kill(runner, SIGHUP), 0);
     }
     const int status = ExpectEndsWithinASecond(runner);
-    if (!c.LoseX) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    if (!c.LoseX) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    }
     ::kill(server_->Pid(), SIGCONT);
     ::setenv("DISPLAY", display_.c_str(), 1);
     std::this_thread::sleep_for(1s);

@@ -437,7 +437,9 @@ TEST_F(LivePageInABrowser, OnlyPupilsWhoseRunnersWentSilentWaitForTheNetwork) {
   for (std::chrono::milliseconds quiet{0}; quiet <= kQuietAfter; quiet += kBeat) {
     live_->Class.Pass(kBeat);
     for (int i = 0; i < kPupils; ++i) {
-      if (beating(i)) ASSERT_TRUE(live_->Class.SayAlive(i)) << i;
+      if (beating(i)) {
+        ASSERT_TRUE(live_->Class.SayAlive(i)) << i;
+      }
     }
   }
   std::string shown = "true";
