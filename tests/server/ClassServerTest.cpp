@@ -181,10 +181,11 @@ TEST_F(ClassServerTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
       EXPECT_FALSE(call.Refusal.Message.empty()) << c.Name;
     }
   }
-  // Still serving, and no reply ever held an answer key.
+  // None of them began a run; and the server still serves (a join's run is recorded as
+  // it is dealt, so the journal is looked at before it).
+  EXPECT_TRUE(JournalRecords(kit_ / "results").empty());
   const TJoinReply joined = Join(pupil, server.Code, "Петров");
   EXPECT_EQ(joined.Screen.Answers.size(), 3u);
-  EXPECT_TRUE(JournalRecords(kit_ / "results").empty());
 }
 
 // Where the right answer stood on each screen of a run: its question and slot.
