@@ -574,12 +574,16 @@ TEST_F(ClassX11Test, ThePupilIsToldOfTheTeachersRestartAndOfTheLessonsEnd) {
   EXPECT_TRUE(WaitFor([&] { return screen.Shows(kRunner + kNoticeSpot, kNoticeColour); }, 5s))
       << "the pupil was not told of the teacher's restart";
   EXPECT_EQ(VerdictOnScreen(screen), -1) << "the click on the closed run had a verdict";
-  // The closed run is recorded with the answers it had; the new one, if recorded yet,
-  // with none.
+  // The closed run is recorded with the answers it had; the new one, which the runner
+  // began on being told (clicks meanwhile are not taken), with none.
   const auto isRestarted = [](const TJournalRecord& r) { return r.Status == kStatusRestarted; };
+  const auto isNew = [](const TJournalRecord& r) {
+    return r.Status == kStatusAnswering && r.Answers.empty();
+  };
   std::vector<TJournalRecord> records =
       JournalRecordsOnce(teacherKit_ / "results", [&](const auto& records) {
-        return std::any_of(records.begin(), records.end(), isRestarted);
+        return std::any_of(records.begin(), records.end(), isRestarted) &&
+               std::any_of(records.begin(), records.end(), isNew);
       });
   ASSERT_EQ(std::count_if(records.begin(), records.end(), isRestarted), 1);
   for (const TJournalRecord& record : records) {
