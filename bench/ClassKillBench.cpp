@@ -39,6 +39,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/RawHttp.h"
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
 
@@ -113,27 +114,17 @@ class TPupil : public QObject {
   void Send(const char* path, const std::string& body) {
     busy_ = true;
     in_.clear();
-    socket_.write(QByteArray("POST ") + path +
-                  " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n"
-                  "Content-Length: " +
-                  QByteArray::number(static_cast<qsizetype>(body.size())) + "\r\n\r\n" +
-                  QByteArray::fromStdString(body));
+    socket_.write(PostBytes(path, body));
   }
 
   void Read() {
     in_ += socket_.readAll();
-    const qsizetype end = in_.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QByteArray head = in_.left(end).toLower();
-    const qsizetype at = head.indexOf("content-length:");
-    const qsizetype length =
-        at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-    if (in_.size() < end + 4 + length) return;
-    const std::string body = in_.mid(end + 4, length).toStdString();
-    const bool ok = in_.startsWith("HTTP/1.1 200");
+    const TRawHttpReply reply = ReadReply(in_);
+    if (!reply.Whole) return;
+    const std::string& body = reply.Body;
     busy_ = false;
     TRefusalReply refusal;
-    if (!ok) {
+    if (!reply.Ok) {
       ParseRefusal(body, &refusal);
       ++(*refusals_)[RefusalName(refusal.Refusal)];
       // As the runner: back to the server's screen; a run it does not know, joined again.

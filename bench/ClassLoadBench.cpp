@@ -39,6 +39,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/RawHttp.h"
 #include "kit/class/ClassJson.h"
 #include "kit/class/ClassRoutes.h"
 
@@ -128,30 +129,19 @@ class TPupil : public QObject {
     busy_ = true;
     in_.clear();
     clock_.start();
-    const QByteArray request = QByteArray("POST ") + path +
-                               " HTTP/1.1\r\nHost: class\r\nContent-Type: application/json\r\n"
-                               "Content-Length: " +
-                               QByteArray::number(static_cast<qsizetype>(body.size())) +
-                               "\r\n\r\n" + QByteArray::fromStdString(body);
-    socket_.write(request);
+    socket_.write(PostBytes(path, body));
   }
 
   void Read() {
     in_ += socket_.readAll();
-    const qsizetype end = in_.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QByteArray head = in_.left(end).toLower();
-    const qsizetype at = head.indexOf("content-length:");
-    const qsizetype length =
-        at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-    if (in_.size() < end + 4 + length) return;
-    const std::string body = in_.mid(end + 4, length).toStdString();
-    const bool ok = in_.startsWith("HTTP/1.1 200");
+    const TRawHttpReply reply = ReadReply(in_);
+    if (!reply.Whole) return;
+    const std::string& body = reply.Body;
     busy_ = false;
     if (timed_) latencies_->push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6);
     timed_ = false;
-    if (!ok) {
-      ++(*failures_)["HTTP " + in_.mid(9, 3).toStdString() + " " + body];
+    if (!reply.Ok) {
+      ++(*failures_)["HTTP " + reply.Status.toStdString() + " " + body];
       return;
     }
     TJoinReply join;

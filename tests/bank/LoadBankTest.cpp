@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/Sanitizers.h"
+
 using namespace std::string_literals;
 
 namespace {
@@ -272,23 +274,8 @@ TEST(LoadBank, SameBytesGiveTheSameBank) {
   EXPECT_EQ(Load(bytes), Load(bytes));
 }
 
-// True in a build whose sanitizer reserves address space of its own: a limit on the
-// address space cannot be tested there.
-constexpr bool kAddressSpaceIsReserved =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 TEST(LoadBank, MemoryFollowsTheQuestionsNotTheLines) {
-  if (kAddressSpaceIsReserved) GTEST_SKIP() << "the sanitizer reserves the address space";
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space";
   // One question and then 120 million empty lines: loading ends at them, and holding
   // room for a question per three lines would take 1.6 GB.
   const std::string bytes = "Q\n1\nA\n" + std::string(size_t{120} << 20, '\n');

@@ -26,6 +26,7 @@
 
 #include "kit/journal/RecordFormat.h"
 #include "tests/common/ClassServerProcess.h"
+#include "tests/common/Sanitizers.h"
 #include "tests/common/ScratchDir.h"
 #include "tests/journal/ScratchJournal.h"
 #include "tests/server/LiveTeacher.h"
@@ -44,28 +45,14 @@ constexpr char kSpeedVariable[] = "QUIZKIT_SOAK_SPEED";
 constexpr int kQuestions = 40;
 const char* const kTests[] = {"Физика", "Химия"};
 // What a server may gain over a life once the class is at work: the lesson's records it
-// keeps grow with every answer, and the allocator keeps some of what it freed.
+// keeps for the live page's reports grow with every answer (about half a kilobyte each,
+// no leak), and the allocator keeps some of what it freed. Under AddressSanitizer the
+// memory also holds the freed blocks it keeps back, so it is only printed there.
 constexpr long kRssToleranceKb = 8 * 1024;
 constexpr int kFilesTolerance = 2;
 // Sockets come and go with the pupils' connections: each pupil holds one at most, but
 // one may be opened while its old one is not yet seen closed.
 constexpr int kSocketsTolerance = 10;
-// The lesson's records stay with the live page for its reports: the memory grows with
-// the answers by about half a kilobyte each, and is no leak. Under AddressSanitizer the
-// memory also holds the freed blocks it keeps back, so it is only printed there.
-constexpr bool kMemoryIsTheSanitizers =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 // Looks at the server's files, to tell what it holds from what it is writing.
 constexpr int kLooks = 10;
 constexpr auto kLookApart = 100ms;
@@ -387,7 +374,7 @@ TEST(ClassSoak, AWholeLessonKeepsEveryAnswerShownAndTheServerDoesNotGrow) {
     const TLife& life = *lives[k];
     std::printf("[ soak ] server life %zu: at work %s; at its end %s\n", k + 1,
                 Text(life.AtWork).c_str(), Text(life.AtEnd).c_str());
-    if (!kMemoryIsTheSanitizers) {
+    if (!kAddressSanitizer) {
       EXPECT_LE(life.AtEnd.RssKb, life.AtWork.RssKb + kRssToleranceKb) << "life " << k + 1;
     }
     EXPECT_LE(life.AtEnd.Files, life.AtWork.Files + kFilesTolerance) << "life " << k + 1;
