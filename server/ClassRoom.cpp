@@ -551,8 +551,8 @@ TOutcome<TAnswerReply> TClassRoom::Answer(const TAnswerRequest& request) {
   const bool right = run.ScoreAnswer(request.Slot);
   seat->Record.Answers.push_back(RunAnswer(run, request.Slot, test.Encoding, right, seconds));
   // The answer chosen as the seat's screen showed it, in the order it dealt.
-  seat->Record.Answers.back().Chosen = DecodeText(
-      run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
+  seat->Record.Answers.back().Chosen =
+      DecodeText(run.CurrentQuestion()->Answer(AnswerInSlot(*seat, request.Slot)), test.Encoding);
   run.AdvanceRun();
   ShowNext(*seat);
   seat->LastAnswer = options_.Clock.Wall();
@@ -943,7 +943,9 @@ void TClassRoom::RunFromRecord(TSeat& seat, TJournalRecord record, const std::st
     if (order.empty() && correctSlot >= 0 && correctSlot < run.ShownSlots()) {
       // A record of a server that only swapped the right answer into its slot.
       run.CorrectSlot = correctSlot;
-      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) order.push_back(run.AnswerInSlot(slot));
+      for (int32_t slot = 0; slot < run.ShownSlots(); ++slot) {
+        order.push_back(run.AnswerInSlot(slot));
+      }
     }
     if (!order.empty()) {
       ShowInOrder(seat, std::move(order));
@@ -964,26 +966,59 @@ int TClassRoom::TakeUpLesson(const TLesson& kept) {
   for (const std::string& title : kept.Released) {
     if (const int32_t test = TestNamed(title); test >= 0) released_.insert(test);
   }
+  const std::map<std::string, const TLessonSeat*> keptSeats = TakeUpSeats(kept);
+  std::vector<std::pair<std::string, TJournalRecord>> runs = LessonRunsInJournal();
+  std::map<TSeat*, size_t> latest;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const TJournalRecord& record = runs[k].second;
+    lessonRuns_ = std::max(lessonRuns_, record.LessonRun);
+    const int32_t test = TestNamed(record.Test);
+    const auto seat = seats_.find(SeatKey(record.Pupil, record.Class, test));
+    if (test < 0 || seat == seats_.end()) continue;  // a seat the teacher took away
+    if (record.Status == kStatusRestarted) ++seat->second->Restarts;
+    latest[seat->second.get()] = k;
+  }
+  int resumed = 0;
+  for (const auto& [key, keptSeat] : keptSeats) {
+    TSeat& seat = *seats_.at(key);
+    const auto run = latest.find(&seat);
+    if (run != latest.end()) {
+      if (TakeUpRun(seat, runs[run->second].second, runs[run->second].first, *keptSeat)) {
+        ++resumed;
+      }
+    } else if (keptSeat->Leave && keptSeat->LeaveRun.empty()) {
+      seat.LeaveGiven = true;
+      seat.State = TSeatState::Restarted;
+    }
+  }
+  lessonRecords_ = std::move(runs);
+  return resumed;
+}
+
+std::map<std::string, const TLessonSeat*> TClassRoom::TakeUpSeats(const TLesson& kept) {
   std::map<std::string, const TLessonSeat*> keptSeats;
-  for (const TLessonSeat& kept : kept.Seats) {
-    const int32_t test = TestNamed(kept.Test);
+  for (const TLessonSeat& keptSeat : kept.Seats) {
+    const int32_t test = TestNamed(keptSeat.Test);
     if (test < 0) continue;  // the test is no longer offered
-    const std::string key = SeatKey(kept.Pupil, kept.Class, test);
+    const std::string key = SeatKey(keptSeat.Pupil, keptSeat.Class, test);
     if (seats_.count(key)) continue;
     auto seat = std::make_unique<TSeat>();
-    seat->Id = kept.Id;
+    seat->Id = keptSeat.Id;
     seat->Key = key;
     seat->TestIndex = test;
-    seat->Record.Pupil = kept.Pupil;
-    seat->Record.Class = kept.Class;
+    seat->Record.Pupil = keptSeat.Pupil;
+    seat->Record.Class = keptSeat.Class;
     seat->Record.Test = tests_[test].Title;
     seat->Record.User = kClassServerUser;
     seat->State = TSeatState::Left;
     seat->Heard = options_.Clock.Steady();
-    keptSeats[key] = &kept;
+    keptSeats[key] = &keptSeat;
     seats_.emplace(key, std::move(seat));
   }
-  // The lesson's runs, in the order they began.
+  return keptSeats;
+}
+
+std::vector<std::pair<std::string, TJournalRecord>> TClassRoom::LessonRunsInJournal() const {
   std::vector<std::pair<std::string, TJournalRecord>> runs;
   ReadRecords(
       options_.JournalDirectory, true,
@@ -996,29 +1031,7 @@ int TClassRoom::TakeUpLesson(const TLesson& kept) {
   std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
     return a.second.LessonRun < b.second.LessonRun;
   });
-  std::map<TSeat*, size_t> latest;
-  for (size_t k = 0; k < runs.size(); ++k) {
-    const TJournalRecord& record = runs[k].second;
-    lessonRuns_ = std::max(lessonRuns_, record.LessonRun);
-    const int32_t test = TestNamed(record.Test);
-    const auto seat = seats_.find(SeatKey(record.Pupil, record.Class, test));
-    if (test < 0 || seat == seats_.end()) continue;  // a seat the teacher took away
-    if (record.Status == kStatusRestarted) ++seat->second->Restarts;
-    latest[seat->second.get()] = k;
-  }
-  int resumed = 0;
-  for (auto& [key, seat] : seats_) {
-    const TLessonSeat& kept = *keptSeats[key];
-    const auto run = latest.find(seat.get());
-    if (run != latest.end()) {
-      if (TakeUpRun(*seat, runs[run->second].second, runs[run->second].first, kept)) ++resumed;
-    } else if (kept.Leave && kept.LeaveRun.empty()) {
-      seat->LeaveGiven = true;
-      seat->State = TSeatState::Restarted;
-    }
-  }
-  lessonRecords_ = std::move(runs);
-  return resumed;
+  return runs;
 }
 
 bool TClassRoom::TakeUpRun(TSeat& seat, const TJournalRecord& record, const std::string& fileName,

@@ -314,6 +314,12 @@ class TClassRoom {
   void RunFromRecord(TSeat& seat, TJournalRecord record, const std::string& fileName);
   // Goes on with a kept lesson; how many runs in progress were taken up.
   int TakeUpLesson(const TLesson& kept);
+  // The kept lesson's seats of tests still offered, by seat key, each with what the
+  // lesson kept of it.
+  std::map<std::string, const TLessonSeat*> TakeUpSeats(const TLesson& kept);
+  // The records of this lesson's runs in the journal, in the order the runs began, with
+  // their file names.
+  std::vector<std::pair<std::string, TJournalRecord>> LessonRunsInJournal() const;
   // A kept seat's latest run; true when it is in progress.
   bool TakeUpRun(TSeat& seat, const TJournalRecord& record, const std::string& fileName,
                  const TLessonSeat& kept);
