@@ -24,8 +24,8 @@
 #include "kit/grading/Grading.h"
 #include "kit/journal/JournalDirectory.h"
 #include "live/LiveServer.h"
-#include "platform/QtMessages.h"
 #include "live/TeacherCommands.h"
+#include "platform/QtMessages.h"
 #include "server/ClassRoom.h"
 #include "server/ServerIdentity.h"
 #include "server/SystemRandom.h"
@@ -289,6 +289,23 @@ void QuitOnStopSignals(QCoreApplication& app) {
   QObject::connect(stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 }
 
+// The class room's settings: the server's identity, its journal and the teacher's choices.
+TClassRoom::TOptions RoomOptions(const TServerIdentity& identity,
+                                 const std::filesystem::path& journal, const TArguments& arguments,
+                                 TSystemRandom* random) {
+  TClassRoom::TOptions options;
+  options.JournalDirectory = journal;
+  options.Code = identity.Code;
+  options.Secret = identity.Secret;
+  options.Host = HostName();
+  // Every choice of the class's runs from the system's cryptographic source: a pupil
+  // who saw many screens still cannot foresee the next.
+  options.Random = random;
+  // Offered in the pupils' class box: only a name the teacher gave, not the folder's.
+  options.ClassName = arguments.ClassName;
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,18 +328,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path journal = OpenJournal(arguments.Kit);
   if (journal.empty()) return kExitFailed;
 
-  TClassRoom::TOptions options;
-  options.JournalDirectory = journal;
-  options.Code = identity.Code;
-  options.Secret = identity.Secret;
-  options.Host = HostName();
-  // Every choice of the class's runs from the system's cryptographic source: a pupil
-  // who saw many screens still cannot foresee the next.
   TSystemRandom random;
-  options.Random = &random;
-  // Offered in the pupils' class box: only a name the teacher gave, not the folder's.
-  options.ClassName = arguments.ClassName;
-  TClassRoom room(std::move(tests), std::move(options));
+  TClassRoom room(std::move(tests), RoomOptions(identity, journal, arguments, &random));
   if (!room.JournalError().empty()) {
     std::fprintf(stderr, "quizclass: журнал %s: %s\n", journal.string().c_str(),
                  room.JournalError().c_str());
