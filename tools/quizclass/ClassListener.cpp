@@ -10,6 +10,9 @@
 namespace {
 
 constexpr char kReceived[] = "quizclassReceived";
+// Set once the socket is QHttpServer's: from then on its stream deletes it, and a reply
+// kept for it may still write through that stream.
+constexpr char kHandedOver[] = "quizclassHandedOver";
 
 QString AddressKey(const QHostAddress& address) {
   bool mapped = false;
@@ -74,11 +77,15 @@ void TClassListener::Guard(QSslSocket* socket) {
   QTimer* idle = Deadline(socket, kIdleMilliseconds);
   handshake->start();
   // A socket that fails its handshake or is closed before QHttpServer has it is ours
-  // to delete.
+  // to delete. Whether it was handed over is kept apart from isEncrypted(), which Qt 6.8
+  // no longer reports once the socket is closed: deleting QHttpServer's socket under its
+  // stream crashed the server when a verdict waiting for the disk was written after the
+  // pupil's connection had closed.
   connect(socket, &QAbstractSocket::disconnected, socket, [socket] {
-    if (!socket->isEncrypted()) socket->deleteLater();
+    if (!socket->property(kHandedOver).toBool()) socket->deleteLater();
   });
   connect(socket, &QSslSocket::encrypted, this, [this, socket, handshake, idle] {
+    socket->setProperty(kHandedOver, true);
     handshake->stop();
     idle->start();
     addPendingConnection(socket);
