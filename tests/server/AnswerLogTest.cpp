@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -69,8 +70,18 @@ struct TOpenLog {
         << error;
   }
   void Durable(uint64_t durable) {
-    std::lock_guard<std::mutex> lock(mutex);
-    told = durable;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      told = durable;
+    }
+    toldChanged.notify_all();
+  }
+  // The log tells the sequence just after Flush() may return: the last told within a
+  // few seconds of reaching sequence.
+  uint64_t ToldOnce(uint64_t sequence) {
+    std::unique_lock<std::mutex> lock(mutex);
+    toldChanged.wait_for(lock, std::chrono::seconds(5), [&] { return told >= sequence; });
+    return told;
   }
   void Trouble(const std::string& trouble) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -85,6 +96,7 @@ struct TOpenLog {
   bool opened = false;
   TRuns replayed;
   std::mutex mutex;
+  std::condition_variable toldChanged;
   uint64_t told = 0;
   TRuns records;
   std::vector<std::string> troubles;
@@ -105,9 +117,9 @@ TEST(AnswerLogTest, WhatWasDurableIsReadBackByTheNextServerAndOneServerHoldsTheL
     first.log.Flush();
     EXPECT_EQ(first.log.Durable(), last);
     EXPECT_FALSE(first.log.Failing());
+    EXPECT_EQ(first.ToldOnce(last), last);
     {
       std::lock_guard<std::mutex> lock(first.mutex);
-      EXPECT_EQ(first.told, last);
       EXPECT_EQ(first.records, expected) << "each run's record handed on once durable";
     }
     TAnswerLog second;
