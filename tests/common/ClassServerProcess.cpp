@@ -30,13 +30,7 @@ TClassServerProcess::TClassServerProcess(const std::filesystem::path& kit,
   } else {
     process_.start(launcher.first(), launcher.mid(1) + QStringList{QUIZCLASS_PATH} + arguments);
   }
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 10000 && !output_.contains("Код класса")) {
-    process_.waitForReadyRead(200);
-    output_ += QString::fromUtf8(process_.readAllStandardOutput());
-    if (process_.state() == QProcess::NotRunning) break;
-  }
+  ReadUntil([this] { return output_.contains("Код класса"); }, 10000);
   const qsizetype at = output_.indexOf("127.0.0.1:");
   if (at >= 0) {
     Address = output_.mid(at, output_.indexOf('\n', at) - at).trimmed().toStdString();
@@ -52,13 +46,8 @@ std::string TClassServerProcess::Type(const std::string& line, const std::string
   const qsizetype from = output_.size();
   process_.write(QByteArray::fromStdString(line + "\n"));
   process_.waitForBytesWritten(1000);
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 5000 && !output_.mid(from).contains(QString::fromStdString(answer))) {
-    process_.waitForReadyRead(100);
-    output_ += QString::fromUtf8(process_.readAllStandardOutput());
-    if (process_.state() == QProcess::NotRunning) break;
-  }
+  const QString wanted = QString::fromStdString(answer);
+  ReadUntil([&] { return output_.mid(from).contains(wanted); }, 5000);
   return output_.mid(from).toStdString();
 }
 
@@ -109,13 +98,8 @@ TRawReply GetFromAddress(const QString& from, int port, const QByteArray& path, 
 }
 
 std::string TClassServerProcess::WaitFor(const std::string& text) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 5000 && !output_.contains(QString::fromStdString(text))) {
-    process_.waitForReadyRead(100);
-    output_ += QString::fromUtf8(process_.readAllStandardOutput());
-    if (process_.state() == QProcess::NotRunning) break;
-  }
+  const QString wanted = QString::fromStdString(text);
+  ReadUntil([&] { return output_.contains(wanted); }, 5000);
   return output_.toStdString();
 }
 
@@ -125,18 +109,27 @@ std::string TClassServerProcess::TeacherKey() {
 
 std::string TClassServerProcess::LineAfter(const std::string& start) {
   const QString wanted = QString::fromStdString(start);
+  const auto lineEnd = [&] {
+    const qsizetype at = output_.indexOf(wanted);
+    return at < 0 ? qsizetype{-1} : output_.indexOf('\n', at);
+  };
+  if (!ReadUntil([&] { return lineEnd() >= 0; }, 5000)) return {};
+  const qsizetype at = output_.indexOf(wanted) + wanted.size();
+  return output_.mid(at, lineEnd() - at).trimmed().toStdString();
+}
+
+bool TClassServerProcess::ReadUntil(const std::function<bool()>& done, int milliseconds) {
   QElapsedTimer waited;
   waited.start();
-  while (true) {
-    const qsizetype at = output_.indexOf(wanted);
-    const qsizetype end = at < 0 ? -1 : output_.indexOf('\n', at);
-    if (end >= 0) {
-      return output_.mid(at + wanted.size(), end - at - wanted.size()).trimmed().toStdString();
+  while (!done()) {
+    if (waited.elapsed() >= milliseconds || process_.state() == QProcess::NotRunning) {
+      output_ += QString::fromUtf8(process_.readAllStandardOutput());
+      return done();
     }
-    if (waited.elapsed() >= 5000 || process_.state() == QProcess::NotRunning) return {};
     process_.waitForReadyRead(100);
     output_ += QString::fromUtf8(process_.readAllStandardOutput());
   }
+  return true;
 }
 
 bool TClassServerProcess::StopWith(int signal) {

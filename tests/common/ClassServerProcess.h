@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // One POST of JSON to the server on 127.0.0.1 over a TLS connection of its own, from a
@@ -58,6 +59,10 @@ class TClassServerProcess {
   int Port = 0;
 
  private:
+  // Reads the server's output until done says so, the server has ended, or the time is
+  // up; whether done said so.
+  bool ReadUntil(const std::function<bool()>& done, int milliseconds);
+
   QProcess process_;
   QString output_;
 };
